@@ -1,0 +1,113 @@
+#pragma once
+// The four records of the marker library and the factory that stores them in
+// its tables.
+#include <string>
+
+#include "library/DataFactory.h"
+
+namespace pinlore {
+
+// Table and column names of the library, exactly as the library file has them.
+namespace lib {
+inline constexpr const char* kMarkerTable = "代码信息表";
+inline constexpr const char* kMarkerId = "代码编号";
+inline constexpr const char* kMarkerTitle = "代码名称";
+inline constexpr const char* kMarkerHint = "详细说明";
+inline constexpr const char* kTypePath = "类型路径";
+inline constexpr const char* kOwnerFile = "所属文件";
+inline constexpr const char* kFileExt = "文件扩展名";
+
+inline constexpr const char* kTypeTable = "代码类型表";
+inline constexpr const char* kTypeId = "类型编号";
+
+inline constexpr const char* kFileTable = "待整理文件表";
+inline constexpr const char* kPathId = "路径编号";
+inline constexpr const char* kFullPath = "完整路径";
+inline constexpr const char* kIsRead = "是否已读";
+
+inline constexpr const char* kSearchPathTable = "搜索路径表";
+}  // namespace lib
+
+// A marker: one marker line of a source file, and one row of the marker table.
+class TCodeInfoObj final : public TDataObj {
+public:
+    static const TDataObjClass ClassRef;
+
+    explicit TCodeInfoObj(const std::string& id = {}, TDataFactory* factory = nullptr);
+
+    std::string Title;        // never carries the favourite mark
+    std::string TypePath;     // 'Parsing\Lexer\'
+    std::string Hint;
+    std::string OwnerFile;
+    std::string FileExt;      // with its dot, as the file name spells it
+    std::string TitlePrefix;  // "-" for a favourite, else empty
+
+    const TDataObjClass& Class() const override { return ClassRef; }
+    bool LoadFromDataSet(const TDataSet& data) override;
+    bool AppendToDataSet(TDataSet& data) override;
+
+    // Moves one leading "-" of Title into TitlePrefix.
+    void SplitTitlePrefix();
+    // Title := TitlePrefix + Title; TitlePrefix := empty.
+    void JoinTitlePrefix();
+    bool IsFavourite() const { return TitlePrefix == "-"; }
+};
+
+class TCodeTypeObj final : public TDataObj {
+public:
+    static const TDataObjClass ClassRef;
+
+    explicit TCodeTypeObj(const std::string& id = {}, TDataFactory* factory = nullptr);
+
+    std::string TypePath;
+    std::string FileExt;
+
+    const TDataObjClass& Class() const override { return ClassRef; }
+    bool LoadFromDataSet(const TDataSet& data) override;
+    bool AppendToDataSet(TDataSet& data) override;
+};
+
+class TFileInfoObj final : public TDataObj {
+public:
+    static const TDataObjClass ClassRef;
+
+    explicit TFileInfoObj(const std::string& id = {}, TDataFactory* factory = nullptr);
+
+    std::string FullPath;
+    bool IsRead = false;
+
+    const TDataObjClass& Class() const override { return ClassRef; }
+    bool LoadFromDataSet(const TDataSet& data) override;
+    bool AppendToDataSet(TDataSet& data) override;
+};
+
+class TSearchPathObj final : public TDataObj {
+public:
+    static const TDataObjClass ClassRef;
+
+    explicit TSearchPathObj(const std::string& id = {}, TDataFactory* factory = nullptr);
+
+    std::string FullPath;
+
+    const TDataObjClass& Class() const override { return ClassRef; }
+    bool LoadFromDataSet(const TDataSet& data) override;
+    bool AppendToDataSet(TDataSet& data) override;
+};
+
+class TCodeLibDataFactory final : public TDataFactory {
+public:
+    using TDataFactory::TDataFactory;
+
+    bool Execute(TDataObj& record, TDataOperation operation) override;
+    void GetTableInfo(const TDataObjClass& cls, TDataObjTableInfo& info) override;
+
+    bool ClearTable(const std::string& tableName);
+    bool ClearMarkers();
+    bool ClearTypes();
+    bool ClearFiles();
+    // Markers, types and files; search paths stay.
+    bool ClearLibrary();
+    bool RebuildTypeTable();
+};
+
+}  // namespace pinlore

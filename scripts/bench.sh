@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs the benchmarks; prints figures and ratios.
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+BUILD="${PINLORE_BUILD_DIR:-$ROOT/build}"
+"$ROOT/scripts/setup.sh"
+CMAKE_BUILD_TYPE=Release "$ROOT/scripts/build.sh"
+for b in "$BUILD"/bench/bench_*; do
+  [[ -x "$b" ]] && "$b" "$@"
+done

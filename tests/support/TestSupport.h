@@ -1,0 +1,41 @@
+#pragma once
+// Shared test helpers: temporary folders, whole-file reads and writes, and a
+// reporter that records what the core told the user.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "library/UserReport.h"
+
+namespace pinlore::test {
+
+// A fresh folder under the system's temporary folder, removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& Path() const { return Path_; }
+    std::string File(const std::string& name) const { return (Path_ / name).string(); }
+
+private:
+    std::filesystem::path Path_;
+};
+
+std::string ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::string& bytes);
+
+// Installs itself as the user reporter for its lifetime and keeps every error.
+class CapturedReport : public TUserReport {
+public:
+    CapturedReport();
+    ~CapturedReport() override;
+    void ShowError(const std::string& text) override { Errors.push_back(text); }
+    std::vector<std::string> Errors;
+
+private:
+    TUserReport* Previous_;
+};
+
+}  // namespace pinlore::test
