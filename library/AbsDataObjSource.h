@@ -24,8 +24,9 @@ public:
     TDataSet* OpenTable(const std::string& tableName) override;
     std::unique_ptr<TDataSet> OpenQuery(const std::string& sql) override;
 
-    void StartTransaction();
-    void Commit();
+    // BEGIN and COMMIT; a failure is reported like any statement's.
+    bool StartTransaction();
+    bool Commit();
     // Closes the connection and rewrites the file without free space. The
     // source is of no further use afterwards.
     bool CloseAndCompact();

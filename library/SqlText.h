@@ -2,6 +2,7 @@
 // The one place where values become SQL text.
 #include <string>
 #include <string_view>
+#include <initializer_list>
 
 namespace pinlore {
 

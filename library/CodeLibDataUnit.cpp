@@ -1,0 +1,254 @@
+#include "library/CodeLibDataUnit.h"
+
+#include "library/AbsDataObjSource.h"
+#include "library/SqlText.h"
+
+namespace pinlore {
+
+namespace {
+template <class T>
+std::unique_ptr<TDataObj> CreateRecord(const std::string& id, TDataFactory* factory) {
+    return std::make_unique<T>(id, factory);
+}
+}  // namespace
+
+const TDataObjClass TCodeInfoObj::ClassRef{"TCodeInfoObj", &CreateRecord<TCodeInfoObj>};
+const TDataObjClass TCodeTypeObj::ClassRef{"TCodeTypeObj", &CreateRecord<TCodeTypeObj>};
+const TDataObjClass TFileInfoObj::ClassRef{"TFileInfoObj", &CreateRecord<TFileInfoObj>};
+const TDataObjClass TSearchPathObj::ClassRef{"TSearchPathObj", &CreateRecord<TSearchPathObj>};
+
+// --- TCodeInfoObj -----------------------------------------------------------
+
+TCodeInfoObj::TCodeInfoObj(const std::string& id, TDataFactory* factory) { Construct(id, factory); }
+
+void TCodeInfoObj::SplitTitlePrefix() {
+    if (!Title.empty() && Title.front() == '-') {
+        TitlePrefix = "-";
+        Title.erase(0, 1);
+    }
+}
+
+void TCodeInfoObj::JoinTitlePrefix() {
+    Title = TitlePrefix + Title;
+    TitlePrefix.clear();
+}
+
+bool TCodeInfoObj::LoadFromDataSet(const TDataSet& data) {
+    Id = data.AsString(lib::kMarkerId);
+    Title = data.AsString(lib::kMarkerTitle);
+    Hint = data.AsString(lib::kMarkerHint);
+    TypePath = data.AsString(lib::kTypePath);
+    OwnerFile = data.AsString(lib::kOwnerFile);
+    FileExt = data.AsString(lib::kFileExt);
+    SplitTitlePrefix();
+    return true;
+}
+
+bool TCodeInfoObj::AppendToDataSet(TDataSet& data) {
+    JoinTitlePrefix();
+    try {
+        data.Append();
+        data.SetString(lib::kMarkerTitle, Title);
+        data.SetString(lib::kMarkerHint, Hint);
+        data.SetString(lib::kTypePath, TypePath);
+        data.SetString(lib::kOwnerFile, OwnerFile);
+        data.SetString(lib::kFileExt, FileExt);
+        data.Post();
+    } catch (...) {
+        // The failure travels on, but the record stays in its in-memory form.
+        SplitTitlePrefix();
+        throw;
+    }
+    Id = data.AsString(lib::kMarkerId);
+    SplitTitlePrefix();
+    return true;
+}
+
+// --- TCodeTypeObj -----------------------------------------------------------
+
+TCodeTypeObj::TCodeTypeObj(const std::string& id, TDataFactory* factory) { Construct(id, factory); }
+
+bool TCodeTypeObj::LoadFromDataSet(const TDataSet& data) {
+    Id = data.AsString(lib::kTypeId);
+    TypePath = data.AsString(lib::kTypePath);
+    FileExt = data.AsString(lib::kFileExt);
+    return true;
+}
+
+bool TCodeTypeObj::AppendToDataSet(TDataSet& data) {
+    data.Append();
+    data.SetString(lib::kTypePath, TypePath);
+    data.SetString(lib::kFileExt, FileExt);
+    data.Post();
+    Id = data.AsString(lib::kTypeId);
+    return true;
+}
+
+// --- TFileInfoObj -----------------------------------------------------------
+
+TFileInfoObj::TFileInfoObj(const std::string& id, TDataFactory* factory) { Construct(id, factory); }
+
+bool TFileInfoObj::LoadFromDataSet(const TDataSet& data) {
+    Id = data.AsString(lib::kPathId);
+    FullPath = data.AsString(lib::kFullPath);
+    IsRead = data.AsBoolean(lib::kIsRead);
+    return true;
+}
+
+bool TFileInfoObj::AppendToDataSet(TDataSet& data) {
+    data.Append();
+    data.SetString(lib::kFullPath, FullPath);
+    data.SetBoolean(lib::kIsRead, IsRead);
+    data.Post();
+    Id = data.AsString(lib::kPathId);
+    return true;
+}
+
+// --- TSearchPathObj ---------------------------------------------------------
+
+TSearchPathObj::TSearchPathObj(const std::string& id, TDataFactory* factory) { Construct(id, factory); }
+
+bool TSearchPathObj::LoadFromDataSet(const TDataSet& data) {
+    Id = data.AsString(lib::kPathId);
+    FullPath = data.AsString(lib::kFullPath);
+    return true;
+}
+
+bool TSearchPathObj::AppendToDataSet(TDataSet& data) {
+    data.Append();
+    data.SetString(lib::kFullPath, FullPath);
+    data.Post();
+    Id = data.AsString(lib::kPathId);
+    return true;
+}
+
+// --- TCodeLibDataFactory ----------------------------------------------------
+
+namespace {
+
+struct TTableStatements {
+    const TDataObjClass* Class;
+    const char* Table;
+    const char* KeyField;
+    const char* Load;
+    const char* Delete;
+};
+
+// In the order the classes are told apart.
+const TTableStatements kTables[] = {
+    {&TCodeTypeObj::ClassRef, lib::kTypeTable, lib::kTypeId,
+     "select * from 代码类型表 where 类型编号=%s", "Delete from 代码类型表 where 类型编号=%s"},
+    {&TCodeInfoObj::ClassRef, lib::kMarkerTable, lib::kMarkerId,
+     "select * from 代码信息表 where 代码编号=%s", "Delete from 代码信息表 where 代码编号=%s"},
+    {&TFileInfoObj::ClassRef, lib::kFileTable, lib::kPathId,
+     "select * from 待整理文件表 where 路径编号=%s", "Delete from 待整理文件表 where 路径编号=%s"},
+    {&TSearchPathObj::ClassRef, lib::kSearchPathTable, lib::kPathId,
+     "select * from 搜索路径表 where 路径编号=%s", "Delete from 搜索路径表 where 路径编号=%s"},
+};
+
+const TTableStatements* StatementsOf(const TDataObjClass& cls) {
+    for (const auto& t : kTables)
+        if (t.Class == &cls) return &t;
+    return nullptr;
+}
+
+// Ids go into statements unquoted; only a plain integer may stand there, so a
+// record whose Id is anything else cannot change what the statement does.
+bool IsPlainId(const std::string& id) {
+    if (id.empty()) return false;
+    std::size_t i = (id[0] == '-') ? 1 : 0;
+    if (i == id.size()) return false;
+    for (; i < id.size(); ++i)
+        if (id[i] < '0' || id[i] > '9') return false;
+    return true;
+}
+
+std::string UpdateStatement(TDataObj& record) {
+    if (auto* type = dynamic_cast<TCodeTypeObj*>(&record)) {
+        return FormatSql("update 代码类型表 set 类型路径=%s,文件扩展名=%s where 类型编号=%s",
+                         {QuotedStr(type->TypePath), QuotedStr(type->FileExt), type->Id});
+    }
+    if (auto* marker = dynamic_cast<TCodeInfoObj*>(&record)) {
+        marker->JoinTitlePrefix();
+        std::string title = QuotedStr(marker->Title);
+        marker->SplitTitlePrefix();
+        return FormatSql(
+            "update 代码信息表 set 代码名称=%s,详细说明=%s,类型路径=%s,所属文件=%s,文件扩展名=%s where 代码编号=%s",
+            {title, QuotedStr(marker->Hint), QuotedStr(marker->TypePath), QuotedStr(marker->OwnerFile),
+             QuotedStr(marker->FileExt), marker->Id});
+    }
+    if (auto* file = dynamic_cast<TFileInfoObj*>(&record)) {
+        return FormatSql("update 待整理文件表 set 完整路径=%s,是否已读=%s where 路径编号=%s",
+                         {QuotedStr(file->FullPath), file->IsRead ? "-1" : "0", file->Id});
+    }
+    if (auto* path = dynamic_cast<TSearchPathObj*>(&record)) {
+        return FormatSql("update 搜索路径表 set 完整路径=%s where 路径编号=%s",
+                         {QuotedStr(path->FullPath), path->Id});
+    }
+    return {};
+}
+
+}  // namespace
+
+bool TCodeLibDataFactory::Execute(TDataObj& record, TDataOperation operation) {
+    const TTableStatements* table = StatementsOf(record.Class());
+    if (!table || !Source) return false;
+    switch (operation) {
+        case dopLoad: {
+            if (!IsPlainId(record.Id)) return false;
+            auto data = Source->OpenQuery(FormatSql(table->Load, {record.Id}));
+            return record.LoadFrom(data.get());
+        }
+        case dopInsert: {
+            TDataSet* data = Source->OpenTable(table->Table);
+            return data && record.AppendToDataSet(*data);
+        }
+        case dopDelete:
+            if (!IsPlainId(record.Id)) return false;
+            return Source->ExecuteSQL(FormatSql(table->Delete, {record.Id}));
+        case dopUpdate:
+            if (!IsPlainId(record.Id)) return false;
+            return Source->ExecuteSQL(UpdateStatement(record));
+    }
+    return false;
+}
+
+void TCodeLibDataFactory::GetTableInfo(const TDataObjClass& cls, TDataObjTableInfo& info) {
+    const TTableStatements* table = StatementsOf(cls);
+    if (!table) return;
+    info.TableName = table->Table;
+    info.KeyField = table->KeyField;
+    if (!Source) return;
+    auto data = Source->OpenQuery(FormatSql("select * from %s limit 1", {table->Table}));
+    if (!data) return;
+    std::vector<TFieldDef> defs = data->FieldDefs();
+    for (std::size_t i = defs.size(); i-- > 0;) {
+        const TFieldDef& def = defs[i];
+        info.FieldList += "Name:" + def.Name + ";" + "DisplayName:" + def.DisplayName + ";" +
+                          "DataType:" + def.DataType + ";" + "Size:" + std::to_string(def.Size) + ";" +
+                          "Index:" + std::to_string(i) + "|";
+    }
+}
+
+bool TCodeLibDataFactory::ClearTable(const std::string& tableName) {
+    return Source && Source->ExecuteSQL("Delete FROM " + tableName);
+}
+
+bool TCodeLibDataFactory::ClearMarkers() { return ClearTable(lib::kMarkerTable); }
+bool TCodeLibDataFactory::ClearTypes() { return ClearTable(lib::kTypeTable); }
+bool TCodeLibDataFactory::ClearFiles() { return ClearTable(lib::kFileTable); }
+
+bool TCodeLibDataFactory::ClearLibrary() {
+    bool types = ClearTypes();
+    bool markers = ClearMarkers();
+    bool files = ClearFiles();
+    return types && markers && files;
+}
+
+bool TCodeLibDataFactory::RebuildTypeTable() {
+    ClearTypes();
+    return Source && Source->ExecuteSQL(
+                         "INSERT INTO 代码类型表 (类型路径,文件扩展名) SELECT DISTINCT 类型路径,文件扩展名 FROM 代码信息表");
+}
+
+}  // namespace pinlore
