@@ -1,0 +1,144 @@
+#include "markers/StringOps.h"
+
+#include <cstring>
+
+namespace pinlore {
+
+bool IsEmptyText(std::string_view text) { return text.empty(); }
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+static char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string AsciiLowerCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = AsciiLower(c);
+    return out;
+}
+
+std::string AsciiUpperCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = AsciiUpper(c);
+    return out;
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    return true;
+}
+
+std::size_t FindText(std::string_view text, std::string_view part, std::size_t from) {
+    if (part.empty() || part.size() > text.size()) return std::string_view::npos;
+    const char first = AsciiLower(part[0]);
+    const char firstUpper = AsciiUpper(part[0]);
+    const std::size_t last = text.size() - part.size();
+    for (std::size_t i = from; i <= last; ++i) {
+        if (text[i] != first && text[i] != firstUpper) continue;
+        if (SameText(text.substr(i, part.size()), part)) return i;
+    }
+    return std::string_view::npos;
+}
+
+bool ContainsText(std::string_view part, std::string_view text) {
+    return FindText(text, part) != std::string_view::npos;
+}
+
+std::size_t CountOccurrences(std::string_view text, std::string_view part) {
+    if (part.empty()) return 0;
+    std::size_t count = 0;
+    for (std::size_t p = text.find(part); p != std::string_view::npos; p = text.find(part, p + 1)) ++count;
+    return count;
+}
+
+TStringList SplitString(std::string_view text, char separator) {
+    TStringList out;
+    if (text.empty()) return out;
+    if (text.front() == separator) text.remove_prefix(1);
+    std::size_t start = 0;
+    for (std::size_t p = text.find(separator); p != std::string_view::npos; p = text.find(separator, start)) {
+        out.emplace_back(text.substr(start, p - start));
+        start = p + 1;
+    }
+    out.emplace_back(text.substr(start));
+    return out;
+}
+
+void StripTrailingBackslash(std::string& text) {
+    if (!text.empty() && text.back() == '\\') text.pop_back();
+}
+
+std::string LeftOfNth(std::string_view text, std::string_view separator, int n) {
+    if (n <= 0 || separator.empty()) return std::string(text);
+    std::size_t p = std::string_view::npos;
+    std::size_t from = 0;
+    for (int found = 0; found < n; ++found) {
+        p = text.find(separator, from);
+        if (p == std::string_view::npos) return std::string(text);
+        from = p + 1;
+    }
+    return std::string(text.substr(0, p));
+}
+
+std::string RightOfNthFromEnd(std::string_view text, std::string_view separator, int n) {
+    if (n <= 0 || separator.empty() || separator.size() > text.size()) return {};
+    std::size_t from = text.size() - separator.size();
+    std::size_t p = std::string_view::npos;
+    for (int found = 0; found < n; ++found) {
+        p = text.rfind(separator, from);
+        if (p == std::string_view::npos) return {};
+        if (found + 1 < n) {
+            if (p == 0) return {};
+            from = p - 1;
+        }
+    }
+    return std::string(text.substr(p + separator.size()));
+}
+
+std::string LeftOfFirst(std::string_view text, std::string_view separator) { return LeftOfNth(text, separator, 1); }
+
+std::string RightOfLast(std::string_view text, std::string_view separator) {
+    return RightOfNthFromEnd(text, separator, 1);
+}
+
+static std::string ReplaceWith(std::string_view text, std::string_view part, std::string_view replacement,
+                               bool ignoreCase) {
+    if (part.empty()) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t p = ignoreCase ? FindText(text, part, start) : text.find(part, start);
+        if (p == std::string_view::npos) break;
+        out.append(text.substr(start, p - start));
+        out.append(replacement);
+        start = p + part.size();
+    }
+    out.append(text.substr(start));
+    return out;
+}
+
+std::string ReplaceText(std::string_view text, std::string_view part, std::string_view replacement) {
+    return ReplaceWith(text, part, replacement, true);
+}
+
+std::string ReplaceAll(std::string_view text, std::string_view part, std::string_view replacement) {
+    return ReplaceWith(text, part, replacement, false);
+}
+
+std::string Trim(std::string_view text) {
+    std::size_t b = 0, e = text.size();
+    while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
+    return std::string(text.substr(b, e - b));
+}
+
+std::string ExtractFileExt(std::string_view path) {
+    std::size_t slash = path.rfind('/');
+    std::size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
+    return std::string(path.substr(dot));
+}
+
+}  // namespace pinlore
