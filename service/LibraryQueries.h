@@ -1,0 +1,49 @@
+#pragma once
+// The library queries the windows and the command-line companion use: loading
+// records by condition, deleting groups of rows, flags, existence tests and
+// the rename of a type in the library and in the files.
+#include <memory>
+#include <string>
+
+#include "library/CodeLibDataUnit.h"
+
+namespace pinlore {
+
+// A loaded list of the class over the library's factory; empty when the load
+// failed. The caller owns it.
+std::unique_ptr<TDataObjList> LoadList(const TDataObjClass& cls, const std::string& condition = {});
+std::unique_ptr<TDataObjList> LoadFavourites();
+
+// The markers of one file.
+bool DeleteMarkersOfFile(const std::string& path);
+// The markers, or the file rows, of a folder's contents, or of the one file
+// when the path names a file: '/src' takes '/src' and '/src/...', never
+// '/src2/...'; 'a.c' never takes 'a.c.bak'. Paths compare case-sensitively.
+bool DeleteMarkersUnder(const std::string& path);
+bool DeleteFilesUnder(const std::string& path);
+// The markers of a type and of all its subtypes (the library only).
+bool DeleteMarkersOfType(const std::string& typePath);
+
+void AddFileRecord(const std::string& path, bool isRead);
+void AddSearchPath(const std::string& path);
+bool SetFileReadFlag(const std::string& path, bool isRead);
+
+bool SearchPathExists(const std::string& path);
+bool MarkerExists(const TCodeInfoObj& marker);
+bool SameMarker(const TCodeInfoObj& a, const TCodeInfoObj& b);
+
+// Every marker whose type path is the old one (not its subtypes) gets the new
+// one, in the library and in its file's marker line.
+bool RenameTypeInLibraryAndFiles(const std::string& oldTypePath, const std::string& newTypePath);
+
+// Condition helpers.
+std::string MarkerSearchTemplate();  // "代码名称 Like |类型路径 Like "
+std::string Enclose(const std::string& text, const std::string& left, const std::string& right);
+std::string Parenthesize(const std::string& text);
+
+// Condition texts, for callers that build their own lists.
+std::string FileCondition(const char* column, const std::string& path);      // column = path
+std::string PathUnderCondition(const char* column, const std::string& path);  // the path or its contents
+std::string TypeAndSubtypesCondition(const std::string& typePath);
+
+}  // namespace pinlore
