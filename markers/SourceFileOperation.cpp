@@ -1,5 +1,12 @@
 #include "markers/SourceFileOperation.h"
 
+#include <string.h>
+
+#include <stdexcept>
+
+#include "markers/FileTypes.h"
+#include "service/IniFile.h"
+
 namespace pinlore {
 
 std::string TTextSourceFileOperation::OpenTag(std::string_view tag) {
@@ -140,6 +147,237 @@ std::string TTextSourceFileOperation::ReadMarkerLine(std::string_view line, TCod
     if (record.TypePath.back() != '\\') record.TypePath += '\\';
     if (record.Title.empty()) record.Title = kUnnamedTitle;
     return body;
+}
+
+}  // namespace pinlore
+
+// ---------------------------------------------------------------------------
+// Lines of a file
+
+namespace pinlore {
+
+namespace {
+
+std::size_t LineStartBefore(std::string_view text, std::size_t p, std::size_t floor) {
+    while (p > floor && text[p - 1] != '\r' && text[p - 1] != '\n') --p;
+    return p;
+}
+
+std::size_t LineEndFrom(std::string_view text, std::size_t p) {
+    while (p < text.size() && text[p] != '\r' && text[p] != '\n') ++p;
+    return p;
+}
+
+// Calls fn(line, offset) for every line of text that holds the tag pair, in
+// order, until fn returns false. Only the bytes near an opening tag are
+// looked at, so a file without tags costs one fast search.
+template <class Fn>
+void ForEachTagLine(std::string_view text, std::string_view tag, Fn fn) {
+    const std::string open = TTextSourceFileOperation::OpenTag(tag);
+    const std::string close = TTextSourceFileOperation::CloseTag(tag);
+    std::size_t from = 0;
+    while (from < text.size()) {
+        const void* hit = ::memmem(text.data() + from, text.size() - from, open.data(), open.size());
+        if (!hit) return;
+        std::size_t p = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+        std::size_t start = LineStartBefore(text, p, from);
+        std::size_t end = LineEndFrom(text, p);
+        std::string_view line = text.substr(start, end - start);
+        // p is the first opening tag of its line: the search began at or before the line's start.
+        if (line.find(close, p - start) != std::string_view::npos && !fn(line, start)) return;
+        from = end;
+    }
+}
+
+void CheckIndex(const TStringList& lines, int index, bool forInsert) {
+    std::size_t limit = lines.size() + (forInsert ? 1 : 0);
+    if (index < 0 || static_cast<std::size_t>(index) >= limit)
+        throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
+}
+
+}  // namespace
+
+TStringList TTextSourceFileOperation::LoadTextFile(const std::string& fileName, std::string* lineBreak) {
+    std::string bytes = ReadFileBytes(fileName);
+    if (lineBreak) *lineBreak = LineBreakOf(bytes);
+    return SplitLines(bytes);
+}
+
+void TTextSourceFileOperation::SaveTextFile(const std::string& fileName, const TStringList& lines,
+                                            std::string_view lineBreak) {
+    WriteFileBytes(fileName, JoinLines(lines, lineBreak.empty() ? std::string_view("\n") : lineBreak));
+}
+
+TReadMarkerInfo TTextSourceFileOperation::FindReadMarker(const TStringList& lines) {
+    TReadMarkerInfo info;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!IsReadMarkerLine(lines[i])) continue;
+        info.Found = true;
+        info.IsRead = ReadMarkerValue(lines[i]);
+        info.LineIndex = static_cast<int>(i);
+        break;
+    }
+    return info;
+}
+
+bool TTextSourceFileOperation::FindMarkerLine(std::string_view text, const TStringList& lines, int& index) {
+    if (text.empty()) return false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (ContainsText(text, lines[i])) {
+            index = static_cast<int>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TTextSourceFileOperation::RemoveMarkerText(std::string_view text, TStringList& lines, int index) {
+    CheckIndex(lines, index, false);
+    auto& line = lines[static_cast<std::size_t>(index)];
+    if (SameText(line, text))
+        lines.erase(lines.begin() + index);
+    else
+        line = ReplaceText(line, text, "");
+}
+
+void TTextSourceFileOperation::InsertMarker(const TCodeInfoObj& record, TStringList& lines, int index) const {
+    CheckIndex(lines, index, true);
+    lines.insert(lines.begin() + index, ComposeMarkerLine(record));
+}
+
+void TTextSourceFileOperation::RemoveMarker(const TCodeInfoObj& record, TStringList& lines) const {
+    std::string text = ComposeMarkerLine(record);
+    int index = -1;
+    if (FindMarkerLine(text, lines, index)) RemoveMarkerText(text, lines, index);
+}
+
+void TTextSourceFileOperation::ReplaceMarker(const TCodeInfoObj& oldRecord, const TCodeInfoObj& newRecord,
+                                             TStringList& lines) const {
+    std::string text = ComposeMarkerLine(oldRecord);
+    int index = -1;
+    if (!FindMarkerLine(text, lines, index)) return;
+    RemoveMarkerText(text, lines, index);
+    InsertMarker(newRecord, lines, index);
+}
+
+void TTextSourceFileOperation::RemoveAllMarkerLines(TStringList& lines) {
+    std::erase_if(lines, [](const std::string& line) { return IsMarkerLine(line); });
+}
+
+int TTextSourceFileOperation::LineIndexOfText(const TStringList& lines, std::string_view text) {
+    if (lines.empty() || text.empty()) return -1;
+    std::string joined = JoinLines(lines, "\r\n");
+    std::size_t p = joined.find(text);
+    if (p == std::string::npos) return -1;
+    return static_cast<int>(CountOccurrences(std::string_view(joined).substr(0, p), "\r\n"));
+}
+
+std::unique_ptr<TDataObjList> TTextSourceFileOperation::ListMarkers(const std::string& fileName, bool& isRead) const {
+    auto list = std::make_unique<TDataObjList>(TCodeInfoObj::ClassRef, nullptr);
+    isRead = false;
+    if (fileName.empty() || !FileExists(fileName)) return list;
+
+    const std::string bytes = ReadFileBytes(fileName);
+    const std::string_view text(bytes);
+    ForEachTagLine(text, kReadTag, [&](std::string_view line, std::size_t) {
+        isRead = ReadMarkerValue(line);
+        return false;  // the first read marker line counts
+    });
+
+    const std::string ext = ExtractFileExt(fileName);
+    struct TEdit {
+        std::size_t Offset;
+        std::string Line;
+    };
+    std::vector<TEdit> edits;
+    ForEachTagLine(text, kMarkerTag, [&](std::string_view line, std::size_t offset) {
+        auto* record = static_cast<TCodeInfoObj*>(list->AddNew());
+        record->OwnerFile = fileName;
+        std::string body = ReadMarkerLine(line, *record);
+        record->FileExt = ext;
+        std::string fresh = ComposeMarkerLine(*record);
+        std::string stored = WrapComment(WrapTag(kMarkerTag, body));
+        if (!SameText(stored, fresh)) {
+            // Found only where the line carries this type's own delimiters;
+            // a line the replacement leaves as it was gives no reason to
+            // write the file.
+            std::string replaced = ReplaceText(line, stored, fresh);
+            if (replaced != line) edits.push_back({offset, std::move(replaced)});
+        }
+        return true;
+    });
+
+    if (!edits.empty()) {
+        TStringList lines;
+        auto views = SplitLineViews(text);
+        lines.reserve(views.size());
+        std::size_t next = 0;
+        for (const auto& view : views) {
+            if (next < edits.size() && edits[next].Offset == view.Offset)
+                lines.push_back(std::move(edits[next++].Line));
+            else
+                lines.emplace_back(view.Text);
+        }
+        SaveTextFile(fileName, lines, LineBreakOf(text));
+    }
+    return list;
+}
+
+// ---------------------------------------------------------------------------
+// File-level operations
+
+namespace {
+const TIniFile* gFileTypeSettings = nullptr;
+std::unique_ptr<TTextSourceFileOperation> gSharedOperation;
+}  // namespace
+
+void SetFileTypeSettings(const TIniFile* settings) { gFileTypeSettings = settings; }
+const TIniFile* FileTypeSettings() { return gFileTypeSettings; }
+
+TTextSourceFileOperation* SharedOperation() { return gSharedOperation.get(); }
+
+TTextSourceFileOperation& CreateSharedOperation() {
+    if (!gSharedOperation) gSharedOperation = std::make_unique<TTextSourceFileOperation>();
+    return *gSharedOperation;
+}
+
+void FreeSharedOperation() { gSharedOperation.reset(); }
+
+TTextSourceFileOperation& OperationForExt(std::string_view ext) {
+    std::string value;
+    if (gFileTypeSettings) value = FileTypeValue(*gFileTypeSettings, FileTypeOfExt(*gFileTypeSettings, ext));
+    auto& op = CreateSharedOperation();
+    op.CommentStart = ValueCommentStart(value);
+    op.CommentFinish = ValueCommentFinish(value);
+    return op;
+}
+
+TTextSourceFileOperation& OperationForMarker(const TCodeInfoObj& record) {
+    return OperationForExt(AsciiUpperCase(ExtractFileExt(record.OwnerFile)));
+}
+
+std::unique_ptr<TDataObjList> ListMarkersOfFile(const std::string& fileName, bool& isRead) {
+    return OperationForExt(AsciiUpperCase(ExtractFileExt(fileName))).ListMarkers(fileName, isRead);
+}
+
+std::string ComposeMarkerLineFor(const TCodeInfoObj& record) {
+    return OperationForMarker(record).ComposeMarkerLine(record);
+}
+
+void RemoveMarkerFromFile(const TCodeInfoObj& record) {
+    auto& op = OperationForMarker(record);
+    std::string lineBreak;
+    TStringList lines = TTextSourceFileOperation::LoadTextFile(record.OwnerFile, &lineBreak);
+    op.RemoveMarker(record, lines);
+    TTextSourceFileOperation::SaveTextFile(record.OwnerFile, lines, lineBreak);
+}
+
+void ReplaceMarkerInFile(const TCodeInfoObj& oldRecord, const TCodeInfoObj& newRecord) {
+    auto& op = OperationForMarker(oldRecord);
+    std::string lineBreak;
+    TStringList lines = TTextSourceFileOperation::LoadTextFile(oldRecord.OwnerFile, &lineBreak);
+    op.ReplaceMarker(oldRecord, newRecord, lines);
+    TTextSourceFileOperation::SaveTextFile(oldRecord.OwnerFile, lines, lineBreak);
 }
 
 }  // namespace pinlore

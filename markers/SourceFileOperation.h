@@ -6,14 +6,28 @@
 // and a file the user has worked through carries the read marker line
 //   CommentStart<-R->True</-R->CommentFinish
 // The delimiters come from the file type of the file at hand.
+//
+// On top of the codec sit the operations on a file's lines (find, insert,
+// remove, replace a marker line; list a file's markers and bring its marker
+// lines into canonical form) and the file-level operations, which look up the
+// delimiters of a file by its extension and use the program's one shared
+// operation object.
+//
+// Files are read as bytes and cut into lines at CR LF, lone CR and lone LF.
+// A file is written with its own first line break after every line (LF when
+// it had none), through WriteFileBytes (FileIO.h); errors raise EFileError.
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "library/CodeLibDataUnit.h"
+#include "markers/FileIO.h"
 #include "markers/StringOps.h"
 
 namespace pinlore {
+
+class TIniFile;
 
 // Tag names; the opening form is "<" + tag + ">", the closing one "</" + tag + ">".
 inline constexpr const char* kMarkerTag = "-M-";
@@ -31,6 +45,13 @@ inline constexpr const char* kUndefinedType = "UnDefine";
 inline constexpr const char* kUnnamedTitle = "Unname";
 // First character of a favourite's title text.
 inline constexpr const char* kFavouritePrefix = "-";
+
+// Where the read marker line of a file stands.
+struct TReadMarkerInfo {
+    bool Found = false;   // a read marker line exists
+    bool IsRead = false;  // its value says true
+    int LineIndex = -1;   // 0-based index of that line; -1 when none
+};
 
 class TTextSourceFileOperation {
 public:
@@ -76,6 +97,69 @@ public:
     // read as "UnDefine\", a trailing backslash added to the type when missing,
     // an empty title read as "Unname". Returns the body.
     static std::string ReadMarkerLine(std::string_view line, TCodeInfoObj& record);
+
+    // --- lines of a file ---
+    // The file's lines; lineBreak, when given, receives the break the file is
+    // to be written with. Raises EFileError.
+    static TStringList LoadTextFile(const std::string& fileName, std::string* lineBreak = nullptr);
+    // Every line followed by lineBreak. Raises EFileError; the file stays as it was.
+    static void SaveTextFile(const std::string& fileName, const TStringList& lines, std::string_view lineBreak);
+
+    // The first read marker line.
+    static TReadMarkerInfo FindReadMarker(const TStringList& lines);
+    // Index of the first line containing text, ignoring ASCII letter case;
+    // false when none does or text is empty.
+    static bool FindMarkerLine(std::string_view text, const TStringList& lines, int& index);
+    // Deletes the line at index when it equals text (ignoring letter case);
+    // otherwise cuts every occurrence of text out of it. An index outside the
+    // list raises std::out_of_range.
+    static void RemoveMarkerText(std::string_view text, TStringList& lines, int index);
+    // Inserts the record's marker line at index (0..size).
+    void InsertMarker(const TCodeInfoObj& record, TStringList& lines, int index) const;
+    // Removes the record's marker line, found by its canonical text.
+    void RemoveMarker(const TCodeInfoObj& record, TStringList& lines) const;
+    // Puts the new record's line where the old record's line was found.
+    void ReplaceMarker(const TCodeInfoObj& oldRecord, const TCodeInfoObj& newRecord, TStringList& lines) const;
+    // Deletes every marker line, code on it included.
+    static void RemoveAllMarkerLines(TStringList& lines);
+    // Line in which text first occurs in the lines joined with CR LF (exact
+    // match); -1 when the lines are empty, text is empty or not found.
+    static int LineIndexOfText(const TStringList& lines, std::string_view text);
+
+    // The markers of a file in line order, as new records (no Id, no factory),
+    // OwnerFile as passed in and FileExt the file's extension. isRead receives
+    // the file's read marker. Marker lines not in canonical form are brought
+    // into it and the file is then written back; a file whose marker lines
+    // are all canonical is never written. An empty name or a missing file
+    // gives an empty list; an unreadable or unwritable file raises EFileError.
+    std::unique_ptr<TDataObjList> ListMarkers(const std::string& fileName, bool& isRead) const;
 };
+
+// --- the file-level operations over the program's one shared object ---
+//
+// The settings whose [FileType] section gives the delimiters. The service
+// layer sets them at start-up and clears them at shut-down; without settings
+// every file is of type "UnDefine" and gets no delimiters.
+void SetFileTypeSettings(const TIniFile* settings);
+const TIniFile* FileTypeSettings();
+
+// The shared object: made at start-up (or by the first OperationForExt),
+// freed at shut-down. Each file-level operation sets its delimiters anew, so
+// no caller may keep a reference to it across another file-level call.
+TTextSourceFileOperation* SharedOperation();
+TTextSourceFileOperation& CreateSharedOperation();
+void FreeSharedOperation();
+
+// The shared object with the delimiters of the extension's file type.
+TTextSourceFileOperation& OperationForExt(std::string_view ext);
+// ... of the record's OwnerFile.
+TTextSourceFileOperation& OperationForMarker(const TCodeInfoObj& record);
+std::unique_ptr<TDataObjList> ListMarkersOfFile(const std::string& fileName, bool& isRead);
+std::string ComposeMarkerLineFor(const TCodeInfoObj& record);
+// Load OwnerFile, remove / replace the marker line, write the file back
+// (also when the line was not found). Raise EFileError; nothing is written
+// when the file cannot be read.
+void RemoveMarkerFromFile(const TCodeInfoObj& record);
+void ReplaceMarkerInFile(const TCodeInfoObj& oldRecord, const TCodeInfoObj& newRecord);
 
 }  // namespace pinlore

@@ -1,0 +1,280 @@
+#include "markers/FileIO.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace pinlore {
+
+namespace {
+
+const char* KindText(EFileError::TKind kind) {
+    return kind == EFileError::CannotOpen ? "Cannot open file" : "Cannot create file";
+}
+
+[[noreturn]] void Fail(EFileError::TKind kind, const std::string& fileName, int errorCode) {
+    throw EFileError(kind, fileName, errorCode);
+}
+
+// Closes a descriptor on every path out of a scope.
+class TFd {
+public:
+    explicit TFd(int fd = -1) : fd_(fd) {}
+    ~TFd() { Close(); }
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
+    int Get() const { return fd_; }
+    // Returns 0 or the errno of close.
+    int Close() {
+        if (fd_ < 0) return 0;
+        int rc = ::close(fd_);
+        fd_ = -1;
+        return rc == 0 ? 0 : errno;
+    }
+
+private:
+    int fd_;
+};
+
+// Returns 0 or errno.
+int WriteAllAt(int fd, std::string_view bytes, off_t offset) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+// Reads the rest of an open file; returns 0 or errno.
+int ReadAll(int fd, std::string& out, std::size_t sizeHint) {
+    out.clear();
+    out.resize(sizeHint + 1);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == out.size()) out.resize(out.size() * 2 + 4096);
+        ssize_t n = ::read(fd, out.data() + used, out.size() - used);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) break;
+        used += static_cast<std::size_t>(n);
+    }
+    out.resize(used);
+    return 0;
+}
+
+std::string ParentDir(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Follows symbolic links to the path that is finally written. Returns 0 or errno.
+int ResolveLinks(const std::string& fileName, std::string& target) {
+    target = fileName;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+        if (!S_ISLNK(st.st_mode)) return 0;
+        std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+        if (n < 0) return errno;
+        link.resize(static_cast<std::size_t>(n));
+        target = (!link.empty() && link[0] == '/') ? link : ParentDir(target) + "/" + link;
+    }
+    return ELOOP;
+}
+
+mode_t CurrentUmask() {
+    mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+// A new, exclusively created file next to target; returns its descriptor or -1 (errno set).
+int CreateSibling(const std::string& target, std::string& tempName) {
+    tempName = ParentDir(target) + "/." + BaseName(target) + ".pinlore-XXXXXX";
+    return ::mkostemp(tempName.data(), O_CLOEXEC);
+}
+
+void SyncDir(const std::string& dir) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);  // best effort: the rename itself has already happened
+    ::close(fd);
+}
+
+// Writes through a temporary file renamed over target; 0 or errno.
+int WriteByRename(const std::string& target, std::string_view bytes, const struct stat* original) {
+    std::string tempName;
+    TFd fd(CreateSibling(target, tempName));
+    if (fd.Get() < 0) return errno;
+    int err = WriteAllAt(fd.Get(), bytes, 0);
+    if (err == 0 && original) {
+        // Owner and group where the system allows it; the mode after, since a
+        // change of owner can clear the set-id bits.
+        if (::fchown(fd.Get(), original->st_uid, original->st_gid) != 0)
+            (void)::fchown(fd.Get(), static_cast<uid_t>(-1), original->st_gid);
+    }
+    if (err == 0) {
+        mode_t mode = original ? (original->st_mode & 07777) : (0666 & ~CurrentUmask());
+        if (::fchmod(fd.Get(), mode) != 0) err = errno;
+    }
+    if (err == 0 && ::fsync(fd.Get()) != 0) err = errno;
+    if (int closeErr = fd.Close(); err == 0) err = closeErr;
+    if (err == 0 && ::rename(tempName.c_str(), target.c_str()) != 0) err = errno;
+    if (err != 0) {
+        ::unlink(tempName.c_str());
+        return err;
+    }
+    SyncDir(ParentDir(target));
+    return 0;
+}
+
+// Writes a hard-linked file in place, keeping a backup until it is done; 0 or errno.
+int WriteInPlace(const std::string& target, std::string_view bytes, const struct stat& original) {
+    TFd fd(::open(target.c_str(), O_RDWR | O_CLOEXEC));
+    if (fd.Get() < 0) return errno;
+    std::string old;
+    if (int err = ReadAll(fd.Get(), old, static_cast<std::size_t>(original.st_size))) return err;
+
+    std::string backupName;
+    TFd backup(CreateSibling(target, backupName));
+    if (backup.Get() < 0) return errno;
+    int err = WriteAllAt(backup.Get(), old, 0);
+    if (err == 0 && ::fsync(backup.Get()) != 0) err = errno;
+    if (int closeErr = backup.Close(); err == 0) err = closeErr;
+    if (err != 0) {
+        ::unlink(backupName.c_str());
+        return err;
+    }
+    SyncDir(ParentDir(target));
+
+    err = WriteAllAt(fd.Get(), bytes, 0);
+    if (err == 0 && ::ftruncate(fd.Get(), static_cast<off_t>(bytes.size())) != 0) err = errno;
+    if (err == 0 && ::fsync(fd.Get()) != 0) err = errno;
+    if (err == 0) {
+        ::unlink(backupName.c_str());
+        return 0;
+    }
+    // Put the old text back in place; when even that fails the backup copy
+    // takes the file's place, so the text survives though the links part.
+    bool restored = WriteAllAt(fd.Get(), old, 0) == 0 && ::ftruncate(fd.Get(), static_cast<off_t>(old.size())) == 0 &&
+                    ::fsync(fd.Get()) == 0;
+    if (restored)
+        ::unlink(backupName.c_str());
+    else
+        ::rename(backupName.c_str(), target.c_str());
+    return err;
+}
+
+}  // namespace
+
+EFileError::EFileError(TKind kind, const std::string& fileName, const std::string& reason)
+    : std::runtime_error(std::string(KindText(kind)) + " \"" + fileName + "\". " + reason),
+      Kind(kind),
+      FileName(fileName) {}
+
+EFileError::EFileError(TKind kind, const std::string& fileName, int errorCode)
+    : EFileError(kind, fileName, std::string(std::strerror(errorCode))) {
+    ErrorCode = errorCode;
+}
+
+bool FileExists(const std::string& fileName) {
+    struct stat st {};
+    return !fileName.empty() && ::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string ReadFileBytes(const std::string& fileName) {
+    if (fileName.empty()) Fail(EFileError::CannotOpen, fileName, ENOENT);
+    TFd fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0) Fail(EFileError::CannotOpen, fileName, errno);
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0) Fail(EFileError::CannotOpen, fileName, errno);
+    if (S_ISDIR(st.st_mode)) Fail(EFileError::CannotOpen, fileName, EISDIR);
+    std::string bytes;
+    if (int err = ReadAll(fd.Get(), bytes, static_cast<std::size_t>(st.st_size))) Fail(EFileError::CannotOpen, fileName, err);
+    return bytes;
+}
+
+void WriteFileBytes(const std::string& fileName, std::string_view bytes) {
+    if (fileName.empty()) Fail(EFileError::CannotCreate, fileName, ENOENT);
+    std::string target;
+    if (int err = ResolveLinks(fileName, target)) Fail(EFileError::CannotCreate, fileName, err);
+
+    struct stat st {};
+    bool exists = ::stat(target.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT) Fail(EFileError::CannotCreate, fileName, errno);
+    if (exists) {
+        if (S_ISDIR(st.st_mode)) Fail(EFileError::CannotCreate, fileName, EISDIR);
+        if (!S_ISREG(st.st_mode)) throw EFileError(EFileError::CannotCreate, fileName, "Not a regular file");
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+            Fail(EFileError::CannotCreate, fileName, errno);
+    }
+    int err = (exists && st.st_nlink > 1) ? WriteInPlace(target, bytes, st)
+                                          : WriteByRename(target, bytes, exists ? &st : nullptr);
+    if (err != 0) Fail(EFileError::CannotCreate, fileName, err);
+}
+
+std::string FirstLineBreak(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') return "\n";
+        if (text[i] == '\r') return (i + 1 < text.size() && text[i + 1] == '\n') ? "\r\n" : "\r";
+    }
+    return {};
+}
+
+std::string LineBreakOf(std::string_view text) {
+    std::string lineBreak = FirstLineBreak(text);
+    return lineBreak.empty() ? std::string("\n") : lineBreak;
+}
+
+std::vector<TLineView> SplitLineViews(std::string_view text) {
+    std::vector<TLineView> lines;
+    std::size_t start = 0;
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        char c = text[i];
+        if (c != '\r' && c != '\n') continue;
+        lines.push_back({text.substr(start, i - start), start});
+        if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < n) lines.push_back({text.substr(start), start});
+    return lines;
+}
+
+TStringList SplitLines(std::string_view text) {
+    TStringList lines;
+    for (const auto& line : SplitLineViews(text)) lines.emplace_back(line.Text);
+    return lines;
+}
+
+std::string JoinLines(const TStringList& lines, std::string_view lineBreak) {
+    std::size_t size = 0;
+    for (const auto& line : lines) size += line.size() + lineBreak.size();
+    std::string out;
+    out.reserve(size);
+    for (const auto& line : lines) {
+        out += line;
+        out += lineBreak;
+    }
+    return out;
+}
+
+}  // namespace pinlore

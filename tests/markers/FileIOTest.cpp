@@ -1,0 +1,172 @@
+#include "markers/FileIO.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "support/TestSupport.h"
+
+namespace pinlore {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
+
+// Names in the folder other than the given ones: leftovers of a write.
+std::vector<std::string> Others(const TempDir& dir, std::initializer_list<std::string> known) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir.Path())) {
+        std::string name = e.path().filename().string();
+        if (std::find(known.begin(), known.end(), name) == known.end()) out.push_back(name);
+    }
+    return out;
+}
+
+TEST(LineSplitting, BreaksAndLastLine) {
+    struct Case {
+        std::string text;
+        TStringList lines;
+        std::string lineBreak;  // the break the text is written back with
+    };
+    const Case cases[] = {
+        {"", {}, "\n"},
+        {"a", {"a"}, "\n"},
+        {"a\r\nb\r\n", {"a", "b"}, "\r\n"},
+        {"a\nb", {"a", "b"}, "\n"},
+        {"a\rb\r", {"a", "b"}, "\r"},
+        {"a\n\r\nb\rc", {"a", "", "b", "c"}, "\n"},
+        {"\n", {""}, "\n"},
+        {"\r\n\r\n", {"", ""}, "\r\n"},
+        {std::string("a\0b\nc\0", 6), {std::string("a\0b", 3), std::string("c\0", 2)}, "\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SplitLines(c.text), c.lines) << c.text;
+        EXPECT_EQ(LineBreakOf(c.text), c.lineBreak) << c.text;
+    }
+    EXPECT_EQ(JoinLines({"a", "b"}, "\r\n"), "a\r\nb\r\n");
+    EXPECT_EQ(JoinLines({}, "\n"), "");
+}
+
+TEST(SafeWrite, ReplacesContentsKeepingModeAndLeavesNoTemporaryFile) {
+    TempDir dir;
+    std::string f = dir.File("a.pas");
+    WriteBytes(f, "old");
+    ::chmod(f.c_str(), 0640);
+    WriteFileBytes(f, std::string("new\0text", 8));
+    EXPECT_EQ(ReadBytes(f), std::string("new\0text", 8));
+    struct stat st {};
+    ASSERT_EQ(::stat(f.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_TRUE(Others(dir, {"a.pas"}).empty());
+
+    // A new file is created with the usual permissions.
+    std::string g = dir.File("new.c");
+    WriteFileBytes(g, "x");
+    EXPECT_EQ(ReadBytes(g), "x");
+    EXPECT_TRUE(Others(dir, {"a.pas", "new.c"}).empty());
+}
+
+TEST(SafeWrite, WritesThroughASymbolicLinkAndKeepsTheLink) {
+    TempDir dir;
+    fs::create_directory(dir.Path() / "real");
+    std::string target = dir.File("real/t.c");
+    WriteBytes(target, "old");
+    fs::create_symlink("real/t.c", dir.Path() / "link.c");
+    WriteFileBytes(dir.File("link.c"), "new");
+    EXPECT_TRUE(fs::is_symlink(dir.Path() / "link.c"));
+    EXPECT_EQ(ReadBytes(target), "new");
+}
+
+TEST(SafeWrite, KeepsHardLinks) {
+    TempDir dir;
+    std::string a = dir.File("a.c"), b = dir.File("b.c");
+    WriteBytes(a, "old text");
+    ASSERT_EQ(::link(a.c_str(), b.c_str()), 0);
+    WriteFileBytes(a, "new");
+    EXPECT_EQ(ReadBytes(b), "new");
+    EXPECT_EQ(fs::hard_link_count(a), 2u);
+    EXPECT_TRUE(Others(dir, {"a.c", "b.c"}).empty());
+}
+
+TEST(SafeWrite, UnusableTargetsGiveAClearErrorAndChangeNothing) {
+    TempDir dir;
+    fs::create_directory(dir.Path() / "folder.pas");
+    std::string missing = dir.File("gone/x.pas");
+    for (const std::string& name : {dir.File("folder.pas"), missing}) {
+        try {
+            WriteFileBytes(name, "x");
+            ADD_FAILURE() << "no error for " << name;
+        } catch (const EFileError& e) {
+            EXPECT_EQ(e.FileName, name);
+            EXPECT_NE(std::string(e.what()).find("Cannot create file \"" + name + "\". "), std::string::npos);
+            EXPECT_NE(e.ErrorCode, 0);
+        }
+    }
+    EXPECT_TRUE(fs::is_directory(dir.Path() / "folder.pas"));
+    EXPECT_FALSE(fs::exists(dir.Path() / "gone"));
+    EXPECT_TRUE(Others(dir, {"folder.pas"}).empty());
+
+    try {
+        ReadFileBytes(missing);
+        ADD_FAILURE();
+    } catch (const EFileError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + missing + "\". No such file or directory");
+    }
+    EXPECT_THROW(ReadFileBytes(dir.File("folder.pas")), EFileError);
+}
+
+TEST(SafeWrite, ReadOnlyFileAndFolderAreRefused) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not bind root";
+    TempDir dir;
+    std::string f = dir.File("ro.pas");
+    WriteBytes(f, "keep");
+    ::chmod(f.c_str(), 0444);
+    EXPECT_THROW(WriteFileBytes(f, "x"), EFileError);
+    EXPECT_EQ(ReadBytes(f), "keep");
+
+    fs::create_directory(dir.Path() / "locked");
+    std::string g = dir.File("locked/a.pas");
+    WriteBytes(g, "keep");
+    ::chmod(dir.File("locked").c_str(), 0555);
+    EXPECT_THROW(WriteFileBytes(g, "x"), EFileError);
+    EXPECT_EQ(ReadBytes(g), "keep");
+    ::chmod(dir.File("locked").c_str(), 0755);
+    EXPECT_TRUE(Others(dir, {"ro.pas", "locked"}).empty());
+}
+
+// A write that fails halfway (the file size limit stops it) leaves the
+// original as it was, for a plain file and for a hard-linked one.
+TEST(SafeWrite, FailureHalfwayKeepsTheOriginal) {
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    TempDir dir;
+    std::string plain = dir.File("plain.c"), linked = dir.File("linked.c"), other = dir.File("other.c");
+    const std::string original(1000, 'o');
+    WriteBytes(plain, original);
+    WriteBytes(linked, original);
+    ASSERT_EQ(::link(linked.c_str(), other.c_str()), 0);
+
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string big(100000, 'n');
+    EXPECT_THROW(WriteFileBytes(plain, big), EFileError);
+    EXPECT_THROW(WriteFileBytes(linked, big), EFileError);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(ReadBytes(plain), original);
+    EXPECT_EQ(ReadBytes(linked), original);
+    EXPECT_EQ(fs::hard_link_count(linked), 2u);
+    EXPECT_TRUE(Others(dir, {"plain.c", "linked.c", "other.c"}).empty());
+}
+
+}  // namespace
+}  // namespace pinlore
