@@ -1,0 +1,244 @@
+#include "import/FILEFIND.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace pinlore {
+
+namespace {
+
+constexpr std::uint32_t kAttrBits[] = {0x1, 0x2, 0x4, 0x10, 0x20, 0x80, 0x100, 0x800, 0x1000};
+constexpr unsigned kAttrCount = sizeof(kAttrBits) / sizeof(kAttrBits[0]);
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string LowerAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = LowerAscii(c);
+    return out;
+}
+
+// The extension of the last path component, from its last dot; empty when
+// there is no dot or nothing follows it.
+std::string_view ExtensionOf(std::string_view name) {
+    std::size_t slash = name.rfind('/');
+    if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
+    std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot + 1 == name.size()) return {};
+    return name.substr(dot);
+}
+
+// MatchesSearch against a mask already folded to lower case.
+bool MatchesLowerMask(std::string_view name, std::string_view lowerMask) {
+    std::string_view ext = ExtensionOf(name);
+    if (ext.empty()) return false;
+    return lowerMask.find(LowerAscii(ext)) != std::string_view::npos;
+}
+
+// The last path component, trailing slashes ignored.
+std::string_view LastComponent(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+TProcessMessages& InstalledPass() {
+    static TProcessMessages pass;
+    return pass;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// File attributes
+
+std::uint32_t FileAttrBit(TFileAttr flag) { return kAttrBits[static_cast<unsigned>(flag)]; }
+
+std::uint32_t TFileAttrSet::Bits() const {
+    std::uint32_t bits = 0;
+    for (unsigned i = 0; i < kAttrCount; ++i)
+        if (Flags_ & (1u << i)) bits |= kAttrBits[i];
+    return bits;
+}
+
+TFileAttrSet TFileAttrSet::FromBits(std::uint32_t bits) {
+    TFileAttrSet set;
+    for (unsigned i = 0; i < kAttrCount; ++i)
+        if (bits & kAttrBits[i]) set.Include(static_cast<TFileAttr>(i));
+    return set;
+}
+
+TFileAttrSet GetFileAttrSet(const std::string& path) {
+    TFileAttrSet set;
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return set;
+    if (!(st.st_mode & S_IWUSR)) set.Include(TFileAttr::ReadOnly);
+    if (S_ISDIR(st.st_mode)) set.Include(TFileAttr::Directory);
+    std::string_view name = LastComponent(path);
+    if (name.size() > 1 && name.front() == '.' && name != "..") set.Include(TFileAttr::Hidden);
+    if (S_ISREG(st.st_mode) && set.Empty()) set.Include(TFileAttr::Normal);
+    return set;
+}
+
+bool SetFileAttrSet(const std::string& path, TFileAttrSet attrs) {
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+    mode_t mode = st.st_mode & 07777;
+    mode_t wanted = attrs.Contains(TFileAttr::ReadOnly) ? (mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH))
+                                                        : (mode | S_IWUSR);
+    if (wanted == mode) return true;
+    return ::chmod(path.c_str(), wanted) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// Matching and the pending-message pass
+
+bool MatchesSearch(std::string_view fileName, std::string_view mask) {
+    return MatchesLowerMask(fileName, LowerAscii(mask));
+}
+
+TProcessMessages SetProcessMessages(TProcessMessages pass) {
+    return std::exchange(InstalledPass(), std::move(pass));
+}
+
+// ---------------------------------------------------------------------------
+// The finder
+
+// One directory of the walk: its path with a trailing '/', its subdirectories
+// and matching files sorted by name, and the next one to report.
+struct TFileFind::TFrame {
+    struct TEntry {
+        std::string Name;
+        bool IsDir;
+        bool operator<(const TEntry& other) const { return Name < other.Name; }
+    };
+    std::string Dir;
+    std::vector<TEntry> Entries;
+    std::size_t Next = 0;
+};
+
+void TFileFind::SetSearch(const std::string& value) {
+    Search_ = value;
+    Enabled_ = false;
+}
+
+void TFileFind::SetEnabled(bool value) {
+    Enabled_ = value;
+    if (!value || Search_.empty()) return;
+    try {
+        Walk();
+    } catch (...) {
+        Enabled_ = false;
+        if (OnSearchCompeleted) OnSearchCompeleted(*this);
+        throw;
+    }
+    Enabled_ = false;
+    if (OnSearchCompeleted) OnSearchCompeleted(*this);
+}
+
+void TFileFind::PassMessages() {
+    auto now = std::chrono::steady_clock::now();
+    if (!PassDue_ && now - LastPass_ < kProcessMessagesInterval) return;
+    PassDue_ = false;
+    LastPass_ = now;
+    TProcessMessages pass = ProcessMessages ? ProcessMessages : InstalledPass();
+    if (pass) pass();
+}
+
+// Reads the directory's subdirectories and matching files into the frame.
+// Symbolic links to directories are neither followed nor reported; symbolic
+// links to regular files are reported like the files. Other kinds of entry
+// (pipes, sockets, devices) are never reported: reading one would block or
+// make no sense. Entries whose full path would not fit in PATH_MAX are left
+// out: no one could open them by that path. A directory that cannot be opened
+// yields nothing; a read error ends the directory with what was read.
+void TFileFind::ReadDirectory(TFrame& frame, bool isStart, const std::string& lowerMask) {
+    int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    if (!isStart) flags |= O_NOFOLLOW;  // replaced by a link since it was listed
+    int fd = ::open(frame.Dir.c_str(), flags);
+    if (fd < 0) return;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    while (Enabled_) {
+        PassMessages();
+        if (!Enabled_) break;
+        const dirent* e = ::readdir(dir);
+        if (!e) break;
+        std::string_view name = e->d_name;
+        if (name == "." || name == "..") continue;
+        if (frame.Dir.size() + name.size() >= PATH_MAX) continue;
+
+        bool matches = MatchesLowerMask(name, lowerMask);
+        unsigned char type = e->d_type;
+        if (type == DT_UNKNOWN || (type == DT_LNK && matches)) {
+            struct stat st;
+            if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (S_ISDIR(st.st_mode)) {
+                type = DT_DIR;
+            } else if (S_ISREG(st.st_mode)) {
+                type = DT_REG;
+            } else if (S_ISLNK(st.st_mode) && matches) {
+                if (::fstatat(::dirfd(dir), e->d_name, &st, 0) != 0) continue;  // dangling
+                type = S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+            } else {
+                continue;
+            }
+        }
+        if (type == DT_DIR)
+            frame.Entries.push_back({std::string(name), true});
+        else if (type == DT_REG && matches)
+            frame.Entries.push_back({std::string(name), false});
+    }
+    ::closedir(dir);
+    std::sort(frame.Entries.begin(), frame.Entries.end());
+}
+
+// Depth first with a stack of its own, so the depth of the tree costs heap and
+// not call stack: a subdirectory is reported, then its whole subtree, then the
+// next entry of its parent.
+void TFileFind::Walk() {
+    if (StartPath_.empty()) return;
+    const std::string lowerMask = LowerAscii(Search_);
+    PassDue_ = true;
+
+    std::vector<TFrame> stack(1);
+    stack.back().Dir = StartPath_;
+    if (stack.back().Dir.back() != '/') stack.back().Dir += '/';
+    ReadDirectory(stack.back(), true, lowerMask);
+
+    while (!stack.empty() && Enabled_) {
+        TFrame& frame = stack.back();
+        if (frame.Next == frame.Entries.size()) {
+            stack.pop_back();
+            continue;
+        }
+        PassMessages();
+        if (!Enabled_) break;
+        const TFrame::TEntry& entry = frame.Entries[frame.Next++];
+        std::string path = frame.Dir + entry.Name;
+        FoundPath_ = path;
+        if (!entry.IsDir) {
+            if (OnFoundFile) OnFoundFile(*this);
+            continue;
+        }
+        if (OnFoundDir) OnFoundDir(*this);
+        if (!Enabled_) break;
+        TFrame sub;
+        sub.Dir = std::move(path);
+        sub.Dir += '/';
+        ReadDirectory(sub, false, lowerMask);
+        stack.push_back(std::move(sub));
+    }
+}
+
+}  // namespace pinlore
