@@ -1,0 +1,339 @@
+#include "markers/SourceFileOperation.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "markers/FileTypes.h"
+#include "service/IniFile.h"
+#include "support/TestSupport.h"
+
+namespace pinlore {
+namespace {
+
+using Op = TTextSourceFileOperation;
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
+
+const std::string kA = "{<-M-><-C->A</-C-><-T->B\\</-T-><-H-></-H-></-M->}";  // canonical with '{' '}'
+
+TCodeInfoObj Record(std::string title, std::string type, std::string hint = "", std::string owner = "") {
+    TCodeInfoObj r;
+    r.Title = std::move(title);
+    r.TypePath = std::move(type);
+    r.Hint = std::move(hint);
+    r.OwnerFile = std::move(owner);
+    return r;
+}
+
+Op Braces() {
+    Op op;
+    op.CommentStart = "{";
+    op.CommentFinish = "}";
+    return op;
+}
+
+// --- line operations -------------------------------------------------------
+
+TEST(MarkerLines, FindAndRemoveMarkerText) {
+    TStringList lines = {"begin", "  " + kA, "x := 1; " + kA + " // more", AsciiLowerCase(kA)};
+    int index = -1;
+    EXPECT_FALSE(Op::FindMarkerLine("", lines, index));
+    EXPECT_FALSE(Op::FindMarkerLine("absent", lines, index));
+    ASSERT_TRUE(Op::FindMarkerLine(AsciiUpperCase(kA), lines, index));
+    EXPECT_EQ(index, 1);
+
+    Op::RemoveMarkerText(kA, lines, 3);  // the line is the text in another case: deleted
+    Op::RemoveMarkerText(kA, lines, 2);  // code shares the line: only the text goes
+    Op::RemoveMarkerText(kA, lines, 1);  // leading blanks stay
+    EXPECT_EQ(lines, (TStringList{"begin", "  ", "x := 1;  // more"}));
+    EXPECT_THROW(Op::RemoveMarkerText(kA, lines, 3), std::out_of_range);
+}
+
+TEST(MarkerLines, InsertRemoveReplace) {
+    Op op = Braces();
+    TCodeInfoObj a = Record("A", "B\\"), n = Record("New", "T\\", "h");
+    const std::string newLine = "{<-M-><-C->New</-C-><-T->T\\</-T-><-H->h</-H-></-M->}";
+
+    TStringList lines = {"one", "two"};
+    op.InsertMarker(a, lines, 1);
+    EXPECT_EQ(lines, (TStringList{"one", kA, "two"}));
+    op.InsertMarker(a, lines, 3);
+    EXPECT_EQ(lines.back(), kA);
+    EXPECT_THROW(op.InsertMarker(a, lines, 5), std::out_of_range);
+
+    lines = {"one", kA, "two"};
+    op.ReplaceMarker(a, n, lines);  // a line of its own: the new line takes its place
+    EXPECT_EQ(lines, (TStringList{"one", newLine, "two"}));
+
+    lines = {"x := 1; " + kA};
+    op.ReplaceMarker(a, n, lines);  // shared with code: the new line goes above the code
+    EXPECT_EQ(lines, (TStringList{newLine, "x := 1; "}));
+
+    lines = {"one", "//<-M-><-C->A</-C-><-T->B\\</-T-><-H-></-H-></-M->"};
+    TStringList before = lines;
+    op.ReplaceMarker(a, n, lines);  // other delimiters: not found, nothing changes
+    op.RemoveMarker(a, lines);
+    EXPECT_EQ(lines, before);
+
+    lines = {kA, "two"};
+    op.RemoveMarker(a, lines);
+    EXPECT_EQ(lines, (TStringList{"two"}));
+}
+
+TEST(MarkerLines, RemoveAllMarkerLinesTakesCodeAlong) {
+    TStringList lines = {"x := 1; " + kA, "keep", "<-M-></-M->", "</-M-> <-M->", "<-m-></-m->"};
+    Op::RemoveAllMarkerLines(lines);
+    EXPECT_EQ(lines, (TStringList{"keep", "</-M-> <-M->", "<-m-></-m->"}));
+}
+
+TEST(MarkerLines, LineIndexOfText) {
+    TStringList lines = {"alpha", "beta", "gamma"};
+    struct Case {
+        std::string text;
+        int index;
+    };
+    const Case cases[] = {{"alpha", 0}, {"mma", 2}, {"ta\r\ngam", 1}, {"a\r\n", 0},
+                          {"Beta", -1}, {"", -1},   {"delta", -1}};
+    for (const auto& c : cases) EXPECT_EQ(Op::LineIndexOfText(lines, c.text), c.index) << c.text;
+    EXPECT_EQ(Op::LineIndexOfText({}, "a"), -1);
+}
+
+TEST(MarkerLines, FindReadMarker) {
+    auto info = Op::FindReadMarker({"code", "{<-R->True</-R->}", "{<-R->False</-R->}"});
+    EXPECT_TRUE(info.Found);
+    EXPECT_TRUE(info.IsRead);
+    EXPECT_EQ(info.LineIndex, 1);
+    info = Op::FindReadMarker({"{<-R->False</-R->}", "{<-R->True</-R->}"});
+    EXPECT_TRUE(info.Found);
+    EXPECT_FALSE(info.IsRead);
+    EXPECT_EQ(info.LineIndex, 0);
+    info = Op::FindReadMarker({"code"});
+    EXPECT_FALSE(info.Found);
+    EXPECT_FALSE(info.IsRead);
+    EXPECT_EQ(info.LineIndex, -1);
+}
+
+// --- listing a file --------------------------------------------------------
+
+struct Fixture {
+    Fixture()
+        : Ini(Dir.File("pinlore.INI")) {
+        WriteBytes(Dir.File("pinlore.INI"),
+                   "[FileType]\nBraces=*.pas;*.dpr|{|}|True\nSlashes=*.c;*.h|//||True\nOff=*.txt|#||False\n");
+        SetFileTypeSettings(&Ini);
+    }
+    ~Fixture() {
+        SetFileTypeSettings(nullptr);
+        FreeSharedOperation();
+    }
+    // Writes a file and dates it back, so that any write shows in its time.
+    std::string File(const std::string& name, const std::string& bytes) {
+        std::string path = Dir.File(name);
+        WriteBytes(path, bytes);
+        timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+        ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+        return path;
+    }
+    static bool Untouched(const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 && st.st_mtim.tv_sec == 1000000000;
+    }
+    TempDir Dir;
+    TIniFile Ini;
+};
+
+struct Listed {
+    std::string title, prefix, type, hint;
+};
+
+TEST(ListMarkers, NormalisesNonCanonicalLinesWithTheFilesOwnLineBreak) {
+    struct Case {
+        const char* name;
+        std::string file, before, after;  // after empty: the file is never written
+        std::vector<Listed> markers;
+        bool read = false;
+    };
+    const std::string nonCanonical = "{<-M-><-C->A</-C-><-T->B</-T-><-H-></-H-></-M->}";
+    const std::vector<Listed> a = {{"A", "", "B\\", ""}};
+    const Case cases[] = {
+        {"no markers", "p.pas", "begin\nend.", "", {}},
+        {"canonical, CR LF", "p.pas", "x\r\n" + kA + "\r\ny", "", a},
+        {"canonical, LF", "p.pas", kA + "\nx\n", "", a},
+        {"type without backslash, CR LF", "p.pas", "x\r\n" + nonCanonical + "\r\ny", "x\r\n" + kA + "\r\ny\r\n", a},
+        {"type without backslash, LF", "p.pas", nonCanonical + "\nx\n", kA + "\nx\n", a},
+        {"mixed breaks take the first", "p.pas", "x\n" + nonCanonical + "\r\ny\rz", "x\n" + kA + "\ny\nz\n", a},
+        {"code around the comment", "p.pas", "x := 1; " + nonCanonical + " // c\n", "x := 1; " + kA + " // c\n", a},
+        {"other delimiters are not replaced", "p.pas", "//<-M-><-C->A</-C-><-T->B</-T-></-M->\n", "", a},
+        {"empty title, tags out of order, favourite",
+         "p.dpr",
+         "<-M-><-T->Net</-T-><-H->h_13_10i</-H-><-C->-</-C-></-M->\n{<-M-></-M->}\n",
+         "<-M-><-T->Net</-T-><-H->h_13_10i</-H-><-C->-</-C-></-M->\n"
+         "{<-M-><-C->Unname</-C-><-T->UnDefine\\</-T-><-H-></-H-></-M->}\n",
+         {{"Unname", "-", "Net\\", "h\r\ni"}, {"Unname", "", "UnDefine\\", ""}}},
+        {"line comments", "m.C", "//<-M-><-C->A</-C-><-T->B</-T-></-M->\n",
+         "//<-M-><-C->A</-C-><-T->B\\</-T-><-H-></-H-></-M->\n", a},
+        {"no file type: bare lines", "n.java", "<-M-><-C->A</-C-><-T->B\\</-T-><-H-></-H-></-M->\n", "", a},
+        {"disabled type: bare lines", "n.txt", "<-M-><-C->A</-C-><-T->B</-T-><-H-></-H-></-M->\n",
+         "<-M-><-C->A</-C-><-T->B\\</-T-><-H-></-H-></-M->\n", a},
+        {"NUL bytes survive", "z.pas", std::string("a\0b\n", 4) + nonCanonical + std::string("\nc\0d", 4),
+         std::string("a\0b\n", 4) + kA + std::string("\nc\0d\n", 5), a},
+        {"read markers: the first counts", "r.pas", "{<-R->True</-R->}\n{<-R->False</-R->}\n", "", {}, true},
+        {"binary with canonical marker", "b.pas", std::string("\x7f" "ELF\0\r\x01\n\r\xff", 10) + kA, "", a},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture fx;
+        std::string path = fx.File(c.file, c.before);
+        bool read = !c.read;
+        auto list = ListMarkersOfFile(path, read);
+        EXPECT_EQ(read, c.read);
+        ASSERT_EQ(list->Count(), static_cast<int>(c.markers.size()));
+        for (int i = 0; i < list->Count(); ++i) {
+            auto* r = list->ItemAs<TCodeInfoObj>(i);
+            EXPECT_EQ(r->Title, c.markers[i].title);
+            EXPECT_EQ(r->TitlePrefix, c.markers[i].prefix);
+            EXPECT_EQ(r->TypePath, c.markers[i].type);
+            EXPECT_EQ(r->Hint, c.markers[i].hint);
+            EXPECT_EQ(r->OwnerFile, path);
+            EXPECT_EQ(r->FileExt, ExtractFileExt(c.file));
+            EXPECT_TRUE(r->Id.empty());
+            EXPECT_EQ(r->Factory, nullptr);
+            EXPECT_EQ(r->State, dosNew);
+        }
+        if (c.after.empty()) {
+            EXPECT_EQ(ReadBytes(path), c.before);
+            EXPECT_TRUE(Fixture::Untouched(path));
+        } else {
+            EXPECT_EQ(ReadBytes(path), c.after);
+        }
+        // Listing again changes nothing.
+        std::string now = ReadBytes(path);
+        ListMarkersOfFile(path, read);
+        EXPECT_EQ(ReadBytes(path), now);
+    }
+}
+
+TEST(ListMarkers, EmptyNameMissingFileOrFolderGiveAnEmptyList) {
+    Fixture fx;
+    std::filesystem::create_directory(fx.Dir.File("dir.pas"));
+    for (const std::string& name : {std::string(), fx.Dir.File("missing.pas"), fx.Dir.File("dir.pas")}) {
+        bool read = true;
+        EXPECT_EQ(ListMarkersOfFile(name, read)->Count(), 0) << name;
+        EXPECT_FALSE(read);
+    }
+}
+
+TEST(ListMarkers, FailedWriteBackKeepsTheFileAndNamesIt) {
+    Fixture fx;
+    // The rewritten file is one byte longer than the size limit allows.
+    std::string text = "{<-M-><-C->A</-C-><-T->B</-T-><-H-></-H-></-M->}\n";
+    text += std::string(4096 - text.size() - 1, 'x') + "\n";
+    std::string path = fx.File("p.pas", text);
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool read = false;
+    std::string message;
+    try {
+        ListMarkersOfFile(path, read);
+    } catch (const EFileError& e) {
+        message = e.what();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(message.rfind("Cannot create file \"" + path + "\". ", 0), 0u) << message;
+    EXPECT_EQ(ReadBytes(path), text);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fx.Dir.Path()), {}), 2);  // the file and the settings
+}
+
+TEST(ListMarkers, InvalidFileTypeFlagStopsWithTheEntryNamed) {
+    Fixture fx;
+    fx.Ini.WriteString("FileType", "Broken", "*.x|{|}|maybe");
+    std::string path = fx.File("p.pas", "{<-M-><-C->A</-C-></-M->}\n");
+    bool read = false;
+    try {
+        ListMarkersOfFile(path, read);
+        ADD_FAILURE();
+    } catch (const EInvalidFileTypeFlag& e) {
+        EXPECT_NE(std::string(e.what()).find("Broken=*.x|{|}|maybe"), std::string::npos);
+    }
+    EXPECT_TRUE(Fixture::Untouched(path));
+}
+
+// --- file-level operations -------------------------------------------------
+
+TEST(FileOperations, DelimitersFollowTheFileType) {
+    Fixture fx;
+    struct Case {
+        std::string ext, start, finish;
+    };
+    const Case cases[] = {{".pas", "{", "}"}, {".PAS", "{", "}"}, {".h", "//", ""},
+                          {".txt", "", ""},   {".java", "", ""},  {"", "", ""}};
+    for (const auto& c : cases) {
+        auto& op = OperationForExt(c.ext);
+        EXPECT_EQ(op.CommentStart, c.start) << c.ext;
+        EXPECT_EQ(op.CommentFinish, c.finish) << c.ext;
+    }
+    EXPECT_EQ(&OperationForExt(".pas"), SharedOperation());
+    EXPECT_EQ(ComposeMarkerLineFor(Record("A", "B\\", "", "/x/y.Pas")), kA);
+    EXPECT_EQ(ComposeMarkerLineFor(Record("A", "B\\", "", "/x/y.unknown")),
+              "<-M-><-C->A</-C-><-T->B\\</-T-><-H-></-H-></-M->");
+    SetFileTypeSettings(nullptr);
+    EXPECT_EQ(OperationForExt(".pas").CommentStart, "");
+}
+
+TEST(FileOperations, RemoveAndReplaceInFiles) {
+    Fixture fx;
+    const std::string newLine = "{<-M-><-C->New</-C-><-T->T\\</-T-><-H-></-H-></-M->}";
+    std::string crlf = fx.File("a.pas", "one\r\n" + kA + "\r\ntwo\r\n");
+    std::string lf = fx.File("b.pas", "x := 1; " + kA + "\nlast");
+    RemoveMarkerFromFile(Record("A", "B\\", "", crlf));
+    EXPECT_EQ(ReadBytes(crlf), "one\r\ntwo\r\n");
+    ReplaceMarkerInFile(Record("A", "B\\", "", lf), Record("New", "T\\"));
+    EXPECT_EQ(ReadBytes(lf), newLine + "\nx := 1; \nlast\n");
+
+    // A marker that is not there: the file is written back unchanged in text.
+    RemoveMarkerFromFile(Record("Gone", "B\\", "", lf));
+    EXPECT_EQ(ReadBytes(lf), newLine + "\nx := 1; \nlast\n");
+}
+
+TEST(FileOperations, UnreadableFilesStopWithTheFileNamed) {
+    Fixture fx;
+    std::filesystem::create_directory(fx.Dir.File("dir.pas"));
+    for (const std::string& name : {fx.Dir.File("missing.pas"), fx.Dir.File("dir.pas")}) {
+        try {
+            RemoveMarkerFromFile(Record("A", "B\\", "", name));
+            ADD_FAILURE() << name;
+        } catch (const EFileError& e) {
+            EXPECT_EQ(e.FileName, name);
+            EXPECT_EQ(std::string(e.what()).rfind("Cannot open file \"" + name + "\". ", 0), 0u) << e.what();
+        }
+        EXPECT_THROW(ReplaceMarkerInFile(Record("A", "B\\", "", name), Record("N", "T\\")), EFileError);
+    }
+    EXPECT_FALSE(std::filesystem::exists(fx.Dir.File("missing.pas")));
+    EXPECT_TRUE(std::filesystem::is_directory(fx.Dir.File("dir.pas")));
+}
+
+TEST(FileOperations, ReadOnlyFileIsNotWritten) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not bind root";
+    Fixture fx;
+    std::string path = fx.File("ro.pas", "{<-M-><-C->A</-C-></-M->}\n" + kA + "\n");
+    ::chmod(path.c_str(), 0444);
+    bool read = false;
+    EXPECT_THROW(ListMarkersOfFile(path, read), EFileError);
+    EXPECT_THROW(RemoveMarkerFromFile(Record("A", "B\\", "", path)), EFileError);
+    EXPECT_EQ(ReadBytes(path), "{<-M-><-C->A</-C-></-M->}\n" + kA + "\n");
+}
+
+}  // namespace
+}  // namespace pinlore
