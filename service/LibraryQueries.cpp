@@ -1,0 +1,156 @@
+#include "service/LibraryQueries.h"
+
+#include <stdexcept>
+
+#include "library/SqlText.h"
+#include "library/UserReport.h"
+#include "markers/FileIO.h"
+#include "markers/SourceFileOperation.h"
+#include "service/uPublicUnit.h"
+
+namespace pinlore {
+
+namespace {
+
+bool DeleteWhere(const TDataObjClass& cls, const std::string& condition) {
+    TDataObjList list(cls, &LibraryFactory());
+    list.Condition = condition;
+    return list.DeleteAll();
+}
+
+// A LIKE condition that matches the text as it stands ("%" and "_" inside it
+// are plain characters), followed by a wildcard tail when one is given.
+std::string LikeLiteral(const char* column, const std::string& text, const char* tail) {
+    return std::string(column) + " Like " + QuotedStr(EscapeLike(text) + tail) + LikeEscapeClause;
+}
+
+}  // namespace
+
+std::unique_ptr<TDataObjList> LoadList(const TDataObjClass& cls, const std::string& condition) {
+    auto list = std::make_unique<TDataObjList>(cls, &LibraryFactory());
+    if (!condition.empty()) list->Condition = condition;
+    list->Load();
+    return list;
+}
+
+std::unique_ptr<TDataObjList> LoadFavourites() {
+    return LoadList(TCodeInfoObj::ClassRef, std::string(lib::kMarkerTitle) + " Like " + QuotedStr("-%"));
+}
+
+std::string FileCondition(const char* column, const std::string& path) {
+    return std::string(column) + " = " + QuotedStr(path);
+}
+
+std::string PathUnderCondition(const char* column, const std::string& path) {
+    // The path itself, or anything inside it. Contents are the texts that begin
+    // with the path and a "/": every such text sorts at or after path + "/"
+    // and before path + "0" ("0" follows "/" in byte order), compared byte by
+    // byte, so letter case counts and no character of the path is a wildcard.
+    std::string own = path;
+    while (own.size() > 1 && own.back() == '/') own.pop_back();
+    std::string prefix = (!own.empty() && own.back() == '/') ? own : own + "/";
+    std::string upper = prefix;
+    upper.back() = '0';
+    std::string col = column;
+    return "(" + col + " = " + QuotedStr(own) + " or (" + col + " >= " + QuotedStr(prefix) + " and " + col +
+           " < " + QuotedStr(upper) + "))";
+}
+
+std::string TypeAndSubtypesCondition(const std::string& typePath) {
+    return LikeLiteral(lib::kTypePath, typePath, "%");
+}
+
+bool DeleteMarkersOfFile(const std::string& path) {
+    return DeleteWhere(TCodeInfoObj::ClassRef, FileCondition(lib::kOwnerFile, path));
+}
+
+bool DeleteMarkersUnder(const std::string& path) {
+    return DeleteWhere(TCodeInfoObj::ClassRef, PathUnderCondition(lib::kOwnerFile, path));
+}
+
+bool DeleteFilesUnder(const std::string& path) {
+    return DeleteWhere(TFileInfoObj::ClassRef, PathUnderCondition(lib::kFullPath, path));
+}
+
+bool DeleteMarkersOfType(const std::string& typePath) {
+    return DeleteWhere(TCodeInfoObj::ClassRef, TypeAndSubtypesCondition(typePath));
+}
+
+void AddFileRecord(const std::string& path, bool isRead) {
+    TFileInfoObj file("", &LibraryFactory());
+    file.FullPath = path;
+    file.IsRead = isRead;
+    file.Save();
+}
+
+void AddSearchPath(const std::string& path) {
+    TSearchPathObj searchPath("", &LibraryFactory());
+    searchPath.FullPath = path;
+    searchPath.Save();
+}
+
+bool SetFileReadFlag(const std::string& path, bool isRead) {
+    auto list = LoadList(TFileInfoObj::ClassRef, std::string(lib::kFullPath) + " =" + QuotedStr(path));
+    for (int i = 0; i < list->Count(); ++i) {
+        auto* file = list->ItemAs<TFileInfoObj>(i);
+        file->IsRead = isRead;
+        file->MarkModified();
+        file->Save();
+    }
+    return true;
+}
+
+bool SearchPathExists(const std::string& path) {
+    std::string own = path;
+    if (own.size() > 1 && own.back() == '/') own.pop_back();
+    auto list = LoadList(TSearchPathObj::ClassRef, std::string(lib::kFullPath) + "=" + QuotedStr(own));
+    return list->Count() > 0;
+}
+
+bool MarkerExists(const TCodeInfoObj& marker) {
+    auto group = [&](const std::string& title) {
+        return "(代码名称=" + QuotedStr(title) + " and 所属文件=" + QuotedStr(marker.OwnerFile) +
+               " and 详细说明=" + QuotedStr(marker.Hint) + " and 类型路径=" + QuotedStr(marker.TypePath) + ")";
+    };
+    auto list = LoadList(TCodeInfoObj::ClassRef, group(marker.Title) + " or " + group("-" + marker.Title));
+    return list->Count() > 0;
+}
+
+bool SameMarker(const TCodeInfoObj& a, const TCodeInfoObj& b) {
+    return a.Title == b.Title && a.TypePath == b.TypePath && a.OwnerFile == b.OwnerFile && a.Hint == b.Hint;
+}
+
+bool RenameTypeInLibraryAndFiles(const std::string& oldTypePath, const std::string& newTypePath) {
+    auto list = LoadList(TCodeInfoObj::ClassRef, LikeLiteral(lib::kTypePath, oldTypePath, ""));
+    std::string failures;
+    for (int i = 0; i < list->Count(); ++i) {
+        auto* marker = list->ItemAs<TCodeInfoObj>(i);
+        std::unique_ptr<TCodeInfoObj> oldVersion = CloneMarker(*marker);
+        marker->TypePath = ReplaceText(marker->TypePath, oldTypePath, newTypePath);
+        marker->MarkModified();
+        marker->Save();
+        if (!IsExistingFile(marker->OwnerFile)) continue;
+        // One file that cannot be rewritten must not stop the others; the user
+        // hears of every such file at the end.
+        try {
+            ReplaceMarkerInFile(*oldVersion, *marker);
+        } catch (const std::exception& e) {
+            failures += std::string(failures.empty() ? "" : "\n") + e.what();
+        }
+    }
+    if (!failures.empty()) {
+        UserReport().ShowError("The type was renamed in the library, but not in these files:\n" + failures);
+        return false;
+    }
+    return true;
+}
+
+std::string MarkerSearchTemplate() { return "代码名称 Like |类型路径 Like "; }
+
+std::string Enclose(const std::string& text, const std::string& left, const std::string& right) {
+    return left + text + right;
+}
+
+std::string Parenthesize(const std::string& text) { return Enclose(text, "(", ")"); }
+
+}  // namespace pinlore
