@@ -1,5 +1,7 @@
 #include "library/DataFactory.h"
 
+#include "library/SqlText.h"
+
 namespace pinlore {
 
 // --- TDataObj ---------------------------------------------------------------
@@ -44,20 +46,22 @@ bool TDataFactory::LoadRecord(TDataObj& record, const std::string& id) {
     return loaded;
 }
 
-std::string TDataFactory::ListSelectStatement(const TDataObjList& list) {
+// head is " select * from %s " or " Delete from %s "; the list's condition
+// follows after " where " when it has one.
+static std::string ListStatement(TDataFactory& factory, const TDataObjList& list, const char* head) {
     TDataObjTableInfo info;
-    GetTableInfo(*list.ItemClass, info);
-    std::string sql = " select * from " + info.TableName + " ";
+    factory.GetTableInfo(*list.ItemClass, info);
+    std::string sql = FormatSql(head, {info.TableName});
     if (!list.Condition.empty()) sql += " where " + list.Condition;
     return sql;
 }
 
+std::string TDataFactory::ListSelectStatement(const TDataObjList& list) {
+    return ListStatement(*this, list, " select * from %s ");
+}
+
 std::string TDataFactory::ListDeleteStatement(const TDataObjList& list) {
-    TDataObjTableInfo info;
-    GetTableInfo(*list.ItemClass, info);
-    std::string sql = " Delete from " + info.TableName + " ";
-    if (!list.Condition.empty()) sql += " where " + list.Condition;
-    return sql;
+    return ListStatement(*this, list, " Delete from %s ");
 }
 
 std::unique_ptr<TDataSet> TDataFactory::OpenList(const TDataObjList& list) {
