@@ -1,0 +1,94 @@
+#pragma once
+// Helpers for window tests: screenshots, answering modal dialogs, and a
+// program folder with a data module for tests that need the library.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QMessageBox>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "service/uPublicUnit.h"
+#include "support/TestSupport.h"
+
+namespace pinlore::test {
+
+// Saves a picture of the widget to <build>/screenshots/<name>.png.
+inline QString Shot(QWidget* widget, const QString& name) {
+    QDir().mkpath(QStringLiteral(PINLORE_SHOT_DIR));
+    const QString path = QStringLiteral(PINLORE_SHOT_DIR "/%1.png").arg(name);
+    widget->grab().save(path);
+    return path;
+}
+
+// Runs `act` on the next modal dialog as soon as it shows (polled every 20 ms,
+// up to 5 s). Arm it before the call that opens the dialog.
+inline void OnNextModal(std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, act]() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal || ++*tries > 250) {
+            timer->stop();
+            timer->deleteLater();
+            if (modal) act(modal);
+        }
+    });
+    timer->start(20);
+}
+
+// Presses a standard button of the next message box, after keeping what it
+// showed.
+struct TSeenBox {
+    QString Title, Text;
+    QMessageBox::Icon Icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons Buttons;
+    bool Shown = false;
+};
+inline std::shared_ptr<TSeenBox> AnswerNextBox(QMessageBox::StandardButton button, const QString& shot = {}) {
+    auto seen = std::make_shared<TSeenBox>();
+    OnNextModal([seen, button, shot](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box) return;
+        seen->Shown = true;
+        seen->Title = box->windowTitle();
+        seen->Text = box->text();
+        seen->Icon = box->icon();
+        seen->Buttons = box->standardButtons();
+        if (!shot.isEmpty()) Shot(box, shot);
+        if (QAbstractButton* b = box->button(button)) b->click();
+        else box->reject();
+    });
+    return seen;
+}
+
+// A program folder in a temporary folder ($PINLORE_HOME points at it) and,
+// on demand, the data module over it.
+class TProgramHome {
+public:
+    TProgramHome() : Previous_(qEnvironmentVariable("PINLORE_HOME")), HadPrevious_(qEnvironmentVariableIsSet("PINLORE_HOME")) {
+        qputenv("PINLORE_HOME", QByteArray::fromStdString(Dir.Path().string()));
+    }
+    ~TProgramHome() {
+        Module.reset();
+        if (HadPrevious_) qputenv("PINLORE_HOME", Previous_.toUtf8());
+        else qunsetenv("PINLORE_HOME");
+    }
+    std::string File(const std::string& name) const { return Dir.File(name); }
+    TPublicModule& Open() {
+        if (!Module) Module = std::make_unique<TPublicModule>();
+        return *Module;
+    }
+    TempDir Dir;
+    std::unique_ptr<TPublicModule> Module;
+
+private:
+    QString Previous_;
+    bool HadPrevious_;
+};
+
+}  // namespace pinlore::test
