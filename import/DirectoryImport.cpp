@@ -1,0 +1,186 @@
+#include "import/DirectoryImport.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "library/UserReport.h"
+#include "markers/FileIO.h"
+#include "markers/FileTypes.h"
+#include "markers/SourceFileOperation.h"
+#include "service/LibraryQueries.h"
+#include "service/Reload.h"
+#include "service/uPublicUnit.h"
+
+namespace pinlore {
+
+namespace {
+
+// Files held by a store before they are written: enough to make the switch
+// between the file table and the marker table rare, small enough to keep the
+// memory of a huge tree flat.
+constexpr std::size_t kBatchMarkers = 8192;
+constexpr std::size_t kBatchFiles = 1024;
+
+void StoreMarker(TDataObj& marker) {
+    marker.Factory = &LibraryFactory();
+    marker.Save();
+}
+
+void Step(const std::function<void()>& step) {
+    if (step) step();
+}
+
+}  // namespace
+
+bool DirectoryExists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+TScannedFile ScanFile(const std::string& path, bool clearReadOnly) {
+    // The listing reads a missing file as one without markers; here a file
+    // that is gone must be told apart from an empty one.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) throw EFileError(EFileError::CannotOpen, path, errno);
+    if (!S_ISREG(st.st_mode)) throw EFileError(EFileError::CannotOpen, path, "It is not a regular file");
+    if (clearReadOnly) SetFileAttrSet(path, {TFileAttr::Normal});
+    TScannedFile file;
+    file.Path = path;
+    file.Markers = ListMarkersOfFile(path, file.IsRead);
+    return file;
+}
+
+// --- TDirectoryScan ----------------------------------------------------------
+
+TDirectoryScan::TDirectoryScan() {
+    Finder_.OnFoundFile = [this](TFileFind& finder) { FoundFile(finder); };
+}
+
+void TDirectoryScan::Run(const std::string& dir, const std::string& mask) {
+    Files = 0;
+    Markers = 0;
+    std::string search = mask;
+    if (search.empty() && FileTypeSettings()) search = AllFileTypesMask(*FileTypeSettings());
+    // One walk with the whole mask: a file is reported once, whichever of
+    // the extension lists names it.
+    Finder_.SetSearch(search);
+    Finder_.SetStartPath(dir);
+    Finder_.SetEnabled(true);
+}
+
+void TDirectoryScan::FoundFile(TFileFind& finder) {
+    const std::string path = finder.FoundPath();
+    if (OnScanning) OnScanning(path);
+    TScannedFile file;
+    try {
+        file = ScanFile(path, true);
+    } catch (const EFileError& e) {
+        std::string message = std::string(e.what()) + " The file was skipped.";
+        if (OnFileError)
+            OnFileError(path, message);
+        else
+            UserReport().ShowError(message);
+        return;
+    }
+    ++Files;
+    Markers += file.MarkerCount();
+    if (OnScanned) OnScanned(file);
+}
+
+// --- TScannedFileStore ------------------------------------------------------
+
+void TScannedFileStore::Add(TScannedFile&& file) {
+    PendingMarkers_ += static_cast<std::size_t>(file.MarkerCount());
+    Pending_.push_back(std::move(file));
+    if (PendingMarkers_ >= kBatchMarkers || Pending_.size() >= kBatchFiles) Flush();
+}
+
+void TScannedFileStore::Flush() {
+    std::vector<TScannedFile> batch;
+    batch.swap(Pending_);
+    PendingMarkers_ = 0;
+    // Rows of the two tables have their own Ids, so the file rows of the
+    // batch may go first: each gets the Id it would get file by file.
+    for (const auto& file : batch) AddFileRecord(file.Path, file.IsRead);
+    for (auto& file : batch) {
+        if (!file.Markers) continue;
+        auto& items = file.Markers->Items;
+        if (LastMarkerFirst_) {
+            for (auto it = items.rbegin(); it != items.rend(); ++it) {
+                StoreMarker(**it);
+                it->reset();
+            }
+        } else {
+            for (auto& item : items) {
+                StoreMarker(*item);
+                item.reset();
+            }
+        }
+        items.clear();
+    }
+}
+
+// --- TLibraryTransaction -----------------------------------------------------
+
+TLibraryTransaction::TLibraryTransaction() {
+    sqlite3* db = LibrarySource().Handle();
+    if (db && sqlite3_get_autocommit(db)) Started_ = LibrarySource().StartTransaction();
+}
+
+TLibraryTransaction::~TLibraryTransaction() {
+    if (Started_ && PublicModule()) LibrarySource().Commit();
+}
+
+// --- the two Adds ------------------------------------------------------------
+
+void AddScannedDirectory(const std::string& dir, std::vector<TScannedFile>& files, const std::function<void()>& step) {
+    TLibraryTransaction transaction;
+    DeleteMarkersUnder(dir);
+    Step(step);
+    DeleteFilesUnder(dir);
+    Step(step);
+    if (!SearchPathExists(dir)) AddSearchPath(dir);
+    Step(step);
+    for (auto& file : files) {
+        AddFileRecord(file.Path, file.IsRead);
+        if (file.Markers) {
+            auto& items = file.Markers->Items;
+            for (auto it = items.rbegin(); it != items.rend(); ++it) {
+                StoreMarker(**it);
+                it->reset();
+            }
+            items.clear();
+        }
+        Step(step);
+    }
+    files.clear();
+}
+
+void AddScannedFiles(std::vector<TScannedFile>& files, const std::function<void()>& step) {
+    TLibraryTransaction transaction;
+    for (auto& file : files) {
+        DeleteMarkersUnder(file.Path);
+        Step(step);
+        DeleteFilesUnder(file.Path);
+        Step(step);
+        AddFileRecord(file.Path, file.IsRead);
+        Step(step);
+        if (!file.Markers) continue;
+        for (auto& item : file.Markers->Items) {
+            StoreMarker(*item);
+            Step(step);
+        }
+    }
+}
+
+void ImportDirectory(const std::string& dir, int& markerCount, int& fileCount, bool showProgress) {
+    if (dir.empty() || !DirectoryExists(dir)) throw EImportError("Directory not exist!");
+    TPathReload import(showProgress ? "Now scaning:" : "", true);
+    import.Run(dir);
+    markerCount += import.MarkerCount;
+    fileCount += import.FileCount;
+}
+
+}  // namespace pinlore

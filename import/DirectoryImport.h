@@ -1,0 +1,130 @@
+#pragma once
+// Bringing files into the library: the scan of a directory (one walk, each
+// matching file read for its markers), the stores of the directory wizard's
+// Add and of the file import window's Add, and the batched store that reloads
+// and imports share.
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "import/FILEFIND.h"
+#include "library/CodeLibDataUnit.h"
+
+namespace pinlore {
+
+// One file read for its markers.
+struct TScannedFile {
+    std::string Path;
+    bool IsRead = false;                   // its read marker says true
+    std::unique_ptr<TDataObjList> Markers;  // in line order; never null
+    int MarkerCount() const { return Markers ? Markers->Count() : 0; }
+};
+
+// Reads one file for its markers (normalising its marker lines, which may
+// rewrite it). With clearReadOnly the owner first gets the write bit, so the
+// file can be normalised. A file that is missing, or cannot be read or
+// written, raises EFileError naming it and the reason.
+TScannedFile ScanFile(const std::string& path, bool clearReadOnly);
+
+// The scan of a directory: one walk of its tree with the mask of all enabled
+// file types; each matching file is reported once, made writable and read
+// for its markers. Symbolic links to folders are not followed and unreadable
+// folders are skipped (the file finder's rules). A file that vanishes or
+// cannot be read or written during the walk goes to OnFileError and the walk
+// goes on with the next file; any other error ends the walk and reaches the
+// caller.
+class TDirectoryScan {
+public:
+    TDirectoryScan();
+    TDirectoryScan(const TDirectoryScan&) = delete;
+    TDirectoryScan& operator=(const TDirectoryScan&) = delete;
+
+    // A file is about to be read.
+    std::function<void(const std::string& path)> OnScanning;
+    // A file was read; the handler may take its marker list.
+    std::function<void(TScannedFile& file)> OnScanned;
+    // A file was left out; by default the message goes to the user report.
+    std::function<void(const std::string& path, const std::string& message)> OnFileError;
+
+    // Walks dir with the given mask (the mask of all enabled file types when
+    // empty is passed) and returns when the walk is over or stopped. Files
+    // and Markers count what this run reported to OnScanned.
+    void Run(const std::string& dir, const std::string& mask = {});
+    // Ends a running walk before its next entry (from a handler or from the
+    // pending-message pass).
+    void Stop() { Finder_.SetEnabled(false); }
+    bool Running() const { return Finder_.Enabled(); }
+
+    int Files = 0;
+    int Markers = 0;
+
+private:
+    void FoundFile(TFileFind& finder);
+    TFileFind Finder_;
+};
+
+// Stores scanned files: each file's row, then its markers (from the last to
+// the first when lastMarkerFirst, else from the first to the last). Files are
+// kept until a batch is full and then stored together, file rows first, which
+// gives every row the same Id as storing the files one by one would. The
+// marker lists are freed once stored. Files still held when the store is
+// destroyed without Flush are not stored.
+class TScannedFileStore {
+public:
+    explicit TScannedFileStore(bool lastMarkerFirst) : LastMarkerFirst_(lastMarkerFirst) {}
+    void Add(TScannedFile&& file);
+    void Flush();
+
+private:
+    bool LastMarkerFirst_;
+    std::vector<TScannedFile> Pending_;
+    std::size_t PendingMarkers_ = 0;
+};
+
+// A transaction on the library for the lifetime of the object. It is
+// committed when the object goes, however the work ends, so what was stored
+// until an error stays. Inside a transaction already open it does nothing.
+class TLibraryTransaction {
+public:
+    TLibraryTransaction();
+    ~TLibraryTransaction();
+    TLibraryTransaction(const TLibraryTransaction&) = delete;
+    TLibraryTransaction& operator=(const TLibraryTransaction&) = delete;
+
+private:
+    bool Started_ = false;
+};
+
+// The directory wizard's Add, in one transaction: the library's markers and
+// file rows of dir and its contents are deleted, dir is recorded as a search
+// path unless it is one, and each file is stored with its markers from the
+// last to the first. The files are emptied. step runs after the deletion of
+// the markers, after that of the files, after the search path and after each
+// file (files + 3 times).
+void AddScannedDirectory(const std::string& dir, std::vector<TScannedFile>& files,
+                         const std::function<void()>& step = {});
+
+// The file import window's Add: for each file in order, the library's markers
+// and file rows of that file are deleted, its file row stored and its markers
+// stored from the first to the last. The records stay in the files' lists,
+// stored, with their Ids. step runs after each deletion, after each file row
+// and after each marker (3 per file plus the markers).
+void AddScannedFiles(std::vector<TScannedFile>& files, const std::function<void()>& step = {});
+
+// Scans dir as the wizard does and stores what it finds as the wizard's Add
+// does, one file after another so that a large tree is never held in memory.
+// Raises EImportError "Directory not exist!" without touching the library
+// when dir is not a directory. The counts receive the files and markers
+// stored. With showProgress the progress routines report the work.
+class EImportError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+void ImportDirectory(const std::string& dir, int& markerCount, int& fileCount, bool showProgress);
+
+// Whether the path names a directory (through symbolic links).
+bool DirectoryExists(const std::string& path);
+
+}  // namespace pinlore

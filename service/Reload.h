@@ -1,0 +1,47 @@
+#pragma once
+// The reload of search paths: the library forgets what it knows under a
+// directory and scans it again.
+#include <string>
+
+#include "import/DirectoryImport.h"
+
+namespace pinlore {
+
+// Reloads one directory: the library's markers and file rows of the directory
+// and its contents are deleted, the tree is walked once, and every file of an
+// enabled file type is made writable, read for its markers (normalised when
+// needed) and stored: its file row, then its markers from the last to the
+// first. All of it runs in one transaction. The counts are in-out: the files
+// and markers found are added to them. With showProgress the progress
+// routines show "Reloading:" and the path, then each file.
+//
+// A file that vanishes or cannot be read or written is reported and left
+// out; the walk goes on. Any other error (a failed insert) ends the reload
+// and reaches the caller: what was stored until then stays, the progress is
+// closed and the counts are left as they were.
+void ReloadPath(const std::string& path, int& markerCount, int& fileCount, bool showProgress);
+// ReloadPath without progress; the counts are dropped.
+void ReloadPathQuietly(const std::string& path);
+
+// One reload or import of a directory; ReloadPath and ImportDirectory drive it.
+class TPathReload {
+public:
+    // progressTitle: the progress title before the path and each file's path;
+    // empty for no progress. recordSearchPath: the directory becomes a search
+    // path (unless it is one) after the deletions, as the wizard's Add does.
+    TPathReload(std::string progressTitle, bool recordSearchPath);
+
+    void Run(const std::string& path);
+    // For each file the walk read: counts it, shows it, stores it.
+    void ReloadFoundFile(TScannedFile& file);
+
+    int FileCount = 0;
+    int MarkerCount = 0;
+
+private:
+    std::string ProgressTitle_;
+    bool RecordSearchPath_;
+    TScannedFileStore Store_{true};
+};
+
+}  // namespace pinlore

@@ -1,0 +1,139 @@
+// The directory scan and the two Adds of the import windows.
+#include "import/DirectoryImport.h"
+
+#include <sys/stat.h>
+
+#include "service/ReloadFixture.h"
+
+namespace pinlore::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+namespace fs = std::filesystem;
+
+using DirectoryImportTest = ReloadTest;
+
+std::vector<TScannedFile> ScanAll(const std::string& dir) {
+    std::vector<TScannedFile> files;
+    TDirectoryScan scan;
+    scan.OnScanned = [&](TScannedFile& f) { files.push_back(std::move(f)); };
+    scan.Run(dir);
+    return files;
+}
+
+TEST_F(DirectoryImportTest, ScanListsEachMatchingFileOnceWithItsMarkersAndReadState) {
+    Put("a.c", {"//<-R->true</-R->", Marker("A1"), Marker("A2")});
+    Put("sub/b.pas", {"begin end."});
+    Put("sub/skip.txt", {Marker("No")});
+    std::vector<std::string> scanning;
+    std::vector<std::string> rows;
+    TDirectoryScan scan;
+    scan.OnScanning = [&](const std::string& p) { scanning.push_back(p); };
+    scan.OnScanned = [&](TScannedFile& f) {
+        rows.push_back(f.Path + " " + std::to_string(f.MarkerCount()) + (f.IsRead ? " read" : " unread"));
+    };
+    scan.Run(Dir());
+    EXPECT_THAT(rows, ElementsAre(Dir("a.c") + " 2 read", Dir("sub/b.pas") + " 0 unread"));
+    EXPECT_THAT(scanning, ElementsAre(Dir("a.c"), Dir("sub/b.pas")));
+    EXPECT_EQ(scan.Files, 2);
+    EXPECT_EQ(scan.Markers, 2);
+}
+
+TEST_F(DirectoryImportTest, ScanMakesAReadOnlyFileWritableAndNormalisesIt) {
+    std::string file = Put("ro.c", {"//<-M-><-C->Loose</-C-><-T->Net</-T-></-M->"});
+    ::chmod(file.c_str(), 0444);
+    auto files = ScanAll(Dir());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(ReadBytes(file), "//<-M-><-C->Loose</-C-><-T->Net\\</-T-><-H-></-H-></-M->\n");
+    struct stat st {};
+    ::stat(file.c_str(), &st);
+    EXPECT_TRUE(st.st_mode & S_IWUSR);
+}
+
+TEST_F(DirectoryImportTest, StopKeepsTheFilesFoundSoFar) {
+    for (const char* name : {"a.c", "b.c", "c.c"}) Put(name, {Marker(name)});
+    std::vector<std::string> found;
+    TDirectoryScan scan;
+    scan.OnScanned = [&](TScannedFile& f) {
+        found.push_back(f.Path);
+        if (found.size() == 2) scan.Stop();
+    };
+    scan.Run(Dir());
+    EXPECT_EQ(found.size(), 2u);
+    EXPECT_FALSE(scan.Running());
+}
+
+TEST_F(DirectoryImportTest, WizardAddReplacesEntriesUnderTheFolderAndRecordsItOnce) {
+    std::string a = Put("src/a.c", {Marker("A"), Marker("B"), Marker("C")});
+    std::string empty = Put("src/empty.h", {"int x;"});
+    SavedMarker("Old", "T\\", Dir("src/old.c"));
+    AddFileRecord(Dir("src/old.c"), true);
+    SavedMarker("Sibling", "T\\", Dir("src2/s.c"));
+
+    for (int round = 0; round < 2; ++round) {
+        auto files = ScanAll(Dir("src"));
+        int steps = 0;
+        AddScannedDirectory(Dir("src"), files, [&] { ++steps; });
+        EXPECT_EQ(steps, 2 + 3);
+        EXPECT_TRUE(files.empty());
+    }
+    EXPECT_THAT(TitlesByIdOf(a), ElementsAre("C", "B", "A"));
+    EXPECT_THAT(LibraryFiles(), ElementsAre(a, empty));
+    EXPECT_THAT(TitlesByIdOf(Dir("src2/s.c")), ElementsAre("Sibling"));
+    auto paths = LoadList(TSearchPathObj::ClassRef);
+    ASSERT_EQ(paths->Count(), 1);
+    EXPECT_EQ(paths->ItemAs<TSearchPathObj>(0)->FullPath, Dir("src"));
+}
+
+TEST_F(DirectoryImportTest, FileWindowAddStoresTopDownAndTouchesOnlyThoseFiles) {
+    std::string a = Put("a.pas", {"{<-M-><-C->One</-C-><-T->T\\</-T-><-H-></-H-></-M->}",
+                                  "{<-M-><-C->Two</-C-><-T->T\\</-T-><-H-></-H-></-M->}"});
+    std::string plain = Put("plain.c", {"x"});
+    SavedMarker("Old", "T\\", a);
+    SavedMarker("Backup", "T\\", a + ".bak");
+    AddFileRecord(a + ".bak", false);
+
+    std::vector<TScannedFile> files;
+    files.push_back(ScanFile(a, false));
+    files.push_back(ScanFile(plain, false));
+    int steps = 0;
+    AddScannedFiles(files, [&] { ++steps; });
+    EXPECT_EQ(steps, 3 * 2 + 2);
+    EXPECT_THAT(TitlesByIdOf(a), ElementsAre("One", "Two"));
+    EXPECT_THAT(TitlesByIdOf(a + ".bak"), ElementsAre("Backup"));
+    EXPECT_THAT(LibraryFiles(), ElementsAre(a, a + ".bak", plain));
+    // The records stay with the caller, stored.
+    EXPECT_FALSE(files[0].Markers->Item(0)->Id.empty());
+    EXPECT_EQ(LoadList(TSearchPathObj::ClassRef)->Count(), 0);
+}
+
+TEST_F(DirectoryImportTest, ScanFileRefusesAMissingFile) {
+    try {
+        ScanFile(Dir("nope.c"), false);
+        FAIL() << "a missing file was scanned";
+    } catch (const EFileError& e) {
+        EXPECT_THAT(e.what(), HasSubstr(Dir("nope.c")));
+    }
+}
+
+TEST_F(DirectoryImportTest, ImportOfAMissingFolderChangesNothing) {
+    SavedMarker("Kept", "T\\", "/x/a.c");
+    int markers = 0, files = 0;
+    EXPECT_THROW(ImportDirectory(Dir("missing"), markers, files, false), EImportError);
+    EXPECT_EQ(MarkerRows(), 1);
+    EXPECT_EQ(LoadList(TSearchPathObj::ClassRef)->Count(), 0);
+}
+
+TEST_F(DirectoryImportTest, ImportStoresAsTheWizardDoes) {
+    std::string a = Put("a.c", {Marker("A"), Marker("B")});
+    int markers = 0, files = 0;
+    ImportDirectory(Dir(), markers, files, false);
+    EXPECT_EQ(files, 1);
+    EXPECT_EQ(markers, 2);
+    EXPECT_THAT(TitlesByIdOf(a), ElementsAre("B", "A"));
+    EXPECT_TRUE(SearchPathExists(Dir()));
+}
+
+}  // namespace
+}  // namespace pinlore::test

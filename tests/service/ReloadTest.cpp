@@ -1,0 +1,133 @@
+// The reload of search paths.
+#include <sqlite3.h>
+
+#include "ReloadFixture.h"
+#include "service/Reload.h"
+
+namespace pinlore::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+namespace fs = std::filesystem;
+
+TEST_F(ReloadTest, CountsAddUpOverSeveralPathsAndEveryMatchingFileIsStoredOnce) {
+    Put("one/a.c", {Marker("A1"), "x", Marker("A2")});
+    Put("one/notes.txt", {Marker("Ignored")});
+    Put("two/b.pas", {"{<-M-><-C->B</-C-><-T->T\\</-T-><-H-></-H-></-M->}"});
+    Put("two/empty.h", {"int x;"});
+    Put("three/deep/er/c.cpp", {Marker("C1"), Marker("C2"), Marker("C3")});
+
+    int markers = 1, files = 10;  // the counts only grow
+    for (const char* sub : {"one", "two", "three"}) ReloadPath(Dir(sub), markers, files, false);
+    EXPECT_EQ(files, 10 + 4);
+    EXPECT_EQ(markers, 1 + 6);
+    // a.c matches two extension lists but is there once, with its markers once.
+    EXPECT_THAT(LibraryFiles(), ElementsAre(Dir("one/a.c"), Dir("three/deep/er/c.cpp"), Dir("two/b.pas"),
+                                            Dir("two/empty.h")));
+    EXPECT_EQ(MarkerRows(), 6);
+    EXPECT_TRUE(Report.Errors.empty());
+}
+
+TEST_F(ReloadTest, MarkersOfAFileAreInsertedFromTheLastToTheFirstAfterItsRow) {
+    std::string file = Put("a.c", {Marker("A"), "code", Marker("B"), Marker("C")});
+    ReloadPathQuietly(Dir());
+    EXPECT_THAT(TitlesByIdOf(file), ElementsAre("C", "B", "A"));
+}
+
+TEST_F(ReloadTest, ReloadReplacesWhatTheLibraryKnewUnderThePathOnly) {
+    std::string a = Put("src/a.c", {Marker("Keep"), Marker("Gone")});
+    std::string other = Put("src2/b.c", {Marker("Sibling")});
+    ReloadPathQuietly(Dir("src"));
+    ReloadPathQuietly(Dir("src2"));
+    SavedMarker("Stale", "T\\", Dir("src/vanished.c"));
+    AddFileRecord(Dir("src/vanished.c"), false);
+
+    Put("src/a.c", {Marker("Keep")});
+    int markers = 0, files = 0;
+    ReloadPath(Dir("src") + "/", markers, files, false);  // a trailing "/" names the same folder
+    EXPECT_EQ(files, 1);
+    EXPECT_EQ(markers, 1);
+    EXPECT_THAT(TitlesByIdOf(a), ElementsAre("Keep"));
+    EXPECT_THAT(TitlesByIdOf(Dir("src/vanished.c")), ElementsAre());
+    // src2 begins with the same text but is another folder.
+    EXPECT_THAT(TitlesByIdOf(other), ElementsAre("Sibling"));
+    EXPECT_THAT(LibraryFiles(), ElementsAre(a, other));
+}
+
+TEST_F(ReloadTest, FileWithoutMarkersGetsItsRowAndReadFlag) {
+    Put("plain.c", {"int main() {}"});
+    Put("done.c", {"//<-R->True</-R->"});
+    ReloadPathQuietly(Dir());
+    auto read = LoadList(TFileInfoObj::ClassRef, "是否已读=True");
+    auto unread = LoadList(TFileInfoObj::ClassRef, "是否已读=False");
+    ASSERT_EQ(read->Count(), 1);
+    ASSERT_EQ(unread->Count(), 1);
+    EXPECT_EQ(read->ItemAs<TFileInfoObj>(0)->FullPath, Dir("done.c"));
+    EXPECT_EQ(unread->ItemAs<TFileInfoObj>(0)->FullPath, Dir("plain.c"));
+}
+
+TEST_F(ReloadTest, MissingDirectoryForgetsItsEntriesAndCountsNothing) {
+    SavedMarker("Old", "T\\", Dir("gone/a.c"));
+    AddFileRecord(Dir("gone/a.c"), false);
+    int markers = 0, files = 0;
+    ReloadPath(Dir("gone"), markers, files, true);
+    EXPECT_EQ(markers + files, 0);
+    EXPECT_EQ(MarkerRows(), 0);
+    EXPECT_TRUE(LibraryFiles().empty());
+}
+
+TEST_F(ReloadTest, ProgressNamesThePathAndEachFileAndIsClosed) {
+    RecordingProgress progress;
+    Put("a.c", {Marker("A")});
+    int markers = 0, files = 0;
+    ReloadPath(Dir(), markers, files, true);
+    EXPECT_THAT(progress.Calls, ElementsAre("begin Reloading:" + Dir(), "text Reloading:" + Dir("a.c"), "end"));
+    EXPECT_EQ(progress.Pos, 100);
+
+    progress.Calls.clear();
+    ReloadPathQuietly(Dir());
+    EXPECT_TRUE(progress.Calls.empty());
+}
+
+// Removes a file at the moment the reload announces it, before it is read.
+class VanishingProgress : public RecordingProgress {
+public:
+    explicit VanishingProgress(std::string victim) : Victim(std::move(victim)) {}
+    void Text(const std::string& title) override {
+        if (title.ends_with(Victim)) fs::remove(Victim);
+        RecordingProgress::Text(title);
+    }
+    std::string Victim;
+};
+
+TEST_F(ReloadTest, FileThatVanishesDuringTheWalkIsReportedAndTheWalkGoesOn) {
+    std::string gone = Put("a/gone.c", {Marker("G")});
+    Put("b/fine.c", {Marker("F")});
+    VanishingProgress progress(gone);
+    int markers = 0, files = 0;
+    ReloadPath(Dir(), markers, files, true);
+    EXPECT_EQ(files, 1);
+    EXPECT_EQ(markers, 1);
+    EXPECT_THAT(LibraryFiles(), ElementsAre(Dir("b/fine.c")));
+    ASSERT_EQ(Report.Errors.size(), 1u);
+    EXPECT_THAT(Report.Errors[0], HasSubstr(gone));
+    EXPECT_THAT(Report.Errors[0], HasSubstr("skipped"));
+}
+
+TEST_F(ReloadTest, ErrorThatEndsTheReloadKeepsWhatWasStoredAndClosesTheProgress) {
+    Put("a.c", {"no markers"});
+    Put("b.c", {Marker("B")});
+    // Without its marker table the library refuses the first marker.
+    ASSERT_EQ(sqlite3_exec(LibrarySource().Handle(), "DROP TABLE 代码信息表", nullptr, nullptr, nullptr), SQLITE_OK);
+    RecordingProgress progress;
+    int markers = 0, files = 0;
+    EXPECT_THROW(ReloadPath(Dir(), markers, files, true), EDatabaseError);
+    EXPECT_EQ(progress.Open, 0);
+    EXPECT_EQ(markers + files, 0);
+    EXPECT_NE(sqlite3_get_autocommit(LibrarySource().Handle()), 0) << "transaction left open";
+    EXPECT_THAT(LibraryFiles(), ElementsAre(Dir("a.c"), Dir("b.c")));
+}
+
+}  // namespace
+}  // namespace pinlore::test
