@@ -1,0 +1,86 @@
+#include "cli/CliLibrary.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "library/SqlText.h"
+#include "markers/FileIO.h"
+#include "markers/SourceFileOperation.h"
+#include "service/LibraryQueries.h"
+#include "service/uPublicUnit.h"
+
+namespace pinlore::cli {
+
+std::string MarkerCondition(const TMarkerFilter& filter) {
+    std::vector<std::string> parts;
+    if (filter.TypePath) {
+        std::string type = *filter.TypePath;
+        if (type.empty() || type.back() != '\\') type += '\\';
+        parts.push_back(TypeAndSubtypesCondition(type));
+    }
+    if (filter.File) parts.push_back(FileCondition(lib::kOwnerFile, *filter.File));
+    if (filter.Key) {
+        // The Find page's search: the key lower-cased between wildcards; the
+        // key's own wildcards keep their meaning.
+        parts.push_back(LeftOfFirst(MarkerSearchTemplate(), "|") + QuotedStr("%" + AsciiLowerCase(*filter.Key) + "%"));
+    }
+    if (filter.FavouritesOnly)
+        parts.push_back(std::string(lib::kMarkerTitle) + " Like " + QuotedStr(kFavouritePrefix + std::string("%")));
+    if (parts.size() == 1) return parts.front();
+    std::string condition;
+    for (const auto& part : parts) condition += (condition.empty() ? "" : " and ") + Parenthesize(part);
+    return condition;
+}
+
+std::unique_ptr<TDataObjList> LoadMarkers(const TMarkerFilter& filter) {
+    return LoadList(TCodeInfoObj::ClassRef, MarkerCondition(filter));
+}
+
+int TMarkerLocator::LineOf(const TCodeInfoObj& marker) {
+    TFileText& file = Files_[marker.OwnerFile];
+    if (!file.Loaded) {
+        file.Loaded = true;
+        try {
+            if (FileExists(marker.OwnerFile)) {
+                file.Lines = TTextSourceFileOperation::LoadTextFile(marker.OwnerFile);
+                // The editor shows the file without its read marker line.
+                TReadMarkerInfo read = TTextSourceFileOperation::FindReadMarker(file.Lines);
+                if (read.Found) {
+                    file.ReadMarkerIndex = read.LineIndex;
+                    file.Lines.erase(file.Lines.begin() + read.LineIndex);
+                }
+            }
+        } catch (const EFileError&) {
+            file.Lines.clear();
+        }
+    }
+    int index = TTextSourceFileOperation::LineIndexOfText(file.Lines, ComposeMarkerLineFor(marker));
+    if (index < 0) return 0;
+    // Back to the lines on disk, where the read marker line still stands.
+    if (file.ReadMarkerIndex >= 0 && index >= file.ReadMarkerIndex) ++index;
+    return index + 1;
+}
+
+std::vector<std::string> AllTypePaths() {
+    std::vector<std::string> all;
+    for (const auto& type : LoadCustomTypes())
+        if (!Trim(type).empty()) all.push_back(type);
+    auto rows = LibrarySource().OpenQuery(std::string("select distinct ") + lib::kTypePath + " from " +
+                                          lib::kMarkerTable);
+    for (; rows && !rows->Eof(); rows->Next()) all.push_back(rows->AsString(lib::kTypePath));
+
+    std::stable_sort(all.begin(), all.end(), [](const std::string& a, const std::string& b) {
+        return AsciiLowerCase(a) < AsciiLowerCase(b);
+    });
+    all.erase(std::unique(all.begin(), all.end(), [](const std::string& a, const std::string& b) { return SameText(a, b); }),
+              all.end());
+    return all;
+}
+
+std::string AbsolutePath(const std::string& path) {
+    std::string out = std::filesystem::absolute(path).lexically_normal().string();
+    while (out.size() > 1 && out.back() == '/') out.pop_back();
+    return out;
+}
+
+}  // namespace pinlore::cli

@@ -1,0 +1,54 @@
+#pragma once
+// What the command-line companion reads from the library: marker selections,
+// where a marker stands in its file, the type paths.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "library/CodeLibDataUnit.h"
+#include "markers/StringOps.h"
+
+namespace pinlore::cli {
+
+// How markers are chosen; every given filter must hold.
+struct TMarkerFilter {
+    std::optional<std::string> TypePath;  // the type and its subtypes, as the type tree
+    std::optional<std::string> File;      // one file, as the file tree
+    std::optional<std::string> Key;       // the Find page's library search
+    bool FavouritesOnly = false;
+};
+
+// The library condition of the filter; empty for every marker.
+std::string MarkerCondition(const TMarkerFilter& filter);
+// The markers the filter chooses, in library order.
+std::unique_ptr<TDataObjList> LoadMarkers(const TMarkerFilter& filter);
+
+// Finds marker lines in files as the editor does, keeping each file's lines
+// for the next marker of the same file.
+class TMarkerLocator {
+public:
+    // The 1-based line of the file on disk (its read marker line counted)
+    // where the marker's canonical line stands; 0 when the file is missing or
+    // unreadable or the line is not in it.
+    int LineOf(const TCodeInfoObj& marker);
+
+private:
+    struct TFileText {
+        bool Loaded = false;
+        TStringList Lines;  // as the editor holds them: without the read marker line
+        int ReadMarkerIndex = -1;
+    };
+    std::map<std::string, TFileText> Files_;
+};
+
+// The type paths of the custom list and of the library's markers, sorted
+// ignoring letter case; spellings that differ only in case count once.
+std::vector<std::string> AllTypePaths();
+
+// An absolute, normal form of a path given on the command line, without a
+// trailing "/" (except for the root).
+std::string AbsolutePath(const std::string& path);
+
+}  // namespace pinlore::cli

@@ -1,0 +1,164 @@
+// pinlore-cli: the built program driven end to end, and its command line.
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "cli/CliApp.h"
+#include "support/TestSupport.h"
+
+namespace pinlore::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+struct TRun {
+    int Status;
+    std::string Out;
+    std::string Err;
+};
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+class CliEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteBytes(Home.File("pinlore.INI"),
+                   "[FileType]\nSlashes=*.c;*.h|//||True\nBraces=*.pas|{|}|True\n");
+        fs::create_directories(Src.Path() / "sub");
+        A = Src.File("a.c");
+        B = Src.File("sub/b.pas");
+        WriteBytes(A, "int a;\n" + Slash("Open", "Net\\Tcp\\") + "\nint b;\n" + Slash("-Star", "Net\\") + "\n");
+        WriteBytes(B, "{<-R->True</-R->}\r\nbegin\r\n{<-M-><-C->Parse</-C-><-T->Parsing\\Lexer\\</-T-><-H->h</-H-></-M->}\r\nend.\r\n");
+        WriteBytes(Src.File("sub/notes.txt"), Slash("Ignored", "X\\") + "\n");
+    }
+
+    static std::string Slash(const std::string& title, const std::string& type) {
+        return "//<-M-><-C->" + title + "</-C-><-T->" + type + "</-T-><-H-></-H-></-M->";
+    }
+
+    TRun Run(const std::vector<std::string>& args) {
+        std::string cmd = "PINLORE_HOME=" + Quote(Home.Path().string()) + " " + Quote(PINLORE_CLI_PATH);
+        for (const auto& a : args) cmd += " " + Quote(a);
+        cmd += " >" + Quote(Io.File("out")) + " 2>" + Quote(Io.File("err")) + " </dev/null";
+        int raw = std::system(cmd.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadBytes(Io.File("out")), ReadBytes(Io.File("err"))};
+    }
+
+    TempDir Home, Src, Io;
+    std::string A, B;
+};
+
+TEST_F(CliEndToEnd, ImportQueryReloadAndEmpty) {
+    TRun r = Run({"import", Src.Path().string() + "/"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "Files:  2.\nMarkers:  3.\n");
+    EXPECT_EQ(r.Err, "");  // not a terminal: no progress line
+
+    // Lines of the files on disk; b.pas's read marker line counts.
+    EXPECT_EQ(Run({"markers"}).Out, A + ":2: Open [Net\\Tcp\\]\n" + A + ":4: Star [Net\\]\n" + B +
+                                        ":3: Parse [Parsing\\Lexer\\]\n");
+    EXPECT_EQ(Run({"markers", "--type", "net"}).Out, A + ":2: Open [Net\\Tcp\\]\n" + A + ":4: Star [Net\\]\n");
+    EXPECT_EQ(Run({"markers", "--type", "Net\\Tcp"}).Out, A + ":2: Open [Net\\Tcp\\]\n");
+    EXPECT_EQ(Run({"markers", "--file", B}).Out, B + ":3: Parse [Parsing\\Lexer\\]\n");
+    EXPECT_EQ(Run({"markers", "--key", "P_R%"}).Out, B + ":3: Parse [Parsing\\Lexer\\]\n");
+    EXPECT_EQ(Run({"markers", "--key", "O'"}).Out, "");
+    EXPECT_EQ(Run({"markers", "--favourites"}).Out, A + ":4: Star [Net\\]\n");
+    EXPECT_EQ(Run({"markers", "--favourites", "--key", "open"}).Out, "");
+    EXPECT_EQ(Run({"files", "--read"}).Out, B + "\tread\n");
+    EXPECT_EQ(Run({"files"}).Out, A + "\tunread\n" + B + "\tread\n");
+    EXPECT_EQ(Run({"paths"}).Out, Src.Path().string() + "\n");
+    EXPECT_EQ(Run({"types"}).Out, "Net\\\nNet\\Tcp\\\nParsing\\Lexer\\\n");
+
+    // A marker moved down, one removed, one added: the library follows at reload.
+    WriteBytes(A, "int a;\n\n" + Slash("Open", "Net\\Tcp\\") + "\n" + Slash("New", "Net\\") + "\n");
+    EXPECT_EQ(Run({"markers", "--file", A}).Out, A + ":0: Star [Net\\]\n" + A + ":3: Open [Net\\Tcp\\]\n");
+    r = Run({"reload"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "All Path Reload Complete.\nFiles:  2.\nMarkers:  3.\n");
+    EXPECT_EQ(Run({"markers", "--file", A}).Out, A + ":3: Open [Net\\Tcp\\]\n" + A + ":4: New [Net\\]\n");
+
+    r = Run({"empty"});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(Run({"markers"}).Out, "");
+    EXPECT_EQ(Run({"files"}).Out, "");
+    EXPECT_EQ(Run({"paths"}).Out, Src.Path().string() + "\n");
+    EXPECT_EQ(Run({"reload"}).Out, "All Path Reload Complete.\nFiles:  2.\nMarkers:  3.\n");
+}
+
+TEST_F(CliEndToEnd, AddFilesReplacesThoseFilesOnly) {
+    ASSERT_EQ(Run({"import", Src.Path().string()}).Status, 0);
+    WriteBytes(A, Slash("Only", "Net\\") + "\n");
+    TRun r = Run({"add-files", A, A});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "Files:  1.\nMarkers:  1.\n");
+    EXPECT_EQ(Run({"markers", "--type", "Net"}).Out, A + ":1: Only [Net\\]\n");
+
+    r = Run({"add-files", Src.File("missing.c"), B});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_THAT(r.Err, HasSubstr(Src.File("missing.c")));
+    EXPECT_EQ(r.Out, "Files:  1.\nMarkers:  1.\n");
+}
+
+TEST_F(CliEndToEnd, ImportOfAMissingFolderLeavesTheLibraryAlone) {
+    ASSERT_EQ(Run({"import", Src.Path().string()}).Status, 0);
+    std::string before = ReadBytes(Home.File("Pinlore.Abs"));
+    TRun r = Run({"import", Src.File("nope")});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "Directory not exist!\n");
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(ReadBytes(Home.File("Pinlore.Abs")), before);
+}
+
+TEST_F(CliEndToEnd, BrokenLibraryIsAnErrorInPlainWords) {
+    WriteBytes(Home.File("Pinlore.Abs"), "not a library");
+    TRun r = Run({"paths"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_THAT(r.Err, HasSubstr("Pinlore.Abs"));
+}
+
+TEST(CliCommandLine, UsageErrorsHelpAndVersion) {
+    struct TCase {
+        std::vector<std::string> Args;
+        int Status;
+        const char* Out;
+        const char* Err;
+    };
+    const TCase cases[] = {
+        {{}, 2, "", "no command given"},
+        {{"frobnicate"}, 2, "", "unknown command 'frobnicate'"},
+        {{"import"}, 2, "", "import: missing argument"},
+        {{"import", "a", "b"}, 2, "", "too many arguments"},
+        {{"add-files"}, 2, "", "missing argument"},
+        {{"paths", "x"}, 2, "", "too many arguments"},
+        {{"files", "--read", "--unread"}, 2, "", "exclude each other"},
+        {{"markers", "--type"}, 2, "", "--type needs a value"},
+        {{"markers", "--colour"}, 2, "", "unknown option '--colour'"},
+        {{"files", "--read=yes"}, 2, "", "unknown option"},
+        {{"--help"}, 0, "Usage: pinlore-cli COMMAND", ""},
+        {{"markers", "--help"}, 0, "Usage: pinlore-cli COMMAND", ""},
+        {{"--version"}, 0, "pinlore-cli ", ""},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream out, err;
+        int status = cli::RunCli(c.Args, out, err);
+        SCOPED_TRACE(c.Args.empty() ? "(none)" : c.Args.front());
+        EXPECT_EQ(status, c.Status);
+        EXPECT_THAT(out.str(), StartsWith(c.Out));
+        EXPECT_THAT(err.str(), HasSubstr(c.Err));
+    }
+}
+
+}  // namespace
+}  // namespace pinlore::test
