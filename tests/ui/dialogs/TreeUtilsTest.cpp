@@ -1,0 +1,218 @@
+#include "ui/dialogs/TreeUtils.h"
+
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTreeWidget>
+#include <functional>
+
+#include "UiLibraryFixture.h"
+#include "ui/dialogs/RecordItem.h"
+#include "ui/dialogs/TreeComboBox.h"
+
+using namespace pinlore;
+
+namespace {
+
+// The tree as text: one line per node, indented two blanks per level, with
+// the data value after a colon when it is not 0.
+QString Dump(QTreeWidget* tree) {
+    QString out;
+    std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* n, int depth) {
+        out += QString(depth * 2, u' ') + n->text(0);
+        if (NodeData(n) != 0) out += QStringLiteral(":%1").arg(NodeData(n));
+        out += u'\n';
+        for (int i = 0; i < n->childCount(); ++i) walk(n->child(i), depth + 1);
+    };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) walk(tree->topLevelItem(i), 0);
+    return out;
+}
+
+QString Dump(QStandardItemModel* tree) {
+    QString out;
+    std::function<void(QStandardItem*, int)> walk = [&](QStandardItem* n, int depth) {
+        out += QString(depth * 2, u' ') + n->text() + u'\n';
+        for (int i = 0; i < n->rowCount(); ++i) walk(n->child(i), depth + 1);
+    };
+    for (int i = 0; i < tree->rowCount(); ++i) walk(tree->item(i), 0);
+    return out;
+}
+
+}  // namespace
+
+TEST(TreePaths, NodePathsInBothForms) {
+    QTreeWidget tree;
+    QTreeWidgetItem* a = AddNodePath(&tree, QStringLiteral("A"));
+    QTreeWidgetItem* b = AddNodePath(&tree, QStringLiteral("A\\B"));
+    EXPECT_EQ(NodePath(a), QStringLiteral("A\\"));
+    EXPECT_EQ(NodePath(b), QStringLiteral("A\\B\\"));
+    EXPECT_EQ(NodePath(nullptr), QString());
+
+    QStandardItemModel combo;
+    QStandardItem* cb = AddComboNodePath(&combo, QStringLiteral("A\\B\\"));
+    EXPECT_EQ(ComboNodePath(cb), QStringLiteral("A\\B"));
+    EXPECT_EQ(ComboNodePath(cb->parent()), QStringLiteral("A"));
+    EXPECT_EQ(ComboNodePath(nullptr), QString());
+
+    QTreeWidget files;
+    QTreeWidgetItem* f = AddNodePath(&files, QStringLiteral("/home/u/a.c"), kFilePathRules);
+    EXPECT_EQ(FileNodePath(f), QStringLiteral("/home/u/a.c"));
+    EXPECT_EQ(files.topLevelItem(0)->text(0), QStringLiteral("home"));
+}
+
+TEST(TreePaths, FindingByPathAcceptsBothFormsAndIgnoresCase) {
+    QTreeWidget tree;
+    QTreeWidgetItem* b = AddNodePath(&tree, QStringLiteral("A\\B\\"));
+    const std::pair<const char*, bool> cases[] = {
+        {"A\\B\\", true}, {"A\\B", true}, {"\\A\\B", true}, {"a\\b", true},
+        {"A\\\\B", false}, {" A\\B", false}, {"", false}, {"A\\C", false},
+    };
+    for (auto [path, found] : cases)
+        EXPECT_EQ(FindNodeByPath(&tree, QString::fromLatin1(path)), found ? b : nullptr) << path;
+}
+
+TEST(TreePaths, AddingMergesIntoExistingNodes) {
+    QTreeWidget tree;
+    QTreeWidgetItem* b = AddNodePath(&tree, QStringLiteral(" A\\B\\ "));
+    EXPECT_EQ(Dump(&tree), QStringLiteral("A\n  B\n"));
+    EXPECT_EQ(AddNodePath(&tree, QStringLiteral("a\\b")), b);
+    AddNodePath(&tree, QStringLiteral("A\\C"));
+    EXPECT_EQ(Dump(&tree), QStringLiteral("A\n  B\n  C\n"));
+    EXPECT_EQ(AddNodePath(&tree, QStringLiteral(" \t ")), nullptr);
+
+    // The plain tree keeps X under X; the drop-down tree finds the parent
+    // itself and tells letter case apart.
+    QTreeWidget plain;
+    AddNodePath(&plain, QStringLiteral("X\\X"));
+    EXPECT_EQ(Dump(&plain), QStringLiteral("X\n  X\n"));
+    QStandardItemModel combo;
+    AddComboNodePath(&combo, QStringLiteral("X\\X"));
+    AddComboNodePath(&combo, QStringLiteral("X\\X\\Y"));
+    AddComboNodePath(&combo, QStringLiteral("Net\\"));
+    AddComboNodePath(&combo, QStringLiteral("net\\"));
+    EXPECT_EQ(Dump(&combo), QStringLiteral("X\n  Y\nNet\nnet\n"));
+
+    // File paths compare as the file system does.
+    QTreeWidget files;
+    AddNodePath(&files, QStringLiteral("/src/A.c"), kFilePathRules);
+    AddNodePath(&files, QStringLiteral("/src/a.c"), kFilePathRules);
+    EXPECT_EQ(Dump(&files), QStringLiteral("src\n  A.c\n  a.c\n"));
+    EXPECT_EQ(FindNodeByPath(&files, QStringLiteral("/SRC/a.c"), kFilePathRules), nullptr);
+}
+
+TEST(TreePaths, SelectingWithOrWithoutTheChangeSignal) {
+    QTreeWidget tree;
+    AddNodePath(&tree, QStringLiteral("A\\B"));
+    AddNodePath(&tree, QStringLiteral("C"));
+    QSignalSpy changes(&tree, &QTreeWidget::currentItemChanged);
+
+    EXPECT_TRUE(SelectNodeByPath(&tree, QStringLiteral("A\\B\\"), false));
+    EXPECT_EQ(NodePath(tree.currentItem()), QStringLiteral("A\\B\\"));
+    EXPECT_EQ(changes.count(), 0);
+
+    EXPECT_TRUE(SelectNodeByPath(&tree, QStringLiteral("C"), true));
+    EXPECT_EQ(changes.count(), 1);
+
+    EXPECT_FALSE(SelectNodeByPath(&tree, QStringLiteral("Nope"), true));
+    EXPECT_EQ(NodePath(tree.currentItem()), QStringLiteral("C\\"));
+    EXPECT_EQ(changes.count(), 1);
+
+    tree.resize(200, 200);
+    tree.show();
+    QTreeWidgetItem* at = nullptr;
+    EXPECT_TRUE(NodeAtPoint(&tree, tree.visualItemRect(tree.topLevelItem(0)).center(), at));
+    EXPECT_EQ(at, tree.topLevelItem(0));
+    EXPECT_FALSE(NodeAtPoint(&tree, QPoint(100, 190), at));
+    EXPECT_EQ(at, nullptr);
+}
+
+TEST(TreePaths, SortingFollowsTheCollationOnEveryLevel) {
+    QTreeWidget tree;
+    for (const char* p : {"b\\z", "B\\y", "a", "<All>", "10", "2", "b\\A"}) AddNodePath(&tree, QString::fromLatin1(p));
+    SortTree(&tree);
+    EXPECT_EQ(Dump(&tree), QStringLiteral("<All>\n10\n2\na\nb\n  A\n  y\n  z\n"));
+    // Nodes added later go to the end of their level until the next sort.
+    AddNodePath(&tree, QStringLiteral("0"));
+    EXPECT_EQ(tree.topLevelItem(tree.topLevelItemCount() - 1)->text(0), QStringLiteral("0"));
+}
+
+using TreeFillTest = test::UiLibraryTest;
+
+TEST_F(TreeFillTest, TypeTreeMergesCustomTypesAndLibraryTypes) {
+    AddCustomType("Custom\\Only\\");
+    AddMarker("Lex", "Parsing\\Lexer\\", "/src/lex.c");
+    AddMarker("Lex2", "parsing\\lexer\\", "/src/lex.cpp");
+    AddMarker("Sort", "Algorithms\\", "/src/sort.c");
+
+    QTreeWidget tree;
+    PrepareTypeTree(&tree);
+    AddNodePath(&tree, QStringLiteral("Old"));
+    FillTypeTree(&tree);
+    EXPECT_EQ(Dump(&tree), QStringLiteral("Algorithms\nCustom\n  Only\nOld\nParsing\n  Lexer\n"));
+    EXPECT_TRUE(tree.updatesEnabled());
+
+    TTreeComboBox combo;
+    FillTypeCombo(&combo);
+    EXPECT_EQ(Dump(combo.Model()),
+              QStringLiteral("<All>\nAlgorithms\nCustom\n  Only\nparsing\n  lexer\nParsing\n  Lexer\n"));
+}
+
+TEST_F(TreeFillTest, FileTreeFiltersAndPruningAgree) {
+    AddFileRecord("/work/app/main.c", true);
+    AddFileRecord("/work/app/util.c", false);
+    AddFileRecord("/work/lib/x.pas", false);
+    AddFileRecord("/work/docs/read.py", true);
+
+    QTreeWidget all, read, unread;
+    SetFileTreeImages(&all);
+    ASSERT_TRUE(FillFileTree(&all, 0));
+    EXPECT_EQ(Dump(&all), QStringLiteral("work\n  app\n    main.c:3\n    util.c:2\n  docs\n    read.py:3\n  lib\n    x.pas:2\n"));
+    FillFileTree(&read, 1);
+    EXPECT_EQ(Dump(&read), QStringLiteral("work\n  app\n    main.c:3\n  docs\n    read.py:3\n"));
+    FillFileTree(&unread, 2);
+    EXPECT_EQ(Dump(&unread), QStringLiteral("work\n  app\n    util.c:2\n  lib\n    x.pas:2\n"));
+
+    PruneFileTree(&all, fndUnreadFile);
+    EXPECT_EQ(Dump(&all), Dump(&unread));
+    FillFileTree(&all, 0);
+    PruneFileTree(&all, fndReadFile);
+    EXPECT_EQ(Dump(&all), Dump(&read));
+    EXPECT_TRUE(all.updatesEnabled());
+    EXPECT_TRUE(SelectNodeByPath(&all, QStringLiteral("/work/docs/read.py"), false, kFilePathRules));
+}
+
+TEST_F(TreeFillTest, FavouritesTreeOwnsItsMarkersUnderTheirTypes) {
+    AddMarker("-Parse header", "Parsing\\", "/src/p.c");
+    AddMarker("Plain", "Parsing\\", "/src/p.c");
+    AddMarker("-Swap", "Algorithms\\Sorting\\", "/src/s.c");
+    QTreeWidget tree;
+    FillFavouritesTree(&tree);
+    EXPECT_EQ(Dump(&tree), QStringLiteral("Parsing\n  Parse header\nAlgorithms\n  Sorting\n    Swap\n"));
+    auto* marker = ItemRecordAs<TCodeInfoObj>(tree.topLevelItem(0)->child(0));
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->TitlePrefix, "-");
+    EXPECT_EQ(marker->OwnerFile, "/src/p.c");
+}
+
+TEST_F(TreeFillTest, TreesShowTheirImagesByNodeKind) {
+    AddMarker("Lex", "Parsing\\Lexer\\", "/src/lex.c");
+    AddFileRecord("/src/lex.c", true);
+    AddFileRecord("/src/new.c", false);
+    QWidget window;
+    auto* types = new QTreeWidget(&window);
+    auto* files = new QTreeWidget(&window);
+    types->setGeometry(0, 0, 180, 120);
+    files->setGeometry(180, 0, 180, 120);
+    types->setHeaderHidden(true);
+    files->setHeaderHidden(true);
+    PrepareTypeTree(types);
+    FillTypeTree(types);
+    SetFileTreeImages(files);
+    FillFileTree(files, 0);
+    types->expandAll();
+    files->expandAll();
+    SelectNodeByPath(files, QStringLiteral("/src/new.c"), false, kFilePathRules);
+    window.resize(360, 120);
+    window.show();
+    EXPECT_EQ(types->iconSize(), QSize(16, 16));
+    test::Shot(&window, QStringLiteral("trees_with_images"));
+}

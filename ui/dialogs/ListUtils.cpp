@@ -1,0 +1,106 @@
+#include "ui/dialogs/ListUtils.h"
+
+#include <QHeaderView>
+#include <QTreeWidget>
+
+#include "library/CodeLibDataUnit.h"
+
+namespace pinlore {
+
+namespace {
+// Report style: rows without tree decoration, whole-row selection, a flat
+// border, header clicks off.
+void ReportStyle(QTreeWidget* list) {
+    list->setRootIsDecorated(false);
+    list->setItemsExpandable(false);
+    list->setUniformRowHeights(true);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setAllColumnsShowFocus(true);
+    list->setFrameShape(QFrame::Box);
+    list->setFrameShadow(QFrame::Plain);
+    list->setSortingEnabled(false);
+    list->header()->setSectionsClickable(false);
+    list->header()->setStretchLastSection(false);
+}
+}  // namespace
+
+TRecordItem* ListAddSilently(QTreeWidget* list) {
+    const QSignalBlocker silent(list);
+    auto* item = new TRecordItem;
+    list->addTopLevelItem(item);
+    return item;
+}
+
+void ClearListAndRecords(QTreeWidget* list) {
+    const bool was = list->updatesEnabled();
+    list->setUpdatesEnabled(false);
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->type() == TRecordItem::Type)
+            static_cast<TRecordItem*>(list->topLevelItem(i))->Record.reset();
+    list->clear();
+    list->setUpdatesEnabled(was);
+}
+
+bool ListHasCaption(const QString& text, QTreeWidget* list) {
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(0) == text) return true;
+    return false;
+}
+
+void DeleteItemAndRecord(QTreeWidgetItem* item) {
+    if (!item) return;
+    if (item->type() == TRecordItem::Type) static_cast<TRecordItem*>(item)->Record.reset();
+    delete item;
+}
+
+void SetupFileListColumns(QTreeWidget* list) {
+    const int w = list->width();
+    list->setColumnCount(0);
+    list->setHeaderLabels({QStringLiteral("File Path"), QStringLiteral("Marker Count"), QStringLiteral("File Type"),
+                           QStringLiteral("Readed")});
+    const int widths[] = {w / 2, w / 4, w / 4, w / 4};
+    for (int i = 0; i < 4; ++i) list->setColumnWidth(i, widths[i]);
+    list->headerItem()->setTextAlignment(1, Qt::AlignCenter);
+    list->headerItem()->setTextAlignment(3, Qt::AlignCenter);
+    ReportStyle(list);
+}
+
+void SetupMarkerListColumns(QTreeWidget* list) {
+    const int first = list->headerItem() && list->columnCount() > 0 && !list->headerItem()->text(0).isEmpty()
+                          ? list->columnCount()
+                          : 0;
+    list->setColumnCount(first + 2);
+    list->headerItem()->setText(first, QStringLiteral("Markers"));
+    list->headerItem()->setText(first + 1, QStringLiteral("Path"));
+    const int w = list->width() * 2 / 3;
+    list->setColumnWidth(first, w);
+    list->setColumnWidth(first + 1, w);
+    ReportStyle(list);
+}
+
+void FillMarkerList(std::unique_ptr<TDataObjList> markers, QTreeWidget* list) {
+    const bool was = list->updatesEnabled();
+    list->setUpdatesEnabled(false);
+    QList<QTreeWidgetItem*> rows;
+    for (std::unique_ptr<TDataObj>& record : markers->Release()) {
+        auto* marker = dynamic_cast<TCodeInfoObj*>(record.get());
+        auto* row = new TRecordItem(std::move(record));
+        if (marker) {
+            row->setText(0, QString::fromStdString(marker->Title));
+            row->setText(1, QString::fromStdString(marker->OwnerFile));
+        }
+        rows << row;
+    }
+    list->addTopLevelItems(rows);
+    markers.reset();
+    list->setUpdatesEnabled(was);
+}
+
+void FilterListByKey(const QString& key, QTreeWidget* list) {
+    for (int i = list->topLevelItemCount() - 1; i >= 0; --i) {
+        QTreeWidgetItem* row = list->topLevelItem(i);
+        if (!row->text(0).contains(key, Qt::CaseSensitive)) DeleteItemAndRecord(row);
+    }
+}
+
+}  // namespace pinlore

@@ -1,0 +1,57 @@
+#include "ui/dialogs/TreeComboBox.h"
+
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QStylePainter>
+#include <QTreeView>
+
+#include "ui/dialogs/TreeUtils.h"
+
+namespace pinlore {
+
+TTreeComboBox::TTreeComboBox(QWidget* parent) : QComboBox(parent) {
+    Model_ = new QStandardItemModel(this);
+    View_ = new QTreeView(this);
+    View_->setHeaderHidden(true);
+    View_->setRootIsDecorated(true);
+    View_->setItemsExpandable(true);
+    setModel(Model_);
+    setView(View_);
+    setMinimumContentsLength(12);
+    // A click or Enter on a node of the drop-down chooses it; closing the
+    // drop-down otherwise leaves the text alone.
+    connect(this, &QComboBox::activated, this, [this](int) {
+        const QModelIndex index = View_->currentIndex();
+        if (index.isValid()) ChooseNode(Model_->itemFromIndex(index));
+    });
+}
+
+void TTreeComboBox::SetText(const QString& text) {
+    Text_ = text;
+    setToolTip(text);
+    update();
+}
+
+void TTreeComboBox::ChooseNode(QStandardItem* node) {
+    if (!node) return;
+    SetText(ComboNodePath(node));
+    emit NodeChosen(Text_);
+}
+
+void TTreeComboBox::showPopup() {
+    setRootModelIndex(QModelIndex());
+    View_->expandAll();
+    QComboBox::showPopup();
+}
+
+void TTreeComboBox::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    option.currentText = Text_;
+    option.currentIcon = QIcon();
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+}
+
+}  // namespace pinlore

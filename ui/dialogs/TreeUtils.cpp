@@ -1,0 +1,354 @@
+#include "ui/dialogs/TreeUtils.h"
+
+#include <QCollator>
+#include <QPainter>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+#include <algorithm>
+
+#include "library/CodeLibDataUnit.h"
+#include "service/LibraryQueries.h"
+#include "service/Progress.h"
+#include "service/uPublicUnit.h"
+#include "ui/dialogs/RecordItem.h"
+#include "ui/dialogs/TreeComboBox.h"
+#include "ui/main/PublicUi.h"
+
+namespace pinlore {
+
+namespace {
+
+// The user's collation; the C locale has none, so it gets the common
+// (English) one rather than the order of character codes.
+QLocale CollationLocale() {
+    QLocale locale;
+    if (locale.language() == QLocale::C) locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    return locale;
+}
+
+const QCollator& SortCollator() {
+    static const QCollator collator = [] {
+        QCollator c(CollationLocale());
+        c.setCaseSensitivity(Qt::CaseSensitive);
+        return c;
+    }();
+    return collator;
+}
+
+bool SameText(const QString& a, const QString& b, Qt::CaseSensitivity cs) {
+    if (cs == Qt::CaseSensitive) return a == b;
+    if (a.compare(b, Qt::CaseInsensitive) == 0) return true;
+    static const QCollator collator = [] {
+        QCollator c(CollationLocale());
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return collator.compare(a, b) == 0;
+}
+
+bool TextLess(const QString& a, const QString& b) {
+    const int c = SortCollator().compare(a, b);
+    return c != 0 ? c < 0 : a < b;
+}
+
+// Blanks and control characters off both ends.
+QString TrimControls(const QString& text) {
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text[begin].unicode() <= 0x20) ++begin;
+    while (end > begin && text[end - 1].unicode() <= 0x20) --end;
+    return text.mid(begin, end - begin);
+}
+
+// Suspends repainting for a fill and resumes it however the fill ends.
+class TUpdateSuspension {
+public:
+    explicit TUpdateSuspension(QWidget* w) : W_(w), Was_(w->updatesEnabled()) { W_->setUpdatesEnabled(false); }
+    ~TUpdateSuspension() { W_->setUpdatesEnabled(Was_); }
+
+private:
+    QWidget* W_;
+    bool Was_;
+};
+
+QString FromStd(const std::string& s) { return QString::fromStdString(s); }
+
+class TTreeImageDelegate : public QStyledItemDelegate {
+public:
+    TTreeImageDelegate(const TImageList& images, TImageRule rule, QObject* parent)
+        : QStyledItemDelegate(parent), Images_(images), Rule_(std::move(rule)) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const bool selected = option->state & QStyle::State_Selected;
+        const int image = Rule_(index.model()->hasChildren(index), index.data(Qt::UserRole).toInt(), selected);
+        const QIcon icon = Images_.Icon(image);
+        if (icon.isNull()) return;
+        option->icon = icon;
+        option->decorationSize = QSize(Images_.Size(), Images_.Size());
+        option->features |= QStyleOptionViewItem::HasDecoration;
+    }
+
+private:
+    TImageList Images_;
+    TImageRule Rule_;
+};
+
+}  // namespace
+
+int NodeData(const QTreeWidgetItem* node) { return node ? node->data(0, Qt::UserRole).toInt() : 0; }
+void SetNodeData(QTreeWidgetItem* node, int value) { node->setData(0, Qt::UserRole, value); }
+
+QString NodePath(const QTreeWidgetItem* node, QChar separator) {
+    if (!node) return {};
+    QString path = node->text(0);
+    for (const QTreeWidgetItem* p = node->parent(); p; p = p->parent()) path = p->text(0) + separator + path;
+    return path + separator;
+}
+
+QString ComboNodePath(const QStandardItem* node, QChar separator) {
+    if (!node) return {};
+    QString path = node->text();
+    for (const QStandardItem* p = node->parent(); p; p = p->parent()) path = p->text() + separator + path;
+    return path;
+}
+
+QString FileNodePath(const QTreeWidgetItem* node) {
+    if (!node) return {};
+    QString path = NodePath(node, QLatin1Char('/'));
+    path.chop(1);
+    return QLatin1Char('/') + path;
+}
+
+QStringList ReadPath(const QString& path, QChar separator) {
+    QString p = path;
+    if (p.endsWith(separator)) p.chop(1);
+    if (p.isEmpty()) return {};
+    if (p.startsWith(separator)) p.remove(0, 1);
+    return p.split(separator);
+}
+
+QTreeWidgetItem* FindChildNode(QTreeWidget* tree, QTreeWidgetItem* parent, const QString& text,
+                               const TPathRules& rules) {
+    const int count = parent ? parent->childCount() : tree->topLevelItemCount();
+    for (int i = 0; i < count; ++i) {
+        QTreeWidgetItem* node = parent ? parent->child(i) : tree->topLevelItem(i);
+        if (SameText(node->text(0), text, rules.Case)) return node;
+    }
+    return nullptr;
+}
+
+QTreeWidgetItem* FindOrAddChildNode(QTreeWidget* tree, QTreeWidgetItem* parent, const QString& text,
+                                    const TPathRules& rules) {
+    if (QTreeWidgetItem* found = FindChildNode(tree, parent, text, rules)) return found;
+    auto* node = new QTreeWidgetItem(QStringList{text});
+    if (parent)
+        parent->addChild(node);
+    else
+        tree->addTopLevelItem(node);
+    return node;
+}
+
+QTreeWidgetItem* FindNodeByPath(QTreeWidget* tree, const QString& path, const TPathRules& rules) {
+    QTreeWidgetItem* node = nullptr;
+    const QStringList parts = ReadPath(path, rules.Separator);
+    for (const QString& part : parts) {
+        node = FindChildNode(tree, node, part, rules);
+        if (!node) return nullptr;
+    }
+    return node;
+}
+
+bool SelectNodeByPath(QTreeWidget* tree, const QString& path, bool fireChange, const TPathRules& rules) {
+    QTreeWidgetItem* node = FindNodeByPath(tree, path, rules);
+    if (!node) return false;
+    if (fireChange) {
+        tree->setCurrentItem(node);
+    } else {
+        const QSignalBlocker silent(tree);
+        tree->setCurrentItem(node);
+    }
+    tree->scrollToItem(node);
+    return true;
+}
+
+bool NodeAtPoint(QTreeWidget* tree, const QPoint& point, QTreeWidgetItem*& node) {
+    node = tree->itemAt(point);
+    return node != nullptr;
+}
+
+QTreeWidgetItem* AddNodePath(QTreeWidget* tree, const QString& path, const TPathRules& rules) {
+    QTreeWidgetItem* node = nullptr;
+    const QStringList parts = ReadPath(TrimControls(path), rules.Separator);
+    for (const QString& part : parts) node = FindOrAddChildNode(tree, node, part, rules);
+    return node;
+}
+
+QStandardItem* FindComboChildNode(QStandardItemModel* tree, QStandardItem* parent, const QString& text) {
+    if (parent && parent->text() == text) return parent;
+    QStandardItem* level = parent ? parent : tree->invisibleRootItem();
+    for (int i = 0; i < level->rowCount(); ++i)
+        if (level->child(i)->text() == text) return level->child(i);
+    return nullptr;
+}
+
+QStandardItem* FindOrAddComboChildNode(QStandardItemModel* tree, QStandardItem* parent, const QString& text) {
+    if (QStandardItem* found = FindComboChildNode(tree, parent, text)) return found;
+    auto* node = new QStandardItem(text);
+    node->setEditable(false);
+    (parent ? parent : tree->invisibleRootItem())->appendRow(node);
+    return node;
+}
+
+QStandardItem* AddComboNodePath(QStandardItemModel* tree, const QString& path) {
+    QStandardItem* node = nullptr;
+    const QStringList parts = ReadPath(TrimControls(path), QLatin1Char('\\'));
+    for (const QString& part : parts) node = FindOrAddComboChildNode(tree, node, part);
+    return node;
+}
+
+void SortLevel(QTreeWidget* tree, QTreeWidgetItem* parent) {
+    QList<QTreeWidgetItem*> nodes;
+    if (parent) {
+        nodes = parent->takeChildren();
+    } else {
+        while (tree->topLevelItemCount() > 0) nodes << tree->takeTopLevelItem(0);
+    }
+    std::stable_sort(nodes.begin(), nodes.end(),
+                     [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) { return TextLess(a->text(0), b->text(0)); });
+    if (parent)
+        parent->addChildren(nodes);
+    else
+        tree->addTopLevelItems(nodes);
+}
+
+void SortTree(QTreeWidget* tree) {
+    // Expansion is kept by node across the re-insertion.
+    QList<QTreeWidgetItem*> expanded;
+    std::function<void(QTreeWidgetItem*)> collect = [&](QTreeWidgetItem* n) {
+        if (n->isExpanded()) expanded << n;
+        for (int i = 0; i < n->childCount(); ++i) collect(n->child(i));
+    };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) collect(tree->topLevelItem(i));
+    std::function<void(QTreeWidgetItem*)> sortBelow = [&](QTreeWidgetItem* n) {
+        SortLevel(tree, n);
+        for (int i = 0; i < n->childCount(); ++i) sortBelow(n->child(i));
+    };
+    SortLevel(tree, nullptr);
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) sortBelow(tree->topLevelItem(i));
+    for (QTreeWidgetItem* n : expanded) n->setExpanded(true);
+}
+
+void SortComboTree(QStandardItemModel* tree) {
+    std::function<void(QStandardItem*)> sortBelow = [&](QStandardItem* level) {
+        QList<QList<QStandardItem*>> rows;
+        while (level->rowCount() > 0) rows << level->takeRow(0);
+        std::stable_sort(rows.begin(), rows.end(), [](const QList<QStandardItem*>& a, const QList<QStandardItem*>& b) {
+            return TextLess(a.first()->text(), b.first()->text());
+        });
+        for (const auto& row : rows) level->appendRow(row);
+        for (int i = 0; i < level->rowCount(); ++i) sortBelow(level->child(i));
+    };
+    sortBelow(tree->invisibleRootItem());
+}
+
+void SetTreeImages(QTreeWidget* tree, const TImageList& images, TImageRule rule) {
+    QAbstractItemDelegate* old = tree->itemDelegate();
+    tree->setItemDelegate(new TTreeImageDelegate(images, std::move(rule), tree));
+    tree->setIconSize(QSize(images.Size(), images.Size()));
+    if (old && old->parent() == tree) old->deleteLater();
+}
+
+void PrepareTypeTree(QTreeWidget* tree) {
+    tree->clear();
+    // A group shows image 0, a type 1, and 2 while selected.
+    SetTreeImages(tree, UiParts().ImgListTree,
+                  [](bool hasChildren, int, bool selected) { return hasChildren ? 0 : (selected ? 2 : 1); });
+}
+
+void SetFileTreeImages(QTreeWidget* tree) {
+    // A folder shows image 0; a file 3 when read, 4 when unread, 2 while
+    // selected.
+    SetTreeImages(tree, UiParts().ImgListFileTree, [](bool hasChildren, int data, bool selected) {
+        if (hasChildren) return 0;
+        if (selected) return 2;
+        return data == fndReadFile ? 3 : 4;
+    });
+}
+
+void FillTypeTree(QTreeWidget* tree) {
+    const TUpdateSuspension suspended(tree);
+    for (const std::string& line : LoadCustomTypes()) AddNodePath(tree, FromStd(line));
+    ProgressStep(20);
+    LibraryFactory().RebuildTypeTable();
+    std::unique_ptr<TDataObjList> types = LoadList(TCodeTypeObj::ClassRef);
+    for (int i = 0; i < types->Count(); ++i) {
+        AddNodePath(tree, FromStd(types->ItemAs<TCodeTypeObj>(i)->TypePath));
+        types->Items[static_cast<std::size_t>(i)].reset();
+        ProgressStep(20 + i);
+    }
+    SortTree(tree);
+}
+
+void FillTypeCombo(TTreeComboBox* combo) {
+    const TUpdateSuspension suspended(combo);
+    QStandardItemModel* tree = combo->Model();
+    tree->clear();
+    FindOrAddComboChildNode(tree, nullptr, QStringLiteral("<All>"));
+    for (const std::string& line : LoadCustomTypes()) AddComboNodePath(tree, FromStd(line));
+    std::unique_ptr<TDataObjList> types = LoadList(TCodeTypeObj::ClassRef);
+    for (int i = 0; i < types->Count(); ++i) AddComboNodePath(tree, FromStd(types->ItemAs<TCodeTypeObj>(i)->TypePath));
+    SortComboTree(tree);
+}
+
+bool FillFileTree(QTreeWidget* tree, int filter) {
+    const TUpdateSuspension suspended(tree);
+    tree->clear();
+    std::string condition;
+    if (filter == 1) condition = std::string(lib::kIsRead) + "=True";
+    if (filter == 2) condition = std::string(lib::kIsRead) + "=False";
+    std::unique_ptr<TDataObjList> files = LoadList(TFileInfoObj::ClassRef, condition);
+    for (int i = 0; i < files->Count(); ++i) {
+        const auto* file = files->ItemAs<TFileInfoObj>(i);
+        if (QTreeWidgetItem* node = AddNodePath(tree, FromStd(file->FullPath), kFilePathRules))
+            SetNodeData(node, (file->IsRead ? 1 : 0) + 2);
+        ProgressStep(60 + i);
+    }
+    SortTree(tree);
+    return true;
+}
+
+void PruneFileTree(QTreeWidget* tree, int keepValue) {
+    const TUpdateSuspension suspended(tree);
+    // Depth first: a node that keeps children stays; a childless node stays
+    // only when it carries the value to keep.
+    std::function<bool(QTreeWidgetItem*)> keep = [&](QTreeWidgetItem* node) {
+        for (int i = node->childCount() - 1; i >= 0; --i)
+            if (!keep(node->child(i))) delete node->child(i);
+        return node->childCount() > 0 || NodeData(node) == keepValue;
+    };
+    for (int i = tree->topLevelItemCount() - 1; i >= 0; --i)
+        if (!keep(tree->topLevelItem(i))) delete tree->topLevelItem(i);
+}
+
+void FillTreeWithMarkers(QTreeWidget* tree, std::unique_ptr<TDataObjList> markers) {
+    const TUpdateSuspension suspended(tree);
+    for (std::unique_ptr<TDataObj>& record : markers->Release()) {
+        auto* marker = dynamic_cast<TCodeInfoObj*>(record.get());
+        if (!marker) continue;
+        QTreeWidgetItem* typeNode = AddNodePath(tree, FromStd(marker->TypePath));
+        auto* node = new TRecordItem(std::move(record));
+        node->setText(0, FromStd(marker->Title));
+        if (typeNode)
+            typeNode->addChild(node);
+        else
+            tree->addTopLevelItem(node);
+    }
+}
+
+void FillFavouritesTree(QTreeWidget* tree) {
+    FillTreeWithMarkers(tree, LoadFavourites());
+}
+
+}  // namespace pinlore
