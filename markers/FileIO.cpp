@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 
 namespace pinlore {
@@ -67,6 +68,9 @@ int ReadAll(int fd, std::string& out, std::size_t sizeHint) {
         }
         if (n == 0) break;
         used += static_cast<std::size_t>(n);
+        // All the bytes the size promised, and not one more although there
+        // was room: the end, without another call to find it.
+        if (sizeHint > 0 && used == sizeHint) break;
     }
     out.resize(used);
     return 0;
@@ -210,6 +214,38 @@ std::string ReadFileBytes(const std::string& fileName) {
     std::string bytes;
     if (int err = ReadAll(fd.Get(), bytes, static_cast<std::size_t>(st.st_size))) Fail(EFileError::CannotOpen, fileName, err);
     return bytes;
+}
+
+std::string_view TReadBuffer::Read(const std::string& fileName) {
+    if (fileName.empty()) Fail(EFileError::CannotOpen, fileName, ENOENT);
+    TFd fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0) Fail(EFileError::CannotOpen, fileName, errno);
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0) Fail(EFileError::CannotOpen, fileName, errno);
+    if (S_ISDIR(st.st_mode)) Fail(EFileError::CannotOpen, fileName, EISDIR);
+    const std::size_t sizeHint = static_cast<std::size_t>(st.st_size);
+    auto grow = [&](std::size_t wanted, std::size_t keep) {
+        if (wanted <= Capacity_) return;
+        std::size_t capacity = std::max(wanted, Capacity_ * 2);
+        auto data = std::make_unique_for_overwrite<char[]>(capacity);
+        if (keep) std::memcpy(data.get(), Data_.get(), keep);
+        Data_ = std::move(data);
+        Capacity_ = capacity;
+    };
+    grow(sizeHint + 1, 0);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == Capacity_) grow(Capacity_ + 65536, used);
+        ssize_t n = ::read(fd.Get(), Data_.get() + used, Capacity_ - used);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            Fail(EFileError::CannotOpen, fileName, errno);
+        }
+        if (n == 0) break;
+        used += static_cast<std::size_t>(n);
+        if (sizeHint > 0 && used == sizeHint) break;  // as in ReadAll
+    }
+    return std::string_view(Data_.get(), used);
 }
 
 void WriteFileBytes(const std::string& fileName, std::string_view bytes) {

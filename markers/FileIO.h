@@ -5,6 +5,7 @@
 // type list) goes through WriteFileBytes, which never leaves the file
 // truncated or lost: the new text reaches the disk in a temporary file next to
 // the original before it takes the original's place.
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -33,6 +34,18 @@ bool FileExists(const std::string& fileName);
 
 // The whole file as bytes, NULs included. Throws EFileError (CannotOpen).
 std::string ReadFileBytes(const std::string& fileName);
+
+// Reads many files one after another into the same memory, which is neither
+// cleared nor given back between files. The view stays valid until the next
+// Read. Throws EFileError (CannotOpen) as ReadFileBytes does.
+class TReadBuffer {
+public:
+    std::string_view Read(const std::string& fileName);
+
+private:
+    std::unique_ptr<char[]> Data_;
+    std::size_t Capacity_ = 0;
+};
 
 // Replaces the file's contents with bytes, or creates the file.
 //  - The new text goes to a temporary file created exclusively in the same

@@ -1,13 +1,143 @@
 #include "markers/SourceFileOperation.h"
 
-#include <string.h>
+#include <cerrno>
+#include <cstring>
 
 #include <stdexcept>
+#include <unordered_map>
+#include <utility>
 
 #include "markers/FileTypes.h"
 #include "service/IniFile.h"
 
 namespace pinlore {
+
+namespace {
+
+// The text between the first opening text and the first closing text after
+// it, as a view into text.
+std::optional<std::string_view> FindBetween(std::string_view text, std::string_view opening,
+                                            std::string_view closing) {
+    std::size_t p = text.find(opening);
+    if (p == std::string_view::npos) return std::nullopt;
+    std::size_t start = p + opening.size();
+    std::size_t q = text.find(closing, start);
+    if (q == std::string_view::npos) return std::nullopt;
+    return text.substr(start, q - start);
+}
+
+// out := value with every "_13_10" turned into CR LF.
+void AssignUnescaped(std::string& out, std::string_view value) {
+    out.clear();
+    out.reserve(value.size());
+    std::size_t start = 0;
+    for (std::size_t i = value.find('_'); i != std::string_view::npos; i = value.find('_', i)) {
+        if (value.compare(i, 6, kLineBreakEscape) == 0) {
+            out.append(value.substr(start, i - start));
+            out += "\r\n";
+            i += 6;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    out.append(value.substr(start));
+}
+
+// The five tags found in one pass over a marker line: for "-M-" and "-R-"
+// the first opening tag in the line and the first closing tag after it; for
+// "-C-", "-T-" and "-H-" the same inside the marker body only (or inside the
+// whole text when it is a body already). npos where missing. Gives what
+// HasTagPair and ExtractTagValue give, without a search per tag.
+struct TTagSpans {
+    enum { M, C, T, H, R, Count };
+    std::size_t Open[Count], Close[Count];
+
+    TTagSpans(std::string_view s, bool isBody) {
+        constexpr std::size_t npos = std::string_view::npos;
+        for (int k = 0; k < Count; ++k) Open[k] = Close[k] = npos;
+        // Where the inner tags count: from the body's start to its end.
+        bool inBody = isBody;
+        const char* const d = s.data();
+        const std::size_t n = s.size();
+        for (std::size_t i = 0; i + 5 <= n; ++i) {
+            const void* hit = std::memchr(d + i, '<', n - 4 - i);
+            if (!hit) break;
+            i = static_cast<std::size_t>(static_cast<const char*>(hit) - d);
+            bool closing = d[i + 1] == '/';
+            std::size_t j = closing ? i + 1 : i;
+            if (closing && i + 6 > n) break;
+            if (d[j + 1] != '-' || d[j + 3] != '-' || d[j + 4] != '>') continue;
+            int k = Index(d[j + 2]);
+            if (k < 0) continue;
+            if ((k == C || k == T || k == H) && !inBody) continue;
+            if (!closing) {
+                if (Open[k] != npos) continue;
+                Open[k] = i;
+                if (k == M && !isBody) inBody = true;
+            } else if (Open[k] != npos && Close[k] == npos) {
+                Close[k] = i;
+                if (k == M && !isBody) inBody = false;
+            }
+        }
+    }
+    static int Index(char letter) {
+        switch (letter) {
+            case 'M': return M;
+            case 'C': return C;
+            case 'T': return T;
+            case 'H': return H;
+            case 'R': return R;
+            default: return -1;
+        }
+    }
+    bool Has(int k) const { return Close[k] != std::string_view::npos; }
+    std::string_view Value(std::string_view s, int k) const {
+        return Has(k) ? s.substr(Open[k] + 5, Close[k] - Open[k] - 5) : std::string_view();
+    }
+};
+
+// Title, type and hint of a marker, as the line holds them (escaped).
+struct TRawValues {
+    std::string_view Title, Type, Hint;
+};
+
+TRawValues RawValues(std::string_view text, const TTagSpans& tags) {
+    return {tags.Value(text, TTagSpans::C), tags.Value(text, TTagSpans::T), tags.Value(text, TTagSpans::H)};
+}
+
+// Whether a marker line's body is already canonical, read from the tag
+// positions alone: C, T and H in this order filling the whole body, a title
+// that stays a title after the favourite mark is split off, a type ending in
+// a backslash. (A value read from one line holds no line break, so escaping
+// what was unescaped gives the value back unchanged.) Such a line composes
+// to its stored form.
+bool IsCanonicalBody(std::string_view line, const TTagSpans& t) {
+    using S = TTagSpans;
+    if (!t.Has(S::M) || !t.Has(S::C) || !t.Has(S::T) || !t.Has(S::H)) return false;
+    if (t.Open[S::C] != t.Open[S::M] + 5 || t.Open[S::T] != t.Close[S::C] + 6 ||
+        t.Open[S::H] != t.Close[S::T] + 6 || t.Close[S::H] + 6 != t.Close[S::M])
+        return false;
+    std::string_view title = t.Value(line, S::C), type = t.Value(line, S::T);
+    return !title.empty() && title != "-" && !type.empty() && type.back() == '\\';
+}
+
+void AssignValues(const TRawValues& raw, TCodeInfoObj& record) {
+    AssignUnescaped(record.Title, raw.Title);
+    AssignUnescaped(record.TypePath, raw.Type);
+    AssignUnescaped(record.Hint, raw.Hint);
+    record.SplitTitlePrefix();
+}
+
+// The canonical defaults of a marker line read.
+void ApplyReadDefaults(TCodeInfoObj& record) {
+    if (record.TypePath.empty()) record.TypePath = kUndefinedType;
+    // In UTF-8 a 0x5C byte is always the backslash character itself.
+    if (record.TypePath.back() != '\\') record.TypePath += '\\';
+    if (record.Title.empty()) record.Title = kUnnamedTitle;
+}
+
+}  // namespace
 
 std::string TTextSourceFileOperation::OpenTag(std::string_view tag) {
     std::string out;
@@ -36,12 +166,9 @@ std::string TTextSourceFileOperation::WrapTag(std::string_view tag, std::string_
 
 std::optional<std::string> TTextSourceFileOperation::ExtractBetween(std::string_view text, std::string_view opening,
                                                                     std::string_view closing) {
-    std::size_t p = text.find(opening);
-    if (p == std::string_view::npos) return std::nullopt;
-    std::size_t start = p + opening.size();
-    std::size_t q = text.find(closing, start);
-    if (q == std::string_view::npos) return std::nullopt;
-    return std::string(text.substr(start, q - start));
+    auto value = FindBetween(text, opening, closing);
+    if (!value) return std::nullopt;
+    return std::string(*value);
 }
 
 std::string TTextSourceFileOperation::ExtractTagValue(std::string_view tag, std::string_view text) {
@@ -79,11 +206,21 @@ bool TTextSourceFileOperation::ReadMarkerValue(std::string_view line) {
 
 // Appends value with every line break (CR LF, lone CR, lone LF) escaped.
 static void AppendEscaped(std::string& out, std::string_view value) {
+    // Most values hold no break at all.
+    if (value.empty()) return;
+    if (!std::memchr(value.data(), '\n', value.size()) && !std::memchr(value.data(), '\r', value.size())) {
+        out.append(value);
+        return;
+    }
     std::size_t start = 0;
-    for (std::size_t i = value.find_first_of("\r\n"); i != std::string_view::npos;
-         i = value.find_first_of("\r\n", start)) {
+    auto nextBreak = [&](std::size_t from) {
+        for (std::size_t i = from; i < value.size(); ++i)
+            if (value[i] == '\r' || value[i] == '\n') return i;
+        return std::string_view::npos;
+    };
+    for (std::size_t i = nextBreak(0); i != std::string_view::npos; i = nextBreak(start)) {
         out.append(value.substr(start, i - start));
-        out += kLineBreakEscape;
+        out.append(kLineBreakEscape, 6);
         start = (value[i] == '\r' && i + 1 < value.size() && value[i + 1] == '\n') ? i + 2 : i + 1;
     }
     out.append(value.substr(start));
@@ -133,20 +270,14 @@ std::string TTextSourceFileOperation::ComposeMarkerLine(const TCodeInfoObj& reco
 std::string TTextSourceFileOperation::ComposeReadMarkerLine() const { return WrapComment(WrapTag(kReadTag, "True")); }
 
 void TTextSourceFileOperation::ParseMarkerBody(std::string_view body, TCodeInfoObj& record) {
-    record.Title = UnescapeValue(ExtractTagValue(kTitleTag, body));
-    record.TypePath = UnescapeValue(ExtractTagValue(kTypeTag, body));
-    record.Hint = UnescapeValue(ExtractTagValue(kHintTag, body));
-    record.SplitTitlePrefix();
+    AssignValues(RawValues(body, TTagSpans(body, true)), record);
 }
 
 std::string TTextSourceFileOperation::ReadMarkerLine(std::string_view line, TCodeInfoObj& record) {
-    std::string body = ExtractTagValue(kMarkerTag, line);
-    ParseMarkerBody(body, record);
-    if (record.TypePath.empty()) record.TypePath = kUndefinedType;
-    // In UTF-8 a 0x5C byte is always the backslash character itself.
-    if (record.TypePath.back() != '\\') record.TypePath += '\\';
-    if (record.Title.empty()) record.Title = kUnnamedTitle;
-    return body;
+    TTagSpans tags(line, false);
+    AssignValues(RawValues(line, tags), record);
+    ApplyReadDefaults(record);
+    return std::string(tags.Value(line, TTagSpans::M));
 }
 
 }  // namespace pinlore
@@ -159,32 +290,49 @@ namespace pinlore {
 namespace {
 
 std::size_t LineStartBefore(std::string_view text, std::size_t p, std::size_t floor) {
-    while (p > floor && text[p - 1] != '\r' && text[p - 1] != '\n') --p;
-    return p;
+    const char* d = text.data();
+    const void* lf = ::memrchr(d + floor, '\n', p - floor);
+    std::size_t lo = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - d) + 1 : floor;
+    const void* cr = ::memrchr(d + lo, '\r', p - lo);
+    return cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - d) + 1 : lo;
 }
 
 std::size_t LineEndFrom(std::string_view text, std::size_t p) {
-    while (p < text.size() && text[p] != '\r' && text[p] != '\n') ++p;
-    return p;
+    const char* d = text.data();
+    const void* lf = std::memchr(d + p, '\n', text.size() - p);
+    std::size_t hi = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - d) : text.size();
+    const void* cr = std::memchr(d + p, '\r', hi - p);
+    return cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - d) : hi;
 }
 
-// Calls fn(line, offset) for every line of text that holds the tag pair, in
-// order, until fn returns false. Only the bytes near an opening tag are
-// looked at, so a file without tags costs one fast search.
-template <class Fn>
-void ForEachTagLine(std::string_view text, std::string_view tag, Fn fn) {
-    const std::string open = TTextSourceFileOperation::OpenTag(tag);
-    const std::string close = TTextSourceFileOperation::CloseTag(tag);
+// Walks the lines of text that hold a marker tag pair or a read marker tag
+// pair, in order: onMarker(line, offset, tags) for each marker line, onRead(line)
+// for the first read marker line. Only the bytes near a "<" are looked at, so
+// a file without tags costs one fast search.
+template <class MarkerFn, class ReadFn>
+void ScanTagLines(std::string_view text, MarkerFn onMarker, ReadFn onRead) {
+    bool readFound = false;
+    const char* const data = text.data();
+    const std::size_t n = text.size();
     std::size_t from = 0;
-    while (from < text.size()) {
-        const void* hit = ::memmem(text.data() + from, text.size() - from, open.data(), open.size());
+    while (from + 5 <= n) {
+        const void* hit = std::memchr(data + from, '<', n - from);
         if (!hit) return;
-        std::size_t p = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+        std::size_t p = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+        if (p + 5 > n) return;
+        if (data[p + 1] != '-' || data[p + 3] != '-' || data[p + 4] != '>' || (data[p + 2] != 'M' && data[p + 2] != 'R')) {
+            from = p + 1;
+            continue;
+        }
         std::size_t start = LineStartBefore(text, p, from);
         std::size_t end = LineEndFrom(text, p);
         std::string_view line = text.substr(start, end - start);
-        // p is the first opening tag of its line: the search began at or before the line's start.
-        if (line.find(close, p - start) != std::string_view::npos && !fn(line, start)) return;
+        TTagSpans tags(line, false);
+        if (tags.Has(TTagSpans::M)) onMarker(line, start, tags);
+        if (!readFound && tags.Has(TTagSpans::R)) {
+            readFound = true;
+            onRead(line);
+        }
         from = end;
     }
 }
@@ -275,27 +423,34 @@ int TTextSourceFileOperation::LineIndexOfText(const TStringList& lines, std::str
 std::unique_ptr<TDataObjList> TTextSourceFileOperation::ListMarkers(const std::string& fileName, bool& isRead) const {
     auto list = std::make_unique<TDataObjList>(TCodeInfoObj::ClassRef, nullptr);
     isRead = false;
-    if (fileName.empty() || !FileExists(fileName)) return list;
+    if (fileName.empty()) return list;
 
-    const std::string bytes = ReadFileBytes(fileName);
-    const std::string_view text(bytes);
-    ForEachTagLine(text, kReadTag, [&](std::string_view line, std::size_t) {
-        isRead = ReadMarkerValue(line);
-        return false;  // the first read marker line counts
-    });
-
+    // The listing of a scan reads thousands of files; they share one buffer.
+    static thread_local TReadBuffer buffer;
+    std::string_view text;
+    try {
+        text = buffer.Read(fileName);
+    } catch (const EFileError& e) {
+        // No such file (or a folder by that name): nothing to list.
+        if (e.ErrorCode == ENOENT || e.ErrorCode == ENOTDIR || e.ErrorCode == EISDIR) return list;
+        throw;
+    }
     const std::string ext = ExtractFileExt(fileName);
     struct TEdit {
         std::size_t Offset;
         std::string Line;
     };
     std::vector<TEdit> edits;
-    ForEachTagLine(text, kMarkerTag, [&](std::string_view line, std::size_t offset) {
+    auto onMarker = [&](std::string_view line, std::size_t offset, const TTagSpans& tags) {
         auto* record = static_cast<TCodeInfoObj*>(list->AddNew());
         record->OwnerFile = fileName;
-        std::string body = ReadMarkerLine(line, *record);
+        AssignValues(RawValues(line, tags), *record);
+        ApplyReadDefaults(*record);
         record->FileExt = ext;
+        if (IsCanonicalBody(line, tags)) return;  // the usual case: nothing to compose
+        std::string_view body = tags.Value(line, TTagSpans::M);
         std::string fresh = ComposeMarkerLine(*record);
+        if (IsStoredForm(fresh, body)) return;  // canonical, the usual case
         std::string stored = WrapComment(WrapTag(kMarkerTag, body));
         if (!SameText(stored, fresh)) {
             // Found only where the line carries this type's own delimiters;
@@ -304,8 +459,8 @@ std::unique_ptr<TDataObjList> TTextSourceFileOperation::ListMarkers(const std::s
             std::string replaced = ReplaceText(line, stored, fresh);
             if (replaced != line) edits.push_back({offset, std::move(replaced)});
         }
-        return true;
-    });
+    };
+    ScanTagLines(text, onMarker, [&](std::string_view line) { isRead = ReadMarkerValue(line); });
 
     if (!edits.empty()) {
         TStringList lines;
@@ -343,12 +498,64 @@ TTextSourceFileOperation& CreateSharedOperation() {
 
 void FreeSharedOperation() { gSharedOperation.reset(); }
 
-TTextSourceFileOperation& OperationForExt(std::string_view ext) {
+namespace {
+
+// Delimiters of an extension's file type: FileTypeValue(FileTypeOfExt(ext))
+// split, computed with one read of the section.
+std::pair<std::string, std::string> DelimitersOfExt(const TIniFile& settings, const std::string& wanted) {
+    TStringList lines = ReadFileTypeSection(settings);
+    std::vector<bool> enabled(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) enabled[i] = FileTypeEntryEnabled(lines[i]);
+    std::string_view name = kUndefinedFileType;
+    for (std::size_t i = 0; i < lines.size() && !wanted.empty(); ++i) {
+        std::string_view line = lines[i];
+        std::size_t eq = line.find('=');
+        if (!enabled[i] || eq == 0 || eq == std::string_view::npos) continue;
+        if (AsciiLowerCase(LeftOfFirst(line.substr(eq + 1), "|")).find(wanted) != std::string::npos) {
+            name = line.substr(0, eq);
+            break;
+        }
+    }
+    // ReadFileTypeSection gives each key once, with its stored value.
     std::string value;
-    if (gFileTypeSettings) value = FileTypeValue(*gFileTypeSettings, FileTypeOfExt(*gFileTypeSettings, ext));
+    for (std::string_view line : lines) {
+        std::size_t eq = line.find('=');
+        if (eq != std::string_view::npos && SameText(line.substr(0, eq), name)) {
+            value = line.substr(eq + 1);
+            break;
+        }
+    }
+    return {ValueCommentStart(value), ValueCommentFinish(value)};
+}
+
+// What DelimitersOfExt gave, kept while the settings stay as they were: a
+// scan asks for the same few extensions thousands of times.
+struct TDelimiterCache {
+    const TIniFile* Settings = nullptr;
+    std::uint64_t Version = 0;
+    std::unordered_map<std::string, std::pair<std::string, std::string>> ByExt;
+} gDelimiterCache;
+
+}  // namespace
+
+TTextSourceFileOperation& OperationForExt(std::string_view ext) {
+    std::pair<std::string, std::string> delimiters;
+    if (gFileTypeSettings) {
+        std::uint64_t version = gFileTypeSettings->Version();
+        if (gDelimiterCache.Settings != gFileTypeSettings || gDelimiterCache.Version != version) {
+            gDelimiterCache.ByExt.clear();
+            gDelimiterCache.Settings = gFileTypeSettings;
+            gDelimiterCache.Version = version;
+        }
+        std::string wanted = AsciiLowerCase(ext);
+        auto it = gDelimiterCache.ByExt.find(wanted);
+        if (it == gDelimiterCache.ByExt.end())
+            it = gDelimiterCache.ByExt.emplace(wanted, DelimitersOfExt(*gFileTypeSettings, wanted)).first;
+        delimiters = it->second;
+    }
     auto& op = CreateSharedOperation();
-    op.CommentStart = ValueCommentStart(value);
-    op.CommentFinish = ValueCommentFinish(value);
+    op.CommentStart = std::move(delimiters.first);
+    op.CommentFinish = std::move(delimiters.second);
     return op;
 }
 
@@ -378,6 +585,22 @@ void ReplaceMarkerInFile(const TCodeInfoObj& oldRecord, const TCodeInfoObj& newR
     TStringList lines = TTextSourceFileOperation::LoadTextFile(oldRecord.OwnerFile, &lineBreak);
     op.ReplaceMarker(oldRecord, newRecord, lines);
     TTextSourceFileOperation::SaveTextFile(oldRecord.OwnerFile, lines, lineBreak);
+}
+
+}  // namespace pinlore
+
+namespace pinlore {
+
+bool TTextSourceFileOperation::IsStoredForm(std::string_view line, std::string_view body) const {
+    constexpr std::string_view open = "<-M->", close = "</-M->";
+    if (line.size() != CommentStart.size() + open.size() + body.size() + close.size() + CommentFinish.size())
+        return false;
+    std::size_t p = 0;
+    for (std::string_view piece : {std::string_view(CommentStart), open, body, close, std::string_view(CommentFinish)}) {
+        if (line.compare(p, piece.size(), piece) != 0) return false;
+        p += piece.size();
+    }
+    return true;
 }
 
 }  // namespace pinlore

@@ -133,6 +133,10 @@ public:
     // are all canonical is never written. An empty name or a missing file
     // gives an empty list; an unreadable or unwritable file raises EFileError.
     std::unique_ptr<TDataObjList> ListMarkers(const std::string& fileName, bool& isRead) const;
+
+private:
+    // line == WrapComment(WrapTag("-M-", body)), byte for byte.
+    bool IsStoredForm(std::string_view line, std::string_view body) const;
 };
 
 // --- the file-level operations over the program's one shared object ---

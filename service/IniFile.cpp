@@ -10,6 +10,8 @@ namespace pinlore {
 
 namespace {
 
+std::uint64_t gNextVersion = 1;
+
 std::string_view TrimView(std::string_view text) {
     std::size_t b = 0, e = text.size();
     while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
@@ -67,8 +69,10 @@ void TIniFile::Refresh() const {
     struct stat st {};
     if (::stat(FileName_.c_str(), &st) != 0) {
         if (errno != ENOENT && errno != ENOTDIR) throw EFileError(EFileError::CannotOpen, FileName_, errno);
+        if (Cache_.Loaded && !Cache_.Exists) return;
         Cache_ = TCache{};
         Cache_.Loaded = true;
+        Cache_.Version = gNextVersion++;
         return;
     }
     auto ns = [](const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; };
@@ -87,7 +91,13 @@ void TIniFile::Refresh() const {
     fresh.CtimeNs = ns(st.st_ctim);
     fresh.Lines = SplitLines(bytes);
     fresh.LineBreak = LineBreakOf(bytes);
+    fresh.Version = gNextVersion++;
     Cache_ = std::move(fresh);
+}
+
+std::uint64_t TIniFile::Version() const {
+    Refresh();
+    return Cache_.Version;
 }
 
 void TIniFile::Store() {

@@ -31,6 +31,11 @@ public:
 
     const std::string& FileName() const { return FileName_; }
 
+    // Changes whenever the contents read may have changed (a write, or the
+    // file changed on disk); never repeats, across all objects. Lets callers
+    // keep what they derived from the file until it changes.
+    std::uint64_t Version() const;
+
     std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const;
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
@@ -67,6 +72,7 @@ private:
         std::int64_t MtimeNs = 0, CtimeNs = 0;
         TStringList Lines;
         std::string LineBreak = "\n";
+        std::uint64_t Version = 0;
     };
 
     void Refresh() const;

@@ -177,6 +177,12 @@ TEST(ListMarkers, NormalisesNonCanonicalLinesWithTheFilesOwnLineBreak) {
          "<-M-><-T->Net</-T-><-H->h_13_10i</-H-><-C->-</-C-></-M->\n"
          "{<-M-><-C->Unname</-C-><-T->UnDefine\\</-T-><-H-></-H-></-M->}\n",
          {{"Unname", "-", "Net\\", "h\r\ni"}, {"Unname", "", "UnDefine\\", ""}}},
+        {"canonical favourite with a two-line hint", "p.pas",
+         "{<-M-><-C->-A</-C-><-T->B\\</-T-><-H->x_13_10y</-H-></-M->}\n", "", {{"A", "-", "B\\", "x\r\ny"}}},
+        {"lone favourite mark", "p.pas", "{<-M-><-C->-</-C-><-T->B\\</-T-><-H-></-H-></-M->}\n",
+         "{<-M-><-C->-Unname</-C-><-T->B\\</-T-><-H-></-H-></-M->}\n", {{"Unname", "-", "B\\", ""}}},
+        {"extra text inside the body", "p.pas", "{<-M-><-C->A</-C-><-T->B\\</-T-><-H-></-H->x</-M->}\n",
+         kA + "\n", a},
         {"line comments", "m.C", "//<-M-><-C->A</-C-><-T->B</-T-></-M->\n",
          "//<-M-><-C->A</-C-><-T->B\\</-T-><-H-></-H-></-M->\n", a},
         {"no file type: bare lines", "n.java", "<-M-><-C->A</-C-><-T->B\\</-T-><-H-></-H-></-M->\n", "", a},
