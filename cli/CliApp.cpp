@@ -236,11 +236,9 @@ void PrintCounts(std::ostream& out, int files, int markers) {
 }
 
 // Scanning without any enabled file type finds nothing; say why.
-void WarnWithoutFileTypes(TTerminal& terminal, std::ostream& err) {
-    if (AllFileTypesMask(Settings()).empty()) {
-        (void)terminal;
+void WarnWithoutFileTypes(std::ostream& err) {
+    if (AllFileTypesMask(Settings()).empty())
         err << "No file type is enabled in the settings, so no file was scanned.\n";
-    }
 }
 
 // One line of output never breaks in two.
@@ -265,7 +263,7 @@ int RunImport(const TCommandLine& line, std::ostream& out, std::ostream& err, TT
         return kExitError;
     }
     TModule module;
-    WarnWithoutFileTypes(terminal, err);
+    WarnWithoutFileTypes(err);
     int files = 0, markers = 0;
     ImportDirectory(dir, markers, files, options.ShowProgress);
     LibraryFactory().RebuildTypeTable();
@@ -307,7 +305,7 @@ int RunReload(const TCommandLine& line, std::ostream& out, std::ostream& err, TT
     } else {
         for (const auto& given : line.Operands) paths.push_back(AbsolutePath(given));
     }
-    if (!paths.empty()) WarnWithoutFileTypes(terminal, err);
+    if (!paths.empty()) WarnWithoutFileTypes(err);
     int files = 0, markers = 0;
     for (const auto& path : paths) ReloadPath(path, markers, files, options.ShowProgress);
     LibraryFactory().RebuildTypeTable();

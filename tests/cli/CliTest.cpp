@@ -128,6 +128,21 @@ TEST_F(CliEndToEnd, BrokenLibraryIsAnErrorInPlainWords) {
     EXPECT_THAT(r.Err, HasSubstr("Pinlore.Abs"));
 }
 
+TEST_F(CliEndToEnd, ProgressLineOnATerminalIsClearedAtTheEnd) {
+    ::setenv("PINLORE_HOME", Home.Path().c_str(), 1);
+    std::ostringstream out, err;
+    cli::TCliOptions terminal;
+    terminal.ShowProgress = true;
+    terminal.Columns = 40;
+    int status = cli::RunCli({"import", Src.Path().string()}, out, err, terminal);
+    ::unsetenv("PINLORE_HOME");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out.str(), "Files:  2.\nMarkers:  3.\n");
+    EXPECT_THAT(err.str(), StartsWith("\r"));
+    EXPECT_THAT(err.str(), HasSubstr("..."));  // a long path keeps its end
+    EXPECT_THAT(err.str(), ::testing::EndsWith("\r\x1b[K"));
+}
+
 TEST(CliCommandLine, UsageErrorsHelpAndVersion) {
     struct TCase {
         std::vector<std::string> Args;
