@@ -249,8 +249,7 @@ std::string OneLine(const std::string& text) {
     return out;
 }
 
-int RunImport(const TCommandLine& line, std::ostream& out, std::ostream& err, TTerminal& terminal,
-              const TCliOptions& options) {
+int RunImport(const TCommandLine& line, std::ostream& out, std::ostream& err, const TCliOptions& options) {
     const std::string& given = line.Operands[0];
     if (given.empty()) {
         err << "Please input the directory for search!\n";
@@ -295,8 +294,7 @@ int RunAddFiles(const TCommandLine& line, std::ostream& out, TTerminal& terminal
     return kExitOk;
 }
 
-int RunReload(const TCommandLine& line, std::ostream& out, std::ostream& err, TTerminal& terminal,
-              const TCliOptions& options) {
+int RunReload(const TCommandLine& line, std::ostream& out, std::ostream& err, const TCliOptions& options) {
     TModule module;
     std::vector<std::string> paths;
     if (line.Operands.empty()) {
@@ -384,9 +382,9 @@ int RunEmpty() {
 int Dispatch(const TCommandLine& line, std::ostream& out, std::ostream& err, TTerminal& terminal,
              const TCliOptions& options) {
     const std::string& c = line.Command;
-    if (c == "import") return RunImport(line, out, err, terminal, options);
+    if (c == "import") return RunImport(line, out, err, options);
     if (c == "add-files") return RunAddFiles(line, out, terminal);
-    if (c == "reload") return RunReload(line, out, err, terminal, options);
+    if (c == "reload") return RunReload(line, out, err, options);
     if (c == "paths") return RunPaths(out);
     if (c == "files") return RunFiles(line, out);
     if (c == "types") return RunTypes(out);
