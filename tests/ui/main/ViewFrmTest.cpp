@@ -1,0 +1,329 @@
+#include "ui/main/ViewFrm.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "UiLibraryFixture.h"
+#include "ui/dialogs/ListUtils.h"
+#include "ui/dialogs/TreeComboBox.h"
+#include "ui/dialogs/TreeUtils.h"
+
+using namespace pinlore;
+
+namespace {
+
+QStringList MenuItems(QMenu* menu) {
+    QStringList out;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator())
+            out << QStringLiteral("|");
+        else if (a->menu())
+            out << a->menu()->objectName();
+        else
+            out << a->objectName();
+    }
+    return out;
+}
+
+QStringList BarButtons(QToolBar* bar) {
+    QStringList out;
+    for (QAction* a : bar->actions()) {
+        if (a->isSeparator()) {
+            out << QStringLiteral("|");
+        } else if (QWidget* w = bar->widgetForAction(a)) {
+            auto* b = qobject_cast<QToolButton*>(w);
+            QString name = w->objectName();
+            if (b && b->defaultAction()) name += QLatin1Char('=') + b->defaultAction()->objectName();
+            out << name;
+        }
+    }
+    return out;
+}
+
+class MainWindowTest : public test::UiLibraryTest {
+protected:
+    std::string Ini(const char* key) { return Settings().ReadString("MainForm", key, "<none>"); }
+    void SetIni(const char* key, const char* value) { Settings().WriteString("MainForm", key, value); }
+};
+
+}  // namespace
+
+TEST_F(MainWindowTest, ActionsCarryTheirCaptionsHintsAndShortcuts) {
+    TMain main;
+    struct Row { QAction* action; const char* caption; const char* hint; QList<QKeySequence> keys; };
+    const Row rows[] = {
+        {main.actOpenSourceFile, "Add &Files...", "Select Some files For Import Markers", {QKeySequence(Qt::CTRL | Qt::Key_O)}},
+        {main.actExit, "&Exit", "Exit", {}},
+        {main.SynCopy, "&Copy", "", {QKeySequence(Qt::CTRL | Qt::Key_C)}},
+        {main.actAddCodeInfoToFile, "&New Marker...", "Create a marker on current line",
+         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}},
+        {main.ActClearAllCodeInfo, "Remove All Markers(&A)", "Remove all markers of the file", {}},
+        {main.actSearchCodeInfoInList, "Find Markers In List", "List markers by the key in Markers List",
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_J)}},
+        {main.actShowBookMarkList, "Favorites...", "Open Favorites", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)}},
+        {main.actFindNext, "Find Ne&xt", "Find Next", {QKeySequence(Qt::Key_F3)}},
+        {main.ActOnlyShowReadedFiles, "Only Files &Readed", "Only show the files readed", {}},
+        {main.actFullScreen, "Full Screen", "Full Screen", {QKeySequence(Qt::CTRL | Qt::Key_M)}},
+        {main.actNoneHighter, "Null", "", {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.action->objectName().toStdString());
+        EXPECT_EQ(r.action->text(), QString::fromUtf8(r.caption));
+        EXPECT_EQ(r.action->statusTip(), QString::fromUtf8(r.hint));
+        if (*r.hint) EXPECT_EQ(r.action->toolTip(), QString::fromUtf8(r.hint));
+        EXPECT_EQ(r.action->shortcuts(), r.keys);
+    }
+    EXPECT_EQ(main.SynSBM[0]->text(), QStringLiteral("0:BookMark"));
+    EXPECT_EQ(main.SynGBM[9]->text(), QStringLiteral("9:BookMark"));
+    EXPECT_EQ(main.actVBScript->text(), QStringLiteral("VBScript"));
+    EXPECT_EQ(main.ActSaveFile->text(), QString());
+
+    // No two actions answer the same key.
+    QSet<QString> seen;
+    for (QAction* a : main.findChildren<QAction*>())
+        for (const QKeySequence& k : a->shortcuts()) {
+            EXPECT_FALSE(seen.contains(k.toString())) << k.toString().toStdString();
+            seen.insert(k.toString());
+        }
+}
+
+TEST_F(MainWindowTest, ControlTextsMenusAndToolBarsInTheirOrder) {
+    TMain main;
+    EXPECT_EQ(main.windowTitle(), QStringLiteral("Pinlore"));
+    QStringList titles;
+    for (QAction* a : main.Mnu->actions()) titles << a->text();
+    EXPECT_EQ(titles, QStringList({"&File", "&Edit", "&Marker", "&View", "&List", "&Tool", "&Help"}));
+    EXPECT_EQ(main.pgc->tabText(0) + main.pgc->tabText(1) + main.pgc->tabText(2), QStringLiteral("TypeDirFind"));
+    EXPECT_EQ(main.lblKey->text() + main.btnSearch->text() + main.lblCodeType->text(), QStringLiteral("Key:FindType:"));
+    EXPECT_EQ(main.chkSearchInList->text(), QStringLiteral("Find in List"));
+    EXPECT_EQ(main.MMGoToBookMark->title(), QStringLiteral("Goto Bookmarks"));
+    EXPECT_EQ(main.MMSetBookMark->title(), QStringLiteral("Toggle Bookmarks"));
+    EXPECT_EQ(main.MMHight->title(), QStringLiteral("Highlighter"));
+
+    EXPECT_EQ(MenuItems(main.MMFile), QStringList({"actOpenSourceFile", "actLoadDirectory", "|", "actExit"}));
+    EXPECT_EQ(MenuItems(main.MMEdit),
+              QStringList({"aSynUndo1", "aSynRedo1", "|", "aSynCut1", "SynCopy", "aSynPaste1", "aSynDeleteNextchar1",
+                           "aSynSelectAll1", "|", "actFindText", "actFindNext", "actReplaceText", "actReplaceNext", "|",
+                           "MMGoToBookMark", "MMSetBookMark", "actInsertReadHead", "actCopyFilePathToClipBoard",
+                           "actBrowseFilePath", "actExcuteCurrentFile"}));
+    EXPECT_EQ(MenuItems(main.MMMarkers),
+              QStringList({"actAddCodeInfoToFile", "actAddToBookMarkList", "actLvCodeInfoDelete", "actLvCodeInfoRename",
+                           "|", "actLvCodeInfoProperties", "|", "actSearchCodeInfo", "actSearchCodeInfoInList"}));
+    EXPECT_EQ(MenuItems(main.MMSetup), QStringList({"MMHight", "actSearchSetup", "|", "actClearAll", "actReLoadAllDir", "|",
+                                                    "actSystemSetup"}));
+    EXPECT_EQ(MenuItems(main.MMHight).size(), 15);
+    EXPECT_EQ(MenuItems(main.MMHelp), QStringList({"actHelp", "actHomePage"}));
+
+    EXPECT_EQ(BarButtons(main.Mainbar),
+              QStringList({"RTBtnLoadFile=actOpenSourceFile", "RTBtnLoadDir=actLoadDirectory", "RzToolButton11=actReLoadAllDir",
+                           "|", "RTBtnShowBookMark=actShowBookMarkList", "RTBtnShowCodeList=actBrowseCodeOfFile", "|",
+                           "RTBtnFindText", "|", "RzToolButton2=actHelp", "RzToolButton1=actExit"}));
+    EXPECT_EQ(BarButtons(main.RzBarRightTop),
+              QStringList({"RTBtnRename=actLvCodeInfoRename", "RzToolButton3=actAddToBookMarkList",
+                           "RzToolButton4=actLvCodeInfoDelete", "RzToolButton5=actLvCodeInfoProperties", "|",
+                           "RzToolButton6=actSearchCodeInfo", "RzToolButton7=actSearchCodeInfoInList", "|"}));
+    EXPECT_EQ(BarButtons(main.RightBottomBar).last(), QStringLiteral("RTBtnShowMode=actFullScreen"));
+    EXPECT_EQ(BarButtons(main.RightBottomBar).size(), 13);
+
+    // Every tool button: 40 x 40 with a 32 x 32 picture and the hint as tool tip.
+    for (QToolBar* bar : {main.Mainbar, main.RzBarRightTop, main.RightBottomBar})
+        for (QAction* a : bar->actions()) {
+            auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+            if (!b) continue;
+            SCOPED_TRACE(b->objectName().toStdString());
+            EXPECT_EQ(b->size(), QSize(40, 40));
+            EXPECT_FALSE(b->icon().pixmap(32, 32).isNull());
+            // The two save buttons have no hint of their own.
+            if (b->defaultAction() != main.ActSaveFile && b->defaultAction() != main.ActSaveAllFiles) EXPECT_FALSE(b->toolTip().isEmpty());
+        }
+    EXPECT_EQ(main.ToolButton("RTBtnFindText")->toolTip(), QStringLiteral("Full Screen"));
+}
+
+TEST_F(MainWindowTest, FreshSettingsGiveTheDefaults) {
+    TMain main;
+    const TLastSetup s = main.CurrentWindowState();
+    EXPECT_FALSE(s.FullScreen);
+    EXPECT_EQ(s.OpenFilePath, "C:\\");
+    EXPECT_EQ(main.pgc->currentIndex(), 0);
+    EXPECT_TRUE(main.actNoneHighter->isChecked());
+    EXPECT_EQ(main.CheckedHighlighterIndex(), 0);
+    EXPECT_EQ(main.StatusPanelText(0), QStringLiteral("[Count]0"));
+    EXPECT_TRUE(main.Mainbar->isVisibleTo(&main));
+}
+
+TEST_F(MainWindowTest, StateRoundTripsThroughTheTenKeys) {
+    AddMarker("Lex", "Parsing\\Lexer\\", "/src/lex.c");
+    AddFileRecord("/src/lex.c", false);
+    {
+        TMain main;
+        SelectNodeByPath(main.tvType, QStringLiteral("Parsing\\Lexer\\"), false);
+        main.CbbCodeTypePath->SetText(QStringLiteral("Parsing\\Lexer"));
+        main.edtSearchKey->setText(QStringLiteral("lex"));
+        main.pgc->setCurrentIndex(2);
+        main.CheckHighlighter(5);
+        main.OpenFilePath = "/src";
+        PublicModule()->LastFileName = "/src/lex.c";
+        LastListPageIndex = 1;
+        LastListStrTitle = "src\\lex.c\\";
+    }
+    EXPECT_EQ(Ini("FullScreen"), "0");
+    EXPECT_EQ(Ini("LastPageIndex"), "2");
+    EXPECT_EQ(Ini("LastFileName"), "/src/lex.c");
+    EXPECT_EQ(Ini("LastCppCodeTypeText"), "Parsing\\Lexer");
+    EXPECT_EQ(Ini("LastTypePath"), "Parsing\\Lexer\\");
+    EXPECT_EQ(Ini("LastSearchKey"), "lex");
+    EXPECT_EQ(Ini("OpenFilePath"), "/src");
+    EXPECT_EQ(Ini("LastHighterIndex"), "5");
+    EXPECT_EQ(Ini("LastListPageIndex"), "1");
+    EXPECT_EQ(Ini("LastListStrTitle"), "src\\lex.c\\");
+
+    TMain again;
+    QSignalSpy typeChanges(again.tvType, &QTreeWidget::currentItemChanged);
+    EXPECT_EQ(again.pgc->currentIndex(), 2);
+    EXPECT_EQ(NodePath(again.tvType->currentItem()), QStringLiteral("Parsing\\Lexer\\"));
+    EXPECT_EQ(FileNodePath(again.tvDirTree->currentItem()), QStringLiteral("/src/lex.c"));
+    EXPECT_EQ(again.CbbCodeTypePath->Text(), QStringLiteral("Parsing\\Lexer"));
+    EXPECT_EQ(again.edtSearchKey->text(), QStringLiteral("lex"));
+    EXPECT_TRUE(again.actDelphiHighter->isChecked());
+    EXPECT_EQ(again.OpenFilePath, "/src");
+}
+
+TEST_F(MainWindowTest, StoredIndexesOutOfRangeFallBackToTheDefaults) {
+    struct Case { const char* page; const char* highlighter; int pageShown; int highlighterShown; };
+    const Case cases[] = {{"7", "22", 0, 0}, {"-1", "-3", 0, 0}, {"x", "15", 0, 0}, {"1", "14", 1, 14}};
+    for (const Case& c : cases) {
+        SetIni("LastPageIndex", c.page);
+        SetIni("LastHighterIndex", c.highlighter);
+        TMain main;
+        EXPECT_EQ(main.pgc->currentIndex(), c.pageShown) << c.page;
+        EXPECT_EQ(main.CheckedHighlighterIndex(), c.highlighterShown) << c.highlighter;
+    }
+}
+
+TEST_F(MainWindowTest, FullScreenHidesTheSideParts) {
+    SetIni("FullScreen", "-1");
+    {
+        TMain main;
+        main.resize(900, 600);
+        main.show();
+        EXPECT_FALSE(main.Mainbar->isVisible());
+        EXPECT_FALSE(main.pnlLeft->isVisible());
+        EXPECT_FALSE(main.pnlRightTop->isVisible());
+        EXPECT_FALSE(main.splV()->isVisible());
+        EXPECT_FALSE(main.splH()->isVisible());
+        EXPECT_TRUE(main.RightBottomBar->isVisible());
+        EXPECT_TRUE(main.statBar->isVisible());
+        EXPECT_TRUE(main.MmFullScreen->isChecked());
+        EXPECT_TRUE(main.ToolButton("RTBtnShowMode")->isChecked());
+        EXPECT_FALSE(main.ToolButton("RTBtnFindText")->isChecked());
+        test::Shot(&main, QStringLiteral("main_full_screen"));
+    }
+    EXPECT_EQ(Ini("FullScreen"), "-1");
+
+    SetIni("FullScreen", "False");
+    TMain main;
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    EXPECT_FALSE(main.FullScreen);
+    QTest::keyClick(&main, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_TRUE(main.FullScreen);
+    QTest::mouseClick(main.ToolButton("RTBtnShowMode"), Qt::LeftButton);
+    EXPECT_FALSE(main.FullScreen);
+    EXPECT_TRUE(main.pnlLeft->isVisible());
+    EXPECT_FALSE(main.MmFullScreen->isChecked());
+}
+
+TEST_F(MainWindowTest, FindPageHasThreeAlignedRowsAndPagesMoveTheFocus) {
+    TMain main;
+    main.resize(1000, 700);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    main.pgc->setCurrentIndex(2);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), main.edtSearchKey);
+    // Row 1: label, key box, button from x = 10 with 10-pixel gaps.
+    EXPECT_EQ(main.lblKey->x(), 10);
+    EXPECT_EQ(main.edtSearchKey->x(), main.lblKey->x() + main.lblKey->width() + 10);
+    EXPECT_EQ(main.btnSearch->x(), main.edtSearchKey->x() + main.edtSearchKey->width() + 10);
+    EXPECT_EQ(main.edtSearchKey->width(),
+              main.TabSheet3->width() - main.lblKey->width() - main.btnSearch->width() - 40);
+    // Row 2 and 3: the check box over the combo, the combo beside "Type:".
+    EXPECT_EQ(main.chkSearchInList->y(), main.edtSearchKey->geometry().bottom() + 1 + 10);
+    EXPECT_EQ(main.CbbCodeTypePath->y(), main.chkSearchInList->geometry().bottom() + 1 + 10);
+    EXPECT_EQ(main.chkSearchInList->x(), main.CbbCodeTypePath->x());
+    EXPECT_EQ(main.CbbCodeTypePath->x(), main.lblCodeType->x() + main.lblCodeType->width() + 10);
+    EXPECT_EQ(main.lblCodeType->x(), main.lblKey->x());
+    test::Shot(&main, QStringLiteral("main_find_page"));
+
+    main.pgc->setCurrentIndex(1);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), main.lvPasFiles);
+}
+
+TEST_F(MainWindowTest, FirstRunImportsTheExampleFolderOnce) {
+    std::vector<std::string> imported;
+    TMain::ReloadPathQuietlyHook() = [&](const std::string& path) {
+        imported.push_back(path);
+        AddMarker("Example", "Samples\\Pascal\\", path + "/a.pas");
+    };
+    {
+        TMain main;
+        ASSERT_EQ(imported.size(), 1u);
+        EXPECT_EQ(imported[0], ExampleDir());
+        ASSERT_NE(FindNodeByPath(main.tvType, QStringLiteral("Samples\\Pascal")), nullptr);
+        EXPECT_TRUE(FindNodeByPath(main.tvType, QStringLiteral("Samples"))->isExpanded());
+    }
+    EXPECT_FALSE(IsFirstRun());
+    {
+        TMain main;
+        EXPECT_EQ(imported.size(), 1u);
+        EXPECT_FALSE(FindNodeByPath(main.tvType, QStringLiteral("Samples"))->isExpanded());
+    }
+    TMain::ReloadPathQuietlyHook() = nullptr;
+}
+
+TEST_F(MainWindowTest, ExitEndsTheLoopWithoutTheCloseQuestionAndSavesTheState) {
+    auto main = std::make_unique<TMain>();
+    main->show();
+    main->edtSearchKey->setText(QStringLiteral("bye"));
+    QTimer::singleShot(0, main->actExit, &QAction::trigger);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(main->isVisible());  // ended without closing
+    main.reset();
+    EXPECT_EQ(Ini("LastSearchKey"), "bye");
+}
+
+TEST_F(MainWindowTest, MainWindowLooksRight) {
+    AddMarker("Parse header", "Parsing\\", "/home/u/src/parse.pas");
+    AddMarker("-Swap", "Algorithms\\Sorting\\", "/home/u/src/sort.c");
+    AddFileRecord("/home/u/src/parse.pas", true);
+    AddFileRecord("/home/u/src/sort.c", false);
+    TMain main;
+    main.resize(1000, 640);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    main.tvType->expandAll();
+    main.tvDirTree->expandAll();
+    FillMarkerList(LoadList(TCodeInfoObj::ClassRef), main.lvPasFiles);
+    main.ShowMarkerCount();
+    EXPECT_EQ(main.StatusPanelText(0), QStringLiteral("[Count]2"));
+    EXPECT_EQ(main.pnlLeft->width(), 211);
+    EXPECT_EQ(main.splH()->height(), 5);
+    test::Shot(&main, QStringLiteral("main_window"));
+    main.pgc->setCurrentIndex(1);
+    test::Shot(&main, QStringLiteral("main_dir_page"));
+}

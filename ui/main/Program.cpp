@@ -1,0 +1,90 @@
+#include "ui/main/Program.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QProxyStyle>
+#include <memory>
+#include <stdexcept>
+
+#include "import/FILEFIND.h"
+#include "library/DataObjSource.h"
+#include "service/uPublicUnit.h"
+#include "ui/dialogs/ProgressFrm.h"
+#include "ui/main/PublicUi.h"
+#include "ui/main/ViewFrm.h"
+
+namespace pinlore {
+
+namespace {
+
+// Tool tips show after 5 ms of hovering.
+class TPinloreStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == QStyle::SH_ToolTip_WakeUpDelay) return 5;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+void ShowStartFailure(const QString& reason) {
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Pinlore"),
+                    QStringLiteral("Pinlore cannot start: the marker library cannot be opened."), QMessageBox::Ok);
+    box.setInformativeText(reason);
+    box.exec();
+}
+
+// Puts the core's hooks back however the run ends.
+class TCoreHooks {
+public:
+    TCoreHooks()
+        : PreviousReport_(SetUserReport(&Report_)),
+          PreviousPass_(SetProcessMessages([] { QCoreApplication::processEvents(); })) {}
+    ~TCoreHooks() {
+        SetProcessMessages(PreviousPass_);
+        SetUserReport(PreviousReport_);
+    }
+
+private:
+    TMessageBoxReport Report_;
+    TUserReport* PreviousReport_;
+    TProcessMessages PreviousPass_;
+};
+
+}  // namespace
+
+int StartPinlore() {
+    QApplication::setApplicationName(QStringLiteral("Pinlore"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Pinlore"));
+    if (!dynamic_cast<TPinloreStyle*>(QApplication::style())) QApplication::setStyle(new TPinloreStyle);
+    TCoreHooks hooks;
+
+    std::unique_ptr<TPublicModule> module;
+    try {
+        module = std::make_unique<TPublicModule>();
+    } catch (const std::exception& e) {
+        ShowStartFailure(QString::fromStdString(e.what()));
+        return 1;
+    }
+    (void)UiParts();  // the image lists and the shared layout join the module
+
+    int code = 0;
+    {
+        TProgressWindowInstaller progress;
+        auto main = std::make_unique<TMain>();
+        progress.Sink.SetMainWindow(main.get());
+        main->setWindowTitle(QStringLiteral("Pinlore"));
+        main->showMaximized();
+        code = QApplication::exec();
+        main.reset();  // saves the window state while the module is still there
+    }
+    module.reset();
+    return code;
+}
+
+int RunPinlore(int argc, char** argv) {
+    QApplication app(argc, argv);
+    return StartPinlore();
+}
+
+}  // namespace pinlore

@@ -1,0 +1,778 @@
+#include "ui/main/ViewFrm.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "service/IniFile.h"
+#include "ui/dialogs/ListUtils.h"
+#include "ui/dialogs/RecordItem.h"
+#include "ui/dialogs/TreeComboBox.h"
+#include "ui/dialogs/TreeUtils.h"
+
+namespace pinlore {
+
+int LastListPageIndex = 0;
+std::string LastListStrTitle;
+
+namespace {
+constexpr const char* kSection = "MainForm";
+
+QFrame* Strip(QWidget* parent, const char* name, int height) {
+    auto* f = new QFrame(parent);
+    f->setObjectName(QString::fromLatin1(name));
+    f->setFixedHeight(height);
+    f->setFrameShape(QFrame::NoFrame);
+    return f;
+}
+
+// Text to boolean as the settings file has it: "0"/"-1" (any number),
+// "True"/"False"; anything else gives the default.
+bool TextToBool(const std::string& text, bool defaultValue) {
+    const QString t = QString::fromStdString(text).trimmed();
+    bool isNumber = false;
+    const long long n = t.toLongLong(&isNumber);
+    if (isNumber) return n != 0;
+    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return true;
+    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) return false;
+    return defaultValue;
+}
+
+// Out-of-range stored indexes fall back to the default (0).
+int InRange(long long value, int last) {
+    return value >= 0 && value <= last ? static_cast<int>(value) : 0;
+}
+}  // namespace
+
+std::function<void(const std::string&)>& TMain::ReloadPathQuietlyHook() {
+    static std::function<void(const std::string&)> hook;
+    return hook;
+}
+
+TMain::TMain(QWidget* parent) : QMainWindow(parent), ImgListBar(32, {}) {
+    setObjectName(QStringLiteral("Main"));
+    FormCreate();
+}
+
+TMain::~TMain() {
+    SaveWindowState();
+}
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+void TMain::FormCreate() {
+    // 1. The example folder goes into the library on the first run, before
+    //    any tree is filled.
+    if (IsFirstRun() && ReloadPathQuietlyHook()) ReloadPathQuietlyHook()(ExampleDir());
+
+    CreateControls();
+    CreateActions();
+    CreateMenus();
+    CreateToolBars();
+
+    // 2. - 3.
+    SetFormFont(this);
+    QFont listFont(QStringLiteral("MS Sans Serif"));
+    listFont.setPixelSize(12);
+    lvPasFiles->setFont(listFont);
+    SetControlTexts();
+    SetActionTexts();
+
+    InitWindowState();                 // 4.
+    BuildHighlighterTable();           // 5.
+    SetupMarkerListColumns(lvPasFiles);  // 6.
+    PrepareTypeTree(tvType);           // 7.
+    SetFileTreeImages(tvDirTree);
+    FillTypeTree(tvType);
+    FillFileTree(tvDirTree, 0);
+    FillTypeCombo(CbbCodeTypePath);
+    LayoutFindPage();                  // 8.
+    ApplyWindowState(ReadWindowState());  // 9.
+    ShowMarkerCount();                 // 10.
+    if (IsFirstRun()) {                // 11.
+        tvType->expandAll();
+        ClearFirstRun();
+    }
+}
+
+void TMain::CreateControls() {
+    resize(1000, 700);
+    if (QScreen* screen = QApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+
+    pnlForm = new QWidget(this);
+    pnlForm->setObjectName(QStringLiteral("pnlForm"));
+    setCentralWidget(pnlForm);
+    auto* formLayout = new QHBoxLayout(pnlForm);
+    formLayout->setContentsMargins(0, 0, 0, 0);
+    splVSplitter = new QSplitter(Qt::Horizontal, pnlForm);
+    splVSplitter->setObjectName(QStringLiteral("splV"));
+    splVSplitter->setHandleWidth(2);
+    splVSplitter->setOpaqueResize(false);  // drawn as a line while dragging
+    splVSplitter->setChildrenCollapsible(false);
+    formLayout->addWidget(splVSplitter);
+
+    // Left: the strip and the page control with the trees and the search.
+    pnlLeft = new QWidget(splVSplitter);
+    pnlLeft->setObjectName(QStringLiteral("pnlLeft"));
+    auto* left = new QVBoxLayout(pnlLeft);
+    left->setContentsMargins(0, 0, 0, 0);
+    left->setSpacing(0);
+    pnlTreeEx = Strip(pnlLeft, "pnlTreeEx", 3);
+    left->addWidget(pnlTreeEx);
+    pgc = new QTabWidget(pnlLeft);
+    pgc->setObjectName(QStringLiteral("pgc"));
+    pgc->setDocumentMode(true);
+    pgc->tabBar()->setExpanding(false);
+    left->addWidget(pgc);
+
+    TabSheet1 = new QWidget;
+    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    auto* l1 = new QVBoxLayout(TabSheet1);
+    l1->setContentsMargins(0, 0, 0, 0);
+    tvType = new QTreeWidget(TabSheet1);
+    tvType->setObjectName(QStringLiteral("tvType"));
+    tvType->setHeaderHidden(true);
+    l1->addWidget(tvType);
+    img1 = new QLabel(TabSheet1);
+    img1->setObjectName(QStringLiteral("img1"));
+    img1->setPixmap(IconPixmap(QStringLiteral("active_line"), 16));
+    img1->hide();
+
+    TabSheet2 = new QWidget;
+    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    auto* l2 = new QVBoxLayout(TabSheet2);
+    l2->setContentsMargins(0, 0, 0, 0);
+    tvDirTree = new QTreeWidget(TabSheet2);
+    tvDirTree->setObjectName(QStringLiteral("tvDirTree"));
+    tvDirTree->setHeaderHidden(true);
+    l2->addWidget(tvDirTree);
+
+    TabSheet3 = new QWidget;
+    TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
+    lblKey = new QLabel(TabSheet3);
+    lblKey->setObjectName(QStringLiteral("lblKey"));
+    edtSearchKey = new QLineEdit(TabSheet3);
+    edtSearchKey->setObjectName(QStringLiteral("edtSearchKey"));
+    btnSearch = new QPushButton(TabSheet3);
+    btnSearch->setObjectName(QStringLiteral("btnSearch"));
+    chkSearchInList = new QCheckBox(TabSheet3);
+    chkSearchInList->setObjectName(QStringLiteral("chkSearchInList"));
+    lblCodeType = new QLabel(TabSheet3);
+    lblCodeType->setObjectName(QStringLiteral("lblCodeType"));
+    CbbCodeTypePath = new TTreeComboBox(TabSheet3);
+    CbbCodeTypePath->setObjectName(QStringLiteral("CbbCodeTypePath"));
+    CbbCodeTypePath->setMaxVisibleItems(8);
+    TabSheet3->installEventFilter(this);
+
+    pgc->addTab(TabSheet1, QString());
+    pgc->addTab(TabSheet2, QString());
+    pgc->addTab(TabSheet3, QString());
+    connect(pgc, &QTabWidget::currentChanged, this, &TMain::pgcChange);
+
+    // Right: the marker list above the editor pages.
+    pnlRight = new QWidget(splVSplitter);
+    pnlRight->setObjectName(QStringLiteral("pnlRight"));
+    auto* right = new QVBoxLayout(pnlRight);
+    right->setContentsMargins(0, 0, 0, 0);
+    splHSplitter = new QSplitter(Qt::Vertical, pnlRight);
+    splHSplitter->setObjectName(QStringLiteral("splH"));
+    splHSplitter->setHandleWidth(5);
+    splHSplitter->setOpaqueResize(true);
+    splHSplitter->setChildrenCollapsible(false);
+    right->addWidget(splHSplitter);
+
+    pnlRightTop = new QWidget(splHSplitter);
+    pnlRightTop->setObjectName(QStringLiteral("pnlRightTop"));
+    auto* top = new QVBoxLayout(pnlRightTop);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(0);
+    pnlCode = Strip(pnlRightTop, "pnlCode", 3);
+    top->addWidget(pnlCode);
+    RzBarRightTop = new QToolBar(pnlRightTop);
+    RzBarRightTop->setObjectName(QStringLiteral("RzBarRightTop"));
+    top->addWidget(RzBarRightTop);
+    lvPasFiles = new QTreeWidget(pnlRightTop);
+    lvPasFiles->setObjectName(QStringLiteral("lvPasFiles"));
+    lvPasFiles->setColumnCount(0);
+    lvPasFiles->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvPasFiles->setSortingEnabled(false);
+    lvPasFiles->setIconSize(QSize(20, 20));
+    lvPasFiles->setProperty(kFavouriteImageProperty, QIcon(IconPixmap(QStringLiteral("favourites"), 20)));
+    top->addWidget(lvPasFiles);
+
+    pnlRightBottom = new QWidget(splHSplitter);
+    pnlRightBottom->setObjectName(QStringLiteral("pnlRightBottom"));
+    auto* bottom = new QVBoxLayout(pnlRightBottom);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->setSpacing(0);
+    RightBottomBar = new QToolBar(pnlRightBottom);
+    RightBottomBar->setObjectName(QStringLiteral("RightBottomBar"));
+    bottom->addWidget(RightBottomBar);
+    pnlMM = Strip(pnlRightBottom, "pnlMM", 3);
+    bottom->addWidget(pnlMM);
+    pnlDoc = new QWidget(pnlRightBottom);
+    pnlDoc->setObjectName(QStringLiteral("pnlDoc"));
+    auto* doc = new QVBoxLayout(pnlDoc);
+    doc->setContentsMargins(0, 0, 0, 0);
+    pgcDoc = new QTabWidget(pnlDoc);
+    pgcDoc->setObjectName(QStringLiteral("pgcDoc"));
+    pgcDoc->setDocumentMode(true);
+    doc->addWidget(pgcDoc);
+    bottom->addWidget(pnlDoc, 1);
+
+    splVSplitter->setStretchFactor(0, 0);
+    splVSplitter->setStretchFactor(1, 1);
+    splVSplitter->setSizes({211, 789});
+    splHSplitter->setStretchFactor(0, 1);
+    splHSplitter->setStretchFactor(1, 1);
+
+    statBar = new QStatusBar(this);
+    statBar->setObjectName(QStringLiteral("statBar"));
+    setStatusBar(statBar);
+    statPanel0 = new QLabel(statBar);
+    statPanel0->setObjectName(QStringLiteral("statPanel0"));
+    statPanel0->setFixedWidth(100);
+    statPanel0->setAlignment(Qt::AlignCenter);
+    statPanel1 = new QLabel(statBar);
+    statPanel1->setObjectName(QStringLiteral("statPanel1"));
+    statPanel1->setFixedWidth(250);
+    statBar->addWidget(statPanel0);
+    statBar->addWidget(statPanel1);
+}
+
+QAction* TMain::NewAction(const char* name, const char* icon) {
+    auto* a = new QAction(this);
+    a->setObjectName(QString::fromLatin1(name));
+    if (icon) a->setIcon(AppIcon(QString::fromLatin1(icon)));
+    return a;
+}
+
+void TMain::CreateActions() {
+    actOpenSourceFile = NewAction("actOpenSourceFile", "add_files");
+    actLoadDirectory = NewAction("actLoadDirectory", "add_dir");
+    actExit = NewAction("actExit", "exit");
+    aSynUndo1 = NewAction("aSynUndo1");
+    aSynRedo1 = NewAction("aSynRedo1");
+    aSynCut1 = NewAction("aSynCut1");
+    SynCopy = NewAction("SynCopy");
+    aSynPaste1 = NewAction("aSynPaste1");
+    aSynDeleteNextchar1 = NewAction("aSynDeleteNextchar1");
+    aSynSelectAll1 = NewAction("aSynSelectAll1");
+    actFindText = NewAction("actFindText", "search");
+    actFindNext = NewAction("actFindNext");
+    actReplaceText = NewAction("actReplaceText");
+    actReplaceNext = NewAction("actReplaceNext");
+    actCloseCurrentPage = NewAction("actCloseCurrentPage");
+    actCloseAllPages = NewAction("actCloseAllPages");
+    actCloseOtherPages = NewAction("actCloseOtherPages");
+    ActSaveFile = NewAction("ActSaveFile", "save");
+    ActSaveAllFiles = NewAction("ActSaveAllFiles", "save_all");
+    actAddCodeInfoToFile = NewAction("actAddCodeInfoToFile", "new_marker");
+    actAddToBookMarkList = NewAction("actAddToBookMarkList", "add_favourite");
+    actLvCodeInfoDelete = NewAction("actLvCodeInfoDelete", "remove");
+    actLvCodeInfoRename = NewAction("actLvCodeInfoRename", "rename");
+    actLvCodeInfoProperties = NewAction("actLvCodeInfoProperties", "properties");
+    ActClearAllCodeInfo = NewAction("ActClearAllCodeInfo");
+    actInsertReadHead = NewAction("actInsertReadHead", "read_marker");
+    actShowBookMarkList = NewAction("actShowBookMarkList", "favourites");
+    actBrowseCodeOfFile = NewAction("actBrowseCodeOfFile", "file_markers");
+    actSearchCodeInfo = NewAction("actSearchCodeInfo", "search");
+    actSearchCodeInfoInList = NewAction("actSearchCodeInfoInList", "search_in_list");
+    actAddType = NewAction("actAddType", "type_new");
+    actRename = NewAction("actRename", "type_rename");
+    actDeleteType = NewAction("actDeleteType", "type_remove");
+    ActShowAllFiles = NewAction("ActShowAllFiles");
+    ActOnlyShowReadedFiles = NewAction("ActOnlyShowReadedFiles");
+    ActOnlyShowNotReadedFiles = NewAction("ActOnlyShowNotReadedFiles");
+    ActCopyPathToClip = NewAction("ActCopyPathToClip");
+    ActBrowseDir = NewAction("ActBrowseDir");
+    ActExcuteFile = NewAction("ActExcuteFile");
+    actCopyFilePathToClipBoard = NewAction("actCopyFilePathToClipBoard", "copy_path");
+    actBrowseFilePath = NewAction("actBrowseFilePath", "browse_dir");
+    actExcuteCurrentFile = NewAction("actExcuteCurrentFile", "execute");
+    actFullScreen = NewAction("actFullScreen", "full_screen");
+    actFullScreen->setCheckable(true);
+    actSearchSetup = NewAction("actSearchSetup");
+    actClearAll = NewAction("actClearAll");
+    actReLoadAllDir = NewAction("actReLoadAllDir", "reload_all");
+    actSystemSetup = NewAction("actSystemSetup");
+    actHelp = NewAction("actHelp", "help");
+    actHomePage = NewAction("actHomePage");
+
+    HighlighterGroup = new QActionGroup(this);
+    HighlighterGroup->setExclusive(true);
+    auto highlighter = [this](const char* name, const char* caption) {
+        QAction* a = NewAction(name);
+        a->setText(QString::fromLatin1(caption));
+        a->setCheckable(true);
+        HighlighterGroup->addAction(a);
+        return a;
+    };
+    actNoneHighter = highlighter("actNoneHighter", "Null");
+    actAsmHighter = highlighter("actAsmHighter", "Asm");
+    actCShapeHighter = highlighter("actCShapeHighter", "C#");
+    actCPlusHighter = highlighter("actCPlusHighter", "C++");
+    actCobolHighter = highlighter("actCobolHighter", "Cobol");
+    actDelphiHighter = highlighter("actDelphiHighter", "Delphi");
+    actFortranHighter = highlighter("actFortranHighter", "Fortran");
+    actHTMLHighter = highlighter("actHTMLHighter", "HTML");
+    actJavaHighter = highlighter("actJavaHighter", "Java");
+    actJScriptHighter = highlighter("actJScriptHighter", "JScript");
+    actPHPHighter = highlighter("actPHPHighter", "PHP");
+    actPythonHighter = highlighter("actPythonHighter", "Python");
+    actRubyHighter = highlighter("actRubyHighter", "Ruby");
+    actVBHighter = highlighter("actVBHighter", "VB");
+    actVBScript = highlighter("actVBScript", "VBScript");
+
+    for (int i = 0; i < 10; ++i) {
+        SynSBM[i] = NewAction(qPrintable(QStringLiteral("SynSBM%1").arg(i)));
+        SynGBM[i] = NewAction(qPrintable(QStringLiteral("SynGBM%1").arg(i)));
+    }
+
+    connect(actFullScreen, &QAction::triggered, this, &TMain::actFullScreenExecute);
+    connect(actExit, &QAction::triggered, this, &TMain::actExitExecute);
+}
+
+void TMain::CreateMenus() {
+    Mnu = new QMenuBar(this);
+    Mnu->setObjectName(QStringLiteral("Mnu"));
+    setMenuBar(Mnu);
+    auto menu = [this](const char* name) {
+        QMenu* m = Mnu->addMenu(QString());
+        m->setObjectName(QString::fromLatin1(name));
+        return m;
+    };
+    MMFile = menu("MMFile");
+    MMFile->addActions({actOpenSourceFile, actLoadDirectory});
+    MMFile->addSeparator();
+    MMFile->addAction(actExit);
+
+    MMEdit = menu("MMEdit");
+    MMEdit->addActions({aSynUndo1, aSynRedo1});
+    MMEdit->addSeparator();
+    MMEdit->addActions({aSynCut1, SynCopy, aSynPaste1, aSynDeleteNextchar1, aSynSelectAll1});
+    MMEdit->addSeparator();
+    MMEdit->addActions({actFindText, actFindNext, actReplaceText, actReplaceNext});
+    MMEdit->addSeparator();
+    MMGoToBookMark = MMEdit->addMenu(QString());
+    MMGoToBookMark->setObjectName(QStringLiteral("MMGoToBookMark"));
+    for (QAction* a : SynGBM) MMGoToBookMark->addAction(a);
+    MMSetBookMark = MMEdit->addMenu(QString());
+    MMSetBookMark->setObjectName(QStringLiteral("MMSetBookMark"));
+    for (QAction* a : SynSBM) MMSetBookMark->addAction(a);
+    MMEdit->addActions({actInsertReadHead, actCopyFilePathToClipBoard, actBrowseFilePath, actExcuteCurrentFile});
+
+    MMMarkers = menu("MMMarkers");
+    MMMarkers->addActions({actAddCodeInfoToFile, actAddToBookMarkList, actLvCodeInfoDelete, actLvCodeInfoRename});
+    MMMarkers->addSeparator();
+    MMMarkers->addAction(actLvCodeInfoProperties);
+    MMMarkers->addSeparator();
+    MMMarkers->addActions({actSearchCodeInfo, actSearchCodeInfoInList});
+
+    MmShow = menu("MmShow");
+    MmShow->addAction(actFullScreen);
+    MmFullScreen = actFullScreen;
+
+    MMView = menu("MMView");
+    MMView->addActions({actShowBookMarkList, actBrowseCodeOfFile});
+
+    MMSetup = menu("MMSetup");
+    MMHight = MMSetup->addMenu(QString());
+    MMHight->setObjectName(QStringLiteral("MMHight"));
+    MMHight->addActions(HighlighterGroup->actions());
+    MMSetup->addAction(actSearchSetup);
+    MMSetup->addSeparator();
+    MMSetup->addActions({actClearAll, actReLoadAllDir});
+    MMSetup->addSeparator();
+    MMSetup->addAction(actSystemSetup);
+
+    MMHelp = menu("MMHelp");
+    MMHelp->addActions({actHelp, actHomePage});
+}
+
+void TMain::CreateToolBars() {
+    const QList<std::pair<const char*, QAction*>> main = {
+        {"RTBtnLoadFile", actOpenSourceFile}, {"RTBtnLoadDir", actLoadDirectory}, {"RzToolButton11", actReLoadAllDir},
+        {"|", nullptr}, {"RTBtnShowBookMark", actShowBookMarkList}, {"RTBtnShowCodeList", actBrowseCodeOfFile},
+        {"|", nullptr}, {"RTBtnFindText", actFullScreen}, {"|", nullptr},
+        {"RzToolButton2", actHelp}, {"RzToolButton1", actExit}};
+    const QList<std::pair<const char*, QAction*>> list = {
+        {"RTBtnRename", actLvCodeInfoRename}, {"RzToolButton3", actAddToBookMarkList},
+        {"RzToolButton4", actLvCodeInfoDelete}, {"RzToolButton5", actLvCodeInfoProperties}, {"|", nullptr},
+        {"RzToolButton6", actSearchCodeInfo}, {"RzToolButton7", actSearchCodeInfoInList}, {"|", nullptr}};
+    const QList<std::pair<const char*, QAction*>> editor = {
+        {"RTBtnAddCode", actAddCodeInfoToFile}, {"RTBtnReaded", actInsertReadHead}, {"BtnSavefile", ActSaveFile},
+        {"BtnSaveAllFiles", ActSaveAllFiles}, {"|", nullptr}, {"RTBtnShowBookMarkList", actShowBookMarkList},
+        {"RTBtnShowCodeList1", actBrowseCodeOfFile}, {"|", nullptr}, {"RzToolButton8", actCopyFilePathToClipBoard},
+        {"RzToolButton9", actBrowseFilePath}, {"RzToolButton10", actExcuteCurrentFile}, {"|", nullptr},
+        {"RTBtnShowMode", actFullScreen}};
+
+    Mainbar = new QToolBar(this);
+    Mainbar->setObjectName(QStringLiteral("Mainbar"));
+    Mainbar->setMovable(false);
+    Mainbar->setFloatable(false);
+    Mainbar->toggleViewAction()->setEnabled(false);
+    addToolBar(Qt::TopToolBarArea, Mainbar);
+    setContextMenuPolicy(Qt::NoContextMenu);
+
+    auto fill = [](QToolBar* bar, const QList<std::pair<const char*, QAction*>>& buttons) {
+        bar->setIconSize(QSize(32, 32));
+        bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        for (const auto& [name, action] : buttons) {
+            if (!action) {
+                bar->addSeparator();
+                continue;
+            }
+            auto* button = new QToolButton(bar);
+            button->setObjectName(QString::fromLatin1(name));
+            button->setFixedSize(40, 40);
+            button->setIconSize(QSize(32, 32));
+            button->setAutoRaise(true);
+            if (QByteArray(name) == "RTBtnFindText") {
+                // Runs the full screen command but does not show its state:
+                // only the editor bar's button stays down in full screen mode.
+                button->setIcon(action->icon());
+                QObject::connect(button, &QToolButton::clicked, action, &QAction::trigger);
+                QObject::connect(action, &QAction::changed, button, [button, action] {
+                    button->setToolTip(action->toolTip());
+                    button->setStatusTip(action->statusTip());
+                    button->setEnabled(action->isEnabled());
+                });
+            } else {
+                button->setDefaultAction(action);
+            }
+            bar->addWidget(button);
+        }
+    };
+    fill(Mainbar, main);
+    fill(RzBarRightTop, list);
+    fill(RightBottomBar, editor);
+}
+
+QWidget* TMain::splV() const { return splVSplitter->handle(1); }
+QWidget* TMain::splH() const { return splHSplitter->handle(1); }
+QWidget* TMain::pnlToolBar() const { return Mainbar; }
+
+QToolButton* TMain::ToolButton(const char* name) const {
+    return findChild<QToolButton*>(QString::fromLatin1(name));
+}
+
+// ---------------------------------------------------------------------------
+// Texts
+
+void TMain::SetControlTexts() {
+    setWindowTitle(QStringLiteral("Pinlore"));
+    chkSearchInList->setText(QStringLiteral("Find in List"));
+    pgc->setTabText(0, QStringLiteral("Type"));
+    pgc->setTabText(1, QStringLiteral("Dir"));
+    pgc->setTabText(2, QStringLiteral("Find"));
+    MMFile->setTitle(QStringLiteral("&File"));
+    MMEdit->setTitle(QStringLiteral("&Edit"));
+    MMMarkers->setTitle(QStringLiteral("&Marker"));
+    MmShow->setTitle(QStringLiteral("&View"));
+    MMView->setTitle(QStringLiteral("&List"));
+    MMSetup->setTitle(QStringLiteral("&Tool"));
+    MMHelp->setTitle(QStringLiteral("&Help"));
+    MMSetBookMark->setTitle(QStringLiteral("Toggle Bookmarks"));
+    MMGoToBookMark->setTitle(QStringLiteral("Goto Bookmarks"));
+    MMHight->setTitle(QStringLiteral("Highlighter"));
+    lblKey->setText(QStringLiteral("Key:"));
+    btnSearch->setText(QStringLiteral("Find"));
+    lblCodeType->setText(QStringLiteral("Type:"));
+}
+
+void TMain::SetActionTexts() {
+    struct Row {
+        QAction* action;
+        const char* caption;  // null: not set
+        const char* hint;     // null: empty
+        const char* shortcut; // null: none
+    };
+    const Row rows[] = {
+        {actOpenSourceFile, "Add &Files...", "Select Some files For Import Markers", "CTRL+O"},
+        {actLoadDirectory, "Add &Directory...", "Select A Directory For Import Markers", "CTRL+L"},
+        {actExit, "&Exit", "Exit", nullptr},
+        {aSynUndo1, "&Undo", "Undo", "CTRL+Z"},
+        {aSynRedo1, "&Redo", "Redo", "CTRL+Y"},
+        {aSynCut1, "&Cut", "Cut to clipboard", "CTRL+X"},
+        {SynCopy, "&Copy", nullptr, "CTRL+C"},
+        {aSynPaste1, "&Paste", "Paste from clipboard", "CTRL+V"},
+        {aSynDeleteNextchar1, "&Delete", "Delete", nullptr},
+        {aSynSelectAll1, "&Select All", "Select All", "CTRL+A"},
+        {actFindText, "&Find...", "Find", "CTRL+F"},
+        {actFindNext, "Find Ne&xt", "Find Next", "F3"},
+        {actReplaceText, "Re&place...", "Replace Text", "CTRL+R"},
+        {actReplaceNext, "Replace &Next", "Replace Next Text", "F4"},
+        {actCloseCurrentPage, "Close Current Page", nullptr, nullptr},
+        {actCloseAllPages, "Close All Pages", nullptr, nullptr},
+        {actCloseOtherPages, "Close All Pages but current", nullptr, nullptr},
+        {ActSaveFile, nullptr, nullptr, nullptr},
+        {ActSaveAllFiles, nullptr, nullptr, nullptr},
+        {actAddCodeInfoToFile, "&New Marker...", "Create a marker on current line", "CTRL+ENTER"},
+        {actAddToBookMarkList, "Add to Favorites", "Add the marker to Favorites", nullptr},
+        {actLvCodeInfoDelete, "&Remove", "Remove the markers", nullptr},
+        {actLvCodeInfoRename, "&Rename", "Rename the marker", nullptr},
+        {actLvCodeInfoProperties, "&Properties...", "View Marker's Info", nullptr},
+        {ActClearAllCodeInfo, "Remove All Markers(&A)", "Remove all markers of the file", nullptr},
+        {actInsertReadHead, "Set Read Marker", "Set Read Marker", nullptr},
+        {actShowBookMarkList, "Favorites...", "Open Favorites", "CTRL+SHIFT+F"},
+        {actBrowseCodeOfFile, "List the Markers in current file...", "List markers the file has", "CTRL+D"},
+        {actSearchCodeInfo, "Find Markers", "List markers by the key", "CTRL+J"},
+        {actSearchCodeInfoInList, "Find Markers In List", "List markers by the key in Markers List", "CTRL+SHIFT+J"},
+        {actAddType, "&New Type...", "Add a new type of markers", nullptr},
+        {actRename, "&Rename", "Rename", nullptr},
+        {actDeleteType, "Re&move", "Remove", nullptr},
+        {ActShowAllFiles, "Show &All Files", "Show all files", nullptr},
+        {ActOnlyShowReadedFiles, "Only Files &Readed", "Only show the files readed", nullptr},
+        {ActOnlyShowNotReadedFiles, "Only Files &Not Readed", "Only show the files not readed", nullptr},
+        {ActCopyPathToClip, "&Copy path to clipboard", "Copy the file's path to clipboard", nullptr},
+        {ActBrowseDir, "&Browse the Directory", "Browse the Directory", nullptr},
+        {ActExcuteFile, "&Execute File", "Execute file by default", nullptr},
+        {actCopyFilePathToClipBoard, "Copy Path to Clipboard", "Copy the path of current file to clipboard", "CTRL+SHIFT+C"},
+        {actBrowseFilePath, "Browse the Directory", "Browse the directory where current file in", "CTRL+B"},
+        {actExcuteCurrentFile, "&Execute File", "Execute Current File by default", "CTRL+E"},
+        {actFullScreen, "Full Screen", "Full Screen", "CTRL+M"},
+        {actSearchSetup, "Regulate Path...", "Scan History List", nullptr},
+        {actClearAll, "Empty Marker Library", "Empty the database", nullptr},
+        {actReLoadAllDir, "Reload All Path", "Reload all directory", nullptr},
+        {actSystemSetup, "Options...", "Setup others", nullptr},
+        {actHelp, "Help", "Questions And Answers", nullptr},
+        {actHomePage, "&HomePage", "Go to the HomePage", nullptr},
+        {actNoneHighter, "Null", nullptr, nullptr},
+    };
+    for (const Row& r : rows) {
+        if (r.caption) r.action->setText(QString::fromUtf8(r.caption));
+        const QString hint = r.hint ? QString::fromUtf8(r.hint) : QString();
+        r.action->setToolTip(hint);
+        r.action->setStatusTip(hint);
+        r.action->setShortcuts(r.shortcut ? TextToShortCuts(QString::fromLatin1(r.shortcut)) : QList<QKeySequence>());
+    }
+    for (int i = 0; i < 10; ++i) {
+        SynSBM[i]->setText(QStringLiteral("%1:BookMark").arg(i));
+        SynGBM[i]->setText(QStringLiteral("%1:BookMark").arg(i));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// State
+
+void TMain::InitWindowState() {
+    LastListPageIndex = 0;
+    LastListStrTitle.clear();
+    FileTreeFilter = 0;
+    // The current highlighter is the Pascal one until the saved choice is
+    // applied; it matters once editor pages exist.
+    // The marker list's height follows the left panel's once the window is
+    // shown and its panels have their real sizes (showEvent).
+}
+
+void TMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (Shown_) return;
+    Shown_ = true;
+    const int h = pnlLeft->height() / 2;
+    splHSplitter->setSizes({h, std::max(splHSplitter->height() - h - splHSplitter->handleWidth(), 0)});
+    // The marker list's columns take two thirds of its real width each.
+    const int w = lvPasFiles->width() * 2 / 3;
+    for (int i = 0; i < lvPasFiles->columnCount(); ++i) lvPasFiles->setColumnWidth(i, w);
+}
+
+void TMain::BuildHighlighterTable() {
+    HighlighterTable = {actNoneHighter, actAsmHighter, actCShapeHighter, actCPlusHighter, actCobolHighter,
+                        actDelphiHighter, actFortranHighter, actHTMLHighter, actJavaHighter, actJScriptHighter,
+                        actPHPHighter, actPythonHighter, actRubyHighter, actVBHighter, actVBScript};
+}
+
+void TMain::CheckHighlighter(int index) {
+    if (index < 0 || index >= static_cast<int>(HighlighterTable.size())) index = 0;
+    QAction* a = HighlighterTable[static_cast<std::size_t>(index)];
+    if (!a) return;
+    a->setChecked(true);
+    a->trigger();  // a checked action in an exclusive group stays checked
+}
+
+int TMain::CheckedHighlighterIndex() const {
+    for (std::size_t i = 0; i < HighlighterTable.size(); ++i)
+        if (HighlighterTable[i] && HighlighterTable[i]->isChecked()) return static_cast<int>(i);
+    return 0;
+}
+
+TLastSetup TMain::ReadWindowState() {
+    TIniFile& ini = Settings();
+    TLastSetup s;
+    s.FullScreen = TextToBool(ini.ReadString(kSection, "FullScreen", "0"), false);
+    s.LastPageIndex = InRange(ini.ReadInteger(kSection, "LastPageIndex", 0), 2);
+    s.LastFileName = ini.ReadString(kSection, "LastFileName", "");
+    s.LastCppCodeTypeText = ini.ReadString(kSection, "LastCppCodeTypeText", "");
+    s.LastTypePath = ini.ReadString(kSection, "LastTypePath", "");
+    s.LastSearchKey = ini.ReadString(kSection, "LastSearchKey", "");
+    s.OpenFilePath = ini.ReadString(kSection, "OpenFilePath", "C:\\");
+    s.LastHighterIndex = InRange(ini.ReadInteger(kSection, "LastHighterIndex", 0), 14);
+    s.LastListStrTitle = ini.ReadString(kSection, "LastListStrTitle", "");
+    s.LastListPageIndex = static_cast<int>(ini.ReadInteger(kSection, "LastListPageIndex", 0));
+    return s;
+}
+
+void TMain::ApplyWindowState(const TLastSetup& s) {
+    // 1. The editor settings of [Setup Editor] are loaded by the editor pages.
+    FullScreen = s.FullScreen;  // 2.
+    ApplyFullScreen(FullScreen);
+    ShowFullScreenState();
+    OpenFileInPage(s.LastFileName);  // 3.
+    CbbCodeTypePath->SetText(QString::fromStdString(s.LastCppCodeTypeText));  // 4.
+    SelectNodeByPath(tvType, QString::fromStdString(s.LastTypePath), false);  // 5.
+    SelectNodeByPath(tvDirTree, QString::fromStdString(s.LastFileName), false, kFilePathRules);
+    edtSearchKey->setText(QString::fromStdString(s.LastSearchKey));  // 6.
+    RestoreMarkerList(s.LastListPageIndex, s.LastListStrTitle);     // 7.
+    pgc->setCurrentIndex(InRange(s.LastPageIndex, 2));               // 8.
+    UpdatePageState();                                               // 9.
+    OpenFilePath = s.OpenFilePath;                                   // 10.
+    CheckHighlighter(s.LastHighterIndex);                            // 11.
+}
+
+TLastSetup TMain::CurrentWindowState() const {
+    TLastSetup s;
+    s.FullScreen = FullScreen;
+    s.LastPageIndex = pgc->currentIndex();
+    if (TPublicModule* module = PublicModule()) s.LastFileName = module->LastFileName;
+    s.LastCppCodeTypeText = CbbCodeTypePath->Text().toStdString();
+    s.LastTypePath = NodePath(tvType->currentItem()).toStdString();
+    s.LastSearchKey = edtSearchKey->text().toStdString();
+    s.OpenFilePath = OpenFilePath;
+    s.LastHighterIndex = CheckedHighlighterIndex();
+    s.LastListPageIndex = LastListPageIndex;
+    s.LastListStrTitle = LastListStrTitle;
+    return s;
+}
+
+void TMain::SaveWindowState() {
+    if (!PublicModule()) return;
+    const TLastSetup s = CurrentWindowState();
+    TIniFile& ini = Settings();
+    ini.WriteString(kSection, "FullScreen", s.FullScreen ? "-1" : "0");
+    ini.WriteInteger(kSection, "LastPageIndex", s.LastPageIndex);
+    ini.WriteString(kSection, "LastFileName", s.LastFileName);
+    ini.WriteString(kSection, "LastCppCodeTypeText", s.LastCppCodeTypeText);
+    ini.WriteString(kSection, "LastTypePath", s.LastTypePath);
+    ini.WriteString(kSection, "LastSearchKey", s.LastSearchKey);
+    ini.WriteString(kSection, "OpenFilePath", s.OpenFilePath);
+    ini.WriteInteger(kSection, "LastHighterIndex", s.LastHighterIndex);
+    ini.WriteInteger(kSection, "LastListPageIndex", s.LastListPageIndex);
+    ini.WriteString(kSection, "LastListStrTitle", s.LastListStrTitle);
+    // The editor settings of [Setup Editor] are written by the editor pages.
+}
+
+// ---------------------------------------------------------------------------
+// Frame
+
+void TMain::ApplyFullScreen(bool on) {
+    for (QWidget* w : {pnlToolBar(), splV(), pnlLeft, splH(), pnlRightTop}) w->setVisible(!on);
+}
+
+void TMain::ShowFullScreenState() {
+    MmFullScreen->setChecked(FullScreen);
+    if (QToolButton* b = ToolButton("RTBtnShowMode")) b->setChecked(FullScreen);
+}
+
+void TMain::actFullScreenExecute() {
+    FullScreen = !FullScreen;
+    ApplyFullScreen(FullScreen);
+    ShowFullScreenState();
+}
+
+void TMain::actExitExecute() {
+    // Ends the event loop at once: no close question; the destructor still
+    // saves the window state.
+    QCoreApplication::exit(0);
+}
+
+void TMain::ShowMarkerCount() {
+    statPanel0->setText(QStringLiteral("[Count]%1").arg(lvPasFiles->topLevelItemCount()));
+}
+
+QString TMain::StatusPanelText(int panel) const {
+    return panel == 0 ? statPanel0->text() : statPanel1->text();
+}
+
+void TMain::LayoutFindPage() {
+    lblKey->adjustSize();
+    btnSearch->resize(61, btnSearch->sizeHint().height());
+    lblCodeType->adjustSize();
+    chkSearchInList->adjustSize();
+    edtSearchKey->resize(std::max(TabSheet3->width() - lblKey->width() - btnSearch->width() - 40, 20),
+                         edtSearchKey->sizeHint().height());
+    CbbCodeTypePath->resize(CbbCodeTypePath->width(), CbbCodeTypePath->sizeHint().height());
+    TFormUI& ui = SharedFormLayout();
+    ui.ClearControls();
+    ui.AddControls({lblKey, edtSearchKey, btnSearch});
+    // The label sits so that the tallest control of the row starts 10 pixels
+    // from the top.
+    const int rowHeight = std::max(edtSearchKey->height(), btnSearch->height());
+    lblKey->move(lblKey->x(), 10 + rowHeight / 2 - lblKey->height() / 2);
+    ui.CenterVertical();
+    ui.LayoutHorizontal(10, 10);
+    ui.ClearControls();
+    ui.AddControls({chkSearchInList, CbbCodeTypePath});
+    ui.LayoutVertical(edtSearchKey->y() + edtSearchKey->height() + 10, 10);
+    ui.ClearControls();
+    ui.AddControls({CbbCodeTypePath, lblCodeType});
+    ui.CenterVertical();
+    ui.ClearControls();
+    ui.AddControls({lblCodeType, CbbCodeTypePath});
+    ui.LayoutHorizontal(lblKey->x(), 10);
+    ui.ClearControls();
+    // The combo reaches the right edge of the Find button.
+    CbbCodeTypePath->resize(std::max(btnSearch->x() + btnSearch->width() - CbbCodeTypePath->x(), 60),
+                            CbbCodeTypePath->height());
+    chkSearchInList->move(CbbCodeTypePath->x(), chkSearchInList->y());
+}
+
+void TMain::pgcChange(int index) {
+    if (index == 2)
+        edtSearchKey->setFocus();
+    else
+        lvPasFiles->setFocus();
+}
+
+bool TMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == TabSheet3 && event->type() == QEvent::Resize) LayoutFindPage();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMain::closeEvent(QCloseEvent* event) {
+    if (ClosePages())
+        event->accept();
+    else
+        event->ignore();
+}
+
+// ---------------------------------------------------------------------------
+// Editor pages and marker list: not yet part of the window.
+
+bool TMain::ClosePages() { return true; }
+void TMain::OpenFileInPage(const std::string&) {}
+void TMain::RestoreMarkerList(int, const std::string&) {}
+void TMain::UpdatePageState() {}
+
+}  // namespace pinlore

@@ -1,0 +1,171 @@
+#pragma once
+// The main window: the frame around the type tree, the file tree, the marker
+// list and the editor pages, its texts, actions, menus and tool bars, its
+// start-up and the window state kept in the settings file.
+#include <QMainWindow>
+#include <QPoint>
+#include <QString>
+#include <array>
+#include <functional>
+#include <string>
+
+#include "ui/main/PublicUi.h"
+
+class QAction;
+class QActionGroup;
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QSplitter;
+class QSplitterHandle;
+class QStatusBar;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+
+namespace pinlore {
+
+class TTreeComboBox;
+
+// The window state as it passes between the settings file ([MainForm]) and
+// the window.
+struct TLastSetup {
+    bool FullScreen = false;
+    int LastPageIndex = 0;
+    std::string LastFileName;
+    std::string LastCppCodeTypeText;
+    std::string LastTypePath;
+    std::string LastSearchKey;
+    std::string OpenFilePath = "C:\\";
+    int LastHighterIndex = 0;
+    int LastListPageIndex = 0;
+    std::string LastListStrTitle;
+};
+
+// What the marker list was last filled from, kept for the run.
+extern int LastListPageIndex;
+extern std::string LastListStrTitle;
+
+class TMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // Runs the start-up sequence; the data module must exist.
+    explicit TMain(QWidget* parent = nullptr);
+    // Writes the window state (also after Exit).
+    ~TMain() override;
+
+    // The first-run import of the example folder. Until the reload of search
+    // paths is part of the program the hook is empty and the step does nothing.
+    static std::function<void(const std::string& path)>& ReloadPathQuietlyHook();
+
+    static TLastSetup ReadWindowState();
+    void ApplyWindowState(const TLastSetup& setup);
+    void SaveWindowState();
+    TLastSetup CurrentWindowState() const;
+
+    void ApplyFullScreen(bool on);
+    void ShowFullScreenState();
+    void ShowMarkerCount();
+    void LayoutFindPage();
+
+    // Highlighter table: slot 0 "Null" ... slot 14 "VBScript".
+    void BuildHighlighterTable();
+    void CheckHighlighter(int index);
+    int CheckedHighlighterIndex() const;
+
+    // Steps served by the editor pages and the marker list; they do nothing
+    // until those are part of the window.
+    bool ClosePages();
+    void OpenFileInPage(const std::string& fileName);
+    void RestoreMarkerList(int pageIndex, const std::string& title);
+    void UpdatePageState();
+
+    QString StatusPanelText(int panel) const;
+
+    bool FullScreen = false;
+    unsigned char FileTreeFilter = 0;
+    QPoint LastMousePoint;
+    std::string OpenFilePath;
+    std::array<QAction*, 15> HighlighterTable{};
+
+    // Controls.
+    QMenuBar* Mnu;
+    QMenu *MMFile, *MMEdit, *MMMarkers, *MmShow, *MMView, *MMSetup, *MMHelp;
+    QMenu *MMGoToBookMark, *MMSetBookMark, *MMHight;
+    QAction* MmFullScreen;
+    QToolBar* Mainbar;  // in pnlToolBar
+    QWidget *pnlForm, *pnlLeft, *pnlRight, *pnlRightTop, *pnlRightBottom, *pnlDoc;
+    QFrame *pnlTreeEx, *pnlCode, *pnlMM;
+    QSplitter *splVSplitter, *splHSplitter;
+    QTabWidget* pgc;
+    QWidget *TabSheet1, *TabSheet2, *TabSheet3;
+    QTreeWidget *tvType, *tvDirTree;
+    QLabel *lblKey, *lblCodeType, *img1;
+    QLineEdit* edtSearchKey;
+    QPushButton* btnSearch;
+    QCheckBox* chkSearchInList;
+    TTreeComboBox* CbbCodeTypePath;
+    QToolBar *RzBarRightTop, *RightBottomBar;
+    QTreeWidget* lvPasFiles;
+    QTabWidget* pgcDoc;
+    QStatusBar* statBar;
+    QLabel *statPanel0, *statPanel1;
+
+    // The splitters' handles as the window shows them.
+    QWidget* splV() const;
+    QWidget* splH() const;
+    QWidget* pnlToolBar() const;
+    QToolButton* ToolButton(const char* name) const;
+
+    // Actions.
+    QAction *actOpenSourceFile, *actLoadDirectory, *actExit;
+    QAction *aSynUndo1, *aSynRedo1, *aSynCut1, *SynCopy, *aSynPaste1, *aSynDeleteNextchar1, *aSynSelectAll1;
+    QAction *actFindText, *actFindNext, *actReplaceText, *actReplaceNext;
+    QAction *actCloseCurrentPage, *actCloseAllPages, *actCloseOtherPages, *ActSaveFile, *ActSaveAllFiles;
+    QAction *actAddCodeInfoToFile, *actAddToBookMarkList, *actLvCodeInfoDelete, *actLvCodeInfoRename,
+        *actLvCodeInfoProperties, *ActClearAllCodeInfo, *actInsertReadHead, *actShowBookMarkList,
+        *actBrowseCodeOfFile, *actSearchCodeInfo, *actSearchCodeInfoInList;
+    QAction *actAddType, *actRename, *actDeleteType;
+    QAction *ActShowAllFiles, *ActOnlyShowReadedFiles, *ActOnlyShowNotReadedFiles, *ActCopyPathToClip,
+        *ActBrowseDir, *ActExcuteFile;
+    QAction *actCopyFilePathToClipBoard, *actBrowseFilePath, *actExcuteCurrentFile, *actFullScreen;
+    QAction *actSearchSetup, *actClearAll, *actReLoadAllDir, *actSystemSetup, *actHelp, *actHomePage;
+    QAction *actNoneHighter, *actAsmHighter, *actCShapeHighter, *actCPlusHighter, *actCobolHighter,
+        *actDelphiHighter, *actFortranHighter, *actHTMLHighter, *actJavaHighter, *actJScriptHighter,
+        *actPHPHighter, *actPythonHighter, *actRubyHighter, *actVBHighter, *actVBScript;
+    std::array<QAction*, 10> SynSBM{};
+    std::array<QAction*, 10> SynGBM{};
+    QActionGroup* HighlighterGroup;
+    TImageList ImgListBar;
+
+public slots:
+    void actFullScreenExecute();
+    void actExitExecute();
+    void pgcChange(int index);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;  // the close question
+    // Lays the Find page out again when its size changes.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormCreate();
+    void CreateControls();
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBars();
+    void SetControlTexts();
+    void SetActionTexts();
+    void InitWindowState();
+    QAction* NewAction(const char* name, const char* icon = nullptr);
+
+    bool Shown_ = false;
+};
+
+}  // namespace pinlore
