@@ -50,7 +50,7 @@ inline void OnNextModal(std::function<void(QWidget*)> act) {
 // Presses a standard button of the next message box, after keeping what it
 // showed.
 struct TSeenBox {
-    QString Title, Text;
+    QString Title, Text, Details;  // Details: the informative text
     QMessageBox::Icon Icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons Buttons;
     bool Shown = false;
@@ -63,6 +63,7 @@ inline std::shared_ptr<TSeenBox> AnswerNextBox(QMessageBox::StandardButton butto
         seen->Shown = true;
         seen->Title = box->windowTitle();
         seen->Text = box->text();
+        seen->Details = box->informativeText();
         seen->Icon = box->icon();
         seen->Buttons = box->standardButtons();
         if (!shot.isEmpty()) Shot(box, shot);

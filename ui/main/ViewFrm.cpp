@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include "service/IniFile.h"
+#include "service/Reload.h"
 #include "ui/dialogs/ListUtils.h"
 #include "ui/dialogs/RecordItem.h"
 #include "ui/dialogs/TreeComboBox.h"
@@ -63,11 +64,6 @@ int InRange(long long value, int last) {
 }
 }  // namespace
 
-std::function<void(const std::string&)>& TMain::ReloadPathQuietlyHook() {
-    static std::function<void(const std::string&)> hook;
-    return hook;
-}
-
 TMain::TMain(QWidget* parent) : QMainWindow(parent), ImgListBar(32, {}) {
     setObjectName(QStringLiteral("Main"));
     FormCreate();
@@ -83,7 +79,14 @@ TMain::~TMain() {
 void TMain::FormCreate() {
     // 1. The example folder goes into the library on the first run, before
     //    any tree is filled.
-    if (IsFirstRun() && ReloadPathQuietlyHook()) ReloadPathQuietlyHook()(ExampleDir());
+    if (IsFirstRun()) {
+        try {
+            ReloadPathQuietly(ExampleDir());
+        } catch (const std::exception& e) {
+            // The window still opens; what was stored until then stays.
+            UserReport().ShowError(e.what());
+        }
+    }
 
     CreateControls();
     CreateActions();

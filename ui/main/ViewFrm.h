@@ -59,10 +59,6 @@ public:
     // Writes the window state (also after Exit).
     ~TMain() override;
 
-    // The first-run import of the example folder. Until the reload of search
-    // paths is part of the program the hook is empty and the step does nothing.
-    static std::function<void(const std::string& path)>& ReloadPathQuietlyHook();
-
     static TLastSetup ReadWindowState();
     void ApplyWindowState(const TLastSetup& setup);
     void SaveWindowState();

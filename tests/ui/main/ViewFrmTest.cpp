@@ -16,6 +16,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <filesystem>
 
 #include "UiLibraryFixture.h"
 #include "ui/dialogs/ListUtils.h"
@@ -275,25 +276,27 @@ TEST_F(MainWindowTest, FindPageHasThreeAlignedRowsAndPagesMoveTheFocus) {
 }
 
 TEST_F(MainWindowTest, FirstRunImportsTheExampleFolderOnce) {
-    std::vector<std::string> imported;
-    TMain::ReloadPathQuietlyHook() = [&](const std::string& path) {
-        imported.push_back(path);
-        AddMarker("Example", "Samples\\Pascal\\", path + "/a.pas");
-    };
+    Settings().WriteString("FileType", "Pascal", "*.pas|{|}|True");
+    std::filesystem::create_directories(ExampleDir());
+    test::WriteBytes(ExampleDir() + "/a.pas",
+                     "{<-M-><-C->Entry</-C-><-T->Samples\\Pascal\\</-T-><-H-></-H-></-M->}\nbegin end.\n");
     {
         TMain main;
-        ASSERT_EQ(imported.size(), 1u);
-        EXPECT_EQ(imported[0], ExampleDir());
-        ASSERT_NE(FindNodeByPath(main.tvType, QStringLiteral("Samples\\Pascal")), nullptr);
-        EXPECT_TRUE(FindNodeByPath(main.tvType, QStringLiteral("Samples"))->isExpanded());
+        QTreeWidgetItem* samples = FindNodeByPath(main.tvType, QStringLiteral("Samples"));
+        ASSERT_NE(samples, nullptr);
+        EXPECT_TRUE(samples->isExpanded());
+        EXPECT_NE(FindNodeByPath(main.tvType, QStringLiteral("Samples\\Pascal")), nullptr);
+        EXPECT_NE(FindNodeByPath(main.tvDirTree, QString::fromStdString(ExampleDir() + "/a.pas"), kFilePathRules), nullptr);
+        EXPECT_FALSE(SearchPathExists(ExampleDir()));
     }
     EXPECT_FALSE(IsFirstRun());
-    {
-        TMain main;
-        EXPECT_EQ(imported.size(), 1u);
-        EXPECT_FALSE(FindNodeByPath(main.tvType, QStringLiteral("Samples"))->isExpanded());
-    }
-    TMain::ReloadPathQuietlyHook() = nullptr;
+
+    // The second start scans nothing and expands nothing.
+    test::WriteBytes(ExampleDir() + "/b.pas",
+                     "{<-M-><-C->Later</-C-><-T->Later\\</-T-><-H-></-H-></-M->}\n");
+    TMain main;
+    EXPECT_EQ(FindNodeByPath(main.tvType, QStringLiteral("Later")), nullptr);
+    EXPECT_FALSE(FindNodeByPath(main.tvType, QStringLiteral("Samples"))->isExpanded());
 }
 
 TEST_F(MainWindowTest, ExitEndsTheLoopWithoutTheCloseQuestionAndSavesTheState) {
