@@ -332,7 +332,7 @@ TABSDataObjSource::TABSDataObjSource(const std::string& databaseName)
 }
 
 TABSDataObjSource::~TABSDataObjSource() {
-    Table_.reset();
+    Tables_.clear();
     if (Db_) sqlite3_close_v2(Db_);
 }
 
@@ -416,13 +416,20 @@ std::unique_ptr<TDataSet> TABSDataObjSource::OpenQuery(const std::string& sql) {
 
 TDataSet* TABSDataObjSource::OpenTable(const std::string& tableName) {
     if (!Db_) throw EDatabaseError("The library is closed");
-    if (!Table_ || Table_->Name() != tableName) {
-        Table_.reset();
-        Table_ = std::make_unique<TSqliteTable>(Db_, tableName);
+    // Each table keeps its prepared inserts, so that storing files and their
+    // markers in turn prepares nothing twice.
+    std::unique_ptr<TSqliteTable>& table = Tables_[tableName];
+    if (!table) {
+        try {
+            table = std::make_unique<TSqliteTable>(Db_, tableName);
+        } catch (...) {
+            Tables_.erase(tableName);
+            throw;
+        }
     }
-    Table_->Append();
-    Table_->Next();
-    return Table_.get();
+    table->Append();
+    table->Next();
+    return table.get();
 }
 
 bool TABSDataObjSource::StartTransaction() { return ExecuteSQL("BEGIN"); }
@@ -431,7 +438,7 @@ bool TABSDataObjSource::Commit() { return ExecuteSQL("COMMIT"); }
 
 bool TABSDataObjSource::CloseAndCompact() {
     if (!Db_) return false;
-    Table_.reset();
+    Tables_.clear();
     bool compacted = sqlite3_exec(Db_, "VACUUM", nullptr, nullptr, nullptr) == SQLITE_OK;
     bool closed = sqlite3_close_v2(Db_) == SQLITE_OK;
     Db_ = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 // The library's statement source on SQLite.
+#include <map>
 #include <memory>
 #include <string>
 
@@ -42,7 +43,7 @@ private:
 
     std::string DatabaseName_;
     sqlite3* Db_ = nullptr;
-    std::unique_ptr<TSqliteTable> Table_;
+    std::map<std::string, std::unique_ptr<TSqliteTable>> Tables_;
 };
 
 }  // namespace pinlore
