@@ -5,7 +5,7 @@
 //   read      every file read into memory, nothing else (the physical floor)
 //   list 1st  ListMarkersOfFile over every file; brings the non-canonical
 //             lines into form, so it writes those files
-//   list      the same over the now canonical tree (best of three)
+//   list      the same over the now canonical tree (best of five)
 // and prints MB/s, files/s and the ratio of listing to reading.
 //
 // usage: bench_listing [FILES [MARKERS [PERCENT_NON_CANONICAL]]]
@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
     Report("list 1st", first, files.size(), mb, read1.seconds);
 
     Pass bestRead = ReadAll(files), bestList = ListAll(files);
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 4; ++i) {
         Pass r = ReadAll(files), l = ListAll(files);
         if (r.seconds < bestRead.seconds) bestRead = r;
         if (l.seconds < bestList.seconds) bestList = l;
