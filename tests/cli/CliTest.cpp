@@ -133,7 +133,7 @@ TEST_F(CliEndToEnd, ProgressLineOnATerminalIsClearedAtTheEnd) {
     std::ostringstream out, err;
     cli::TCliOptions terminal;
     terminal.ShowProgress = true;
-    terminal.Columns = 40;
+    terminal.Columns = 20;  // narrower than any title of a temporary path
     int status = cli::RunCli({"import", Src.Path().string()}, out, err, terminal);
     ::unsetenv("PINLORE_HOME");
     EXPECT_EQ(status, 0);
