@@ -216,3 +216,28 @@ TEST_F(TreeFillTest, TreesShowTheirImagesByNodeKind) {
     EXPECT_EQ(types->iconSize(), QSize(16, 16));
     test::Shot(&window, QStringLiteral("trees_with_images"));
 }
+
+TEST_F(TreeFillTest, TypeComboShowsTheChosenNodesPath) {
+    AddMarker("Lex", "Parsing\\Lexer\\", "/src/lex.c");
+    LibraryFactory().RebuildTypeTable();  // the combo takes the type table as it is
+    TTreeComboBox combo;
+    combo.resize(180, combo.sizeHint().height());
+    FillTypeCombo(&combo);
+    QSignalSpy chosen(&combo, &TTreeComboBox::NodeChosen);
+    combo.show();
+    combo.showPopup();
+    ASSERT_EQ(combo.Model()->rowCount(), 2);
+    QStandardItem* lexer = combo.Model()->item(1)->child(0);
+    ASSERT_NE(lexer, nullptr);
+    ASSERT_EQ(lexer->text(), QStringLiteral("Lexer"));
+    combo.TreeView()->setCurrentIndex(lexer->index());
+    test::Shot(combo.view()->window(), QStringLiteral("type_combo_popup"));
+    emit combo.activated(0);  // what a click on the node raises
+    EXPECT_EQ(combo.Text(), QStringLiteral("Parsing\\Lexer"));
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen[0][0].toString(), QStringLiteral("Parsing\\Lexer"));
+    combo.hidePopup();
+    combo.SetText(QStringLiteral("<All>"));
+    EXPECT_EQ(combo.Text(), QStringLiteral("<All>"));
+    test::Shot(&combo, QStringLiteral("type_combo"));
+}
