@@ -322,6 +322,9 @@ TABSDataObjSource::TABSDataObjSource(const std::string& databaseName)
         fail(reason);
     }
     sqlite3_extended_result_codes(Db_, 1);
+    // The desktop program and the command-line companion share the library:
+    // one waits for the other's write to finish instead of failing at once.
+    sqlite3_busy_timeout(Db_, 5000);
     if (sqlite3_db_readonly(Db_, "main") == 1) fail("the file cannot be written");
     try {
         CheckSchema();

@@ -2,6 +2,9 @@
 // statements, quoting, booleans, the type table and the library file itself.
 #include <sys/stat.h>
 
+#include <chrono>
+#include <thread>
+
 #include "LibraryFixture.h"
 #include "library/SqlText.h"
 
@@ -339,6 +342,35 @@ TEST(LibraryFile, MissingFileIsCreatedWithItsTables) {
     EXPECT_EQ(stat(path.c_str(), &st), 0);
     TABSDataObjSource again(path);  // a second start opens what the first made
     EXPECT_TRUE(again.Connected());
+}
+
+}  // namespace
+}  // namespace pinlore::test
+
+namespace pinlore::test {
+namespace {
+
+TEST(LibraryFile, SecondConnectionWaitsForTheFirstOnesWrite) {
+    TempDir dir;
+    CapturedReport report;
+    TABSDataObjSource desktop(dir.File("Pinlore.Abs"));
+    TABSDataObjSource companion(dir.File("Pinlore.Abs"));
+    TCodeLibDataFactory desktopFactory(&desktop), companionFactory(&companion);
+
+    ASSERT_TRUE(desktop.StartTransaction());
+    TSearchPathObj first("", &desktopFactory);
+    first.FullPath = "/first";
+    first.Save();  // the desktop holds the write lock until it commits
+    std::thread committer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        desktop.Commit();
+    });
+    TSearchPathObj second("", &companionFactory);
+    second.FullPath = "/second";
+    second.Save();
+    committer.join();
+    EXPECT_EQ(second.State, dosSaved);
+    EXPECT_TRUE(report.Errors.empty());
 }
 
 }  // namespace
