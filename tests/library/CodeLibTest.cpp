@@ -367,8 +367,14 @@ TEST(LibraryFile, SecondConnectionWaitsForTheFirstOnesWrite) {
     });
     TSearchPathObj second("", &companionFactory);
     second.FullPath = "/second";
-    second.Save();
+    std::string failure;
+    try {
+        second.Save();
+    } catch (const EDatabaseError& e) {
+        failure = e.what();
+    }
     committer.join();
+    EXPECT_EQ(failure, "");
     EXPECT_EQ(second.State, dosSaved);
     EXPECT_TRUE(report.Errors.empty());
 }
