@@ -315,6 +315,9 @@ void ScanTagLines(std::string_view text, MarkerFn onMarker, ReadFn onRead) {
     const char* const data = text.data();
     const std::size_t n = text.size();
     std::size_t from = 0;
+    // End of the last line handed on: no line starts before it. (from may
+    // stand inside a line, just past a "<" that opened no tag.)
+    std::size_t floor = 0;
     while (from + 5 <= n) {
         const void* hit = std::memchr(data + from, '<', n - from);
         if (!hit) return;
@@ -324,7 +327,7 @@ void ScanTagLines(std::string_view text, MarkerFn onMarker, ReadFn onRead) {
             from = p + 1;
             continue;
         }
-        std::size_t start = LineStartBefore(text, p, from);
+        std::size_t start = LineStartBefore(text, p, floor);
         std::size_t end = LineEndFrom(text, p);
         std::string_view line = text.substr(start, end - start);
         TTagSpans tags(line, false);
@@ -333,7 +336,7 @@ void ScanTagLines(std::string_view text, MarkerFn onMarker, ReadFn onRead) {
             readFound = true;
             onRead(line);
         }
-        from = end;
+        from = floor = end;
     }
 }
 
