@@ -112,7 +112,13 @@ mode_t CurrentUmask() {
 
 // A new, exclusively created file next to target; returns its descriptor or -1 (errno set).
 int CreateSibling(const std::string& target, std::string& tempName) {
-    tempName = ParentDir(target) + "/." + BaseName(target) + ".pinlore-XXXXXX";
+    // Named after the file so that a leftover is recognised, but cut short
+    // enough that a name at the length limit still leaves room for the
+    // dot and the suffix.
+    constexpr std::size_t kKeep = 128;
+    std::string base = BaseName(target);
+    if (base.size() > kKeep) base.resize(kKeep);
+    tempName = ParentDir(target) + "/." + base + ".pinlore-XXXXXX";
     return ::mkostemp(tempName.data(), O_CLOEXEC);
 }
 

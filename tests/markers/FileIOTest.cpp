@@ -72,6 +72,23 @@ TEST(SafeWrite, ReplacesContentsKeepingModeAndLeavesNoTemporaryFile) {
     EXPECT_TRUE(Others(dir, {"a.pas", "new.c"}).empty());
 }
 
+// The temporary file and the backup copy are named after the file; a name
+// near the system's length limit must still leave room for them.
+TEST(SafeWrite, LongFileNames) {
+    for (std::size_t length : {1u, 230u, 240u, 255u}) {
+        TempDir dir;
+        std::string name = std::string(length - 1, 'n') + "c";
+        std::string f = dir.File(name), g = dir.File("link");
+        WriteBytes(f, "old");
+        WriteFileBytes(f, "new");
+        EXPECT_EQ(ReadBytes(f), "new") << length;
+        ASSERT_EQ(::link(f.c_str(), g.c_str()), 0);
+        WriteFileBytes(f, "hard");
+        EXPECT_EQ(ReadBytes(g), "hard") << length;
+        EXPECT_TRUE(Others(dir, {name, "link"}).empty()) << length;
+    }
+}
+
 TEST(SafeWrite, WritesThroughASymbolicLinkAndKeepsTheLink) {
     TempDir dir;
     fs::create_directory(dir.Path() / "real");
