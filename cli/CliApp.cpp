@@ -282,7 +282,7 @@ int RunAddFiles(const TCommandLine& line, std::ostream& out, TTerminal& terminal
             scanned.push_back(ScanFile(path, false));
             markers += scanned.back().MarkerCount();
         } catch (const EFileError& e) {
-            terminal.ShowError(std::string(e.what()) + " The file was not added.");
+            terminal.ShowError(FileLeftOutMessage(e, "The file was not added."));
         }
     }
     int files = static_cast<int>(scanned.size());

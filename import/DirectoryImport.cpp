@@ -39,6 +39,12 @@ bool DirectoryExists(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::string FileLeftOutMessage(const EFileError& error, const std::string& outcome) {
+    std::string message = error.what();
+    if (!message.empty() && message.back() != '.' && message.back() != '!' && message.back() != '?') message += '.';
+    return message + ' ' + outcome;
+}
+
 TScannedFile ScanFile(const std::string& path, bool clearReadOnly) {
     // The listing reads a missing file as one without markers; here a file
     // that is gone must be told apart from an empty one.
@@ -77,7 +83,7 @@ void TDirectoryScan::FoundFile(TFileFind& finder) {
     try {
         file = ScanFile(path, true);
     } catch (const EFileError& e) {
-        std::string message = std::string(e.what()) + " The file was skipped.";
+        const std::string message = FileLeftOutMessage(e, "The file was skipped.");
         if (OnFileError)
             OnFileError(path, message);
         else

@@ -22,6 +22,13 @@ struct TScannedFile {
     int MarkerCount() const { return Markers ? Markers->Count() : 0; }
 };
 
+class EFileError;
+
+// The report of a file that was left out: the error closed as a sentence,
+// then what became of the file ('... No such file or directory. The file
+// was skipped.').
+std::string FileLeftOutMessage(const EFileError& error, const std::string& outcome);
+
 // Reads one file for its markers (normalising its marker lines, which may
 // rewrite it). With clearReadOnly the owner first gets the write bit, so the
 // file can be normalised. A file that is missing, or cannot be read or

@@ -108,6 +108,7 @@ TEST_F(CliEndToEnd, AddFilesReplacesThoseFilesOnly) {
     r = Run({"add-files", Src.File("missing.c"), B});
     EXPECT_EQ(r.Status, 1);
     EXPECT_THAT(r.Err, HasSubstr(Src.File("missing.c")));
+    EXPECT_THAT(r.Err, HasSubstr("No such file or directory. The file was not added.\n"));
     EXPECT_EQ(r.Out, "Files:  1.\nMarkers:  1.\n");
 }
 

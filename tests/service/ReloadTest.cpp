@@ -112,7 +112,8 @@ TEST_F(ReloadTest, FileThatVanishesDuringTheWalkIsReportedAndTheWalkGoesOn) {
     EXPECT_THAT(LibraryFiles(), ElementsAre(Dir("b/fine.c")));
     ASSERT_EQ(Report.Errors.size(), 1u);
     EXPECT_THAT(Report.Errors[0], HasSubstr(gone));
-    EXPECT_THAT(Report.Errors[0], HasSubstr("skipped"));
+    // The reason ends its own sentence before the outcome.
+    EXPECT_THAT(Report.Errors[0], ::testing::EndsWith("No such file or directory. The file was skipped."));
 }
 
 TEST_F(ReloadTest, ErrorThatEndsTheReloadKeepsWhatWasStoredAndClosesTheProgress) {
