@@ -301,7 +301,17 @@ int RunReload(const TCommandLine& line, std::ostream& out, std::ostream& err, co
         auto list = LoadList(TSearchPathObj::ClassRef);
         for (int i = 0; i < list->Count(); ++i) paths.push_back(list->ItemAs<TSearchPathObj>(i)->FullPath);
     } else {
-        for (const auto& given : line.Operands) paths.push_back(AbsolutePath(given));
+        for (const auto& given : line.Operands) {
+            // A folder that vanished is reloaded (its entries go), but an
+            // operand that never was a search path and is no folder is a
+            // mistake: reloading it would only drop entries.
+            std::string path = AbsolutePath(given);
+            if (!DirectoryExists(path) && !SearchPathExists(path)) {
+                err << "Directory not exist!\n";
+                return kExitError;
+            }
+            paths.push_back(path);
+        }
     }
     if (!paths.empty()) WarnWithoutFileTypes(err);
     int files = 0, markers = 0;

@@ -27,7 +27,17 @@ void TPathReload::Run(const std::string& path) {
     TDirectoryScan scan;
     if (show) scan.OnScanning = [&](const std::string& file) { ProgressText(ProgressTitle_ + file); };
     scan.OnScanned = [this](TScannedFile& file) { ReloadFoundFile(file); };
-    scan.Run(path);
+    try {
+        scan.Run(path);
+    } catch (...) {
+        // The files read before the error are stored, as they would have been
+        // one by one; the error itself goes on to the caller.
+        try {
+            Store_.Flush();
+        } catch (...) {
+        }
+        throw;
+    }
     Store_.Flush();
     if (show) ProgressStep(100);
 }

@@ -122,6 +122,19 @@ TEST_F(CliEndToEnd, ImportOfAMissingFolderLeavesTheLibraryAlone) {
     EXPECT_EQ(ReadBytes(Home.File("Pinlore.Abs")), before);
 }
 
+TEST_F(CliEndToEnd, ReloadOfSomethingThatIsNoFolderNorSearchPathIsRefused) {
+    ASSERT_EQ(Run({"import", Src.Path().string()}).Status, 0);
+    TRun run = Run({"reload", A});  // a file of the library, not a folder
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "Directory not exist!\n");
+    EXPECT_THAT(Run({"markers", "--file", A}).Out, HasSubstr("Open"));  // its entries stay
+
+    // A search path whose folder vanished is still reloaded: its entries go.
+    fs::remove_all(Src.Path());
+    EXPECT_EQ(Run({"reload", Src.Path().string()}).Status, 0);
+    EXPECT_EQ(Run({"markers"}).Out, "");
+}
+
 TEST_F(CliEndToEnd, BrokenLibraryIsAnErrorInPlainWords) {
     WriteBytes(Home.File("Pinlore.Abs"), "not a library");
     TRun r = Run({"paths"});

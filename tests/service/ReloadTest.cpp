@@ -130,5 +130,22 @@ TEST_F(ReloadTest, ErrorThatEndsTheReloadKeepsWhatWasStoredAndClosesTheProgress)
     EXPECT_THAT(LibraryFiles(), ElementsAre(Dir("a.c"), Dir("b.c")));
 }
 
+TEST_F(ReloadTest, FilesReadBeforeAnErrorInTheWalkAreStored) {
+    Put("a.c", {Marker("A")});
+    Put("b.c", {Marker("B")});
+    // The window's progress fails while the second file is shown.
+    struct FailingProgress : RecordingProgress {
+        void Text(const std::string& title) override {
+            RecordingProgress::Text(title);
+            if (title.ends_with("b.c")) throw std::runtime_error("window gone");
+        }
+    } progress;
+    int markers = 0, files = 0;
+    EXPECT_THROW(ReloadPath(Dir(), markers, files, true), std::runtime_error);
+    EXPECT_EQ(progress.Open, 0);
+    EXPECT_THAT(LibraryFiles(), ElementsAre(Dir("a.c")));
+    EXPECT_EQ(LoadList(TCodeInfoObj::ClassRef)->Count(), 1);
+}
+
 }  // namespace
 }  // namespace pinlore::test
