@@ -1,5 +1,6 @@
 #include "ui/main/ViewFrm.h"
 
+#include <QDir>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -630,12 +631,14 @@ TLastSetup TMain::ReadWindowState() {
     s.LastCppCodeTypeText = ini.ReadString(kSection, "LastCppCodeTypeText", "");
     s.LastTypePath = ini.ReadString(kSection, "LastTypePath", "");
     s.LastSearchKey = ini.ReadString(kSection, "LastSearchKey", "");
-    s.OpenFilePath = ini.ReadString(kSection, "OpenFilePath", "C:\\");
+    s.OpenFilePath = ini.ReadString(kSection, "OpenFilePath", DefaultOpenFilePath());
     s.LastHighterIndex = InRange(ini.ReadInteger(kSection, "LastHighterIndex", 0), 14);
     s.LastListStrTitle = ini.ReadString(kSection, "LastListStrTitle", "");
     s.LastListPageIndex = static_cast<int>(ini.ReadInteger(kSection, "LastListPageIndex", 0));
     return s;
 }
+
+std::string DefaultOpenFilePath() { return QDir::homePath().toStdString(); }
 
 void TMain::ApplyWindowState(const TLastSetup& s) {
     // 1. The editor settings of [Setup Editor] are loaded by the editor pages.

@@ -32,6 +32,10 @@ namespace pinlore {
 
 class TTreeComboBox;
 
+// Where the Add Files dialog opens before the user chose a folder: the
+// user's home folder (a drive root means nothing here).
+std::string DefaultOpenFilePath();
+
 // The window state as it passes between the settings file ([MainForm]) and
 // the window.
 struct TLastSetup {
@@ -41,7 +45,7 @@ struct TLastSetup {
     std::string LastCppCodeTypeText;
     std::string LastTypePath;
     std::string LastSearchKey;
-    std::string OpenFilePath = "C:\\";
+    std::string OpenFilePath = DefaultOpenFilePath();
     int LastHighterIndex = 0;
     int LastListPageIndex = 0;
     std::string LastListStrTitle;

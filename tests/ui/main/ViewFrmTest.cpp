@@ -1,5 +1,6 @@
 #include "ui/main/ViewFrm.h"
 
+#include <QDir>
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
@@ -158,7 +159,7 @@ TEST_F(MainWindowTest, FreshSettingsGiveTheDefaults) {
     TMain main;
     const TLastSetup s = main.CurrentWindowState();
     EXPECT_FALSE(s.FullScreen);
-    EXPECT_EQ(s.OpenFilePath, "C:\\");
+    EXPECT_EQ(s.OpenFilePath, QDir::homePath().toStdString());
     EXPECT_EQ(main.pgc->currentIndex(), 0);
     EXPECT_TRUE(main.actNoneHighter->isChecked());
     EXPECT_EQ(main.CheckedHighlighterIndex(), 0);
