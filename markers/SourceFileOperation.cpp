@@ -574,20 +574,31 @@ std::string ComposeMarkerLineFor(const TCodeInfoObj& record) {
     return OperationForMarker(record).ComposeMarkerLine(record);
 }
 
+namespace {
+// A marker line that was not found leaves the file as it is: writing it back
+// could only change its line breaks.
+void SaveIfChanged(const std::string& fileName, const TStringList& before, const TStringList& lines,
+                   const std::string& lineBreak) {
+    if (lines != before) TTextSourceFileOperation::SaveTextFile(fileName, lines, lineBreak);
+}
+}  // namespace
+
 void RemoveMarkerFromFile(const TCodeInfoObj& record) {
     auto& op = OperationForMarker(record);
     std::string lineBreak;
     TStringList lines = TTextSourceFileOperation::LoadTextFile(record.OwnerFile, &lineBreak);
+    const TStringList before = lines;
     op.RemoveMarker(record, lines);
-    TTextSourceFileOperation::SaveTextFile(record.OwnerFile, lines, lineBreak);
+    SaveIfChanged(record.OwnerFile, before, lines, lineBreak);
 }
 
 void ReplaceMarkerInFile(const TCodeInfoObj& oldRecord, const TCodeInfoObj& newRecord) {
     auto& op = OperationForMarker(oldRecord);
     std::string lineBreak;
     TStringList lines = TTextSourceFileOperation::LoadTextFile(oldRecord.OwnerFile, &lineBreak);
+    const TStringList before = lines;
     op.ReplaceMarker(oldRecord, newRecord, lines);
-    TTextSourceFileOperation::SaveTextFile(oldRecord.OwnerFile, lines, lineBreak);
+    SaveIfChanged(oldRecord.OwnerFile, before, lines, lineBreak);
 }
 
 }  // namespace pinlore

@@ -160,9 +160,9 @@ TTextSourceFileOperation& OperationForExt(std::string_view ext);
 TTextSourceFileOperation& OperationForMarker(const TCodeInfoObj& record);
 std::unique_ptr<TDataObjList> ListMarkersOfFile(const std::string& fileName, bool& isRead);
 std::string ComposeMarkerLineFor(const TCodeInfoObj& record);
-// Load OwnerFile, remove / replace the marker line, write the file back
-// (also when the line was not found). Raise EFileError; nothing is written
-// when the file cannot be read.
+// Load OwnerFile, remove / replace the marker line, write the file back.
+// A marker line that is not found leaves the file untouched. Raise
+// EFileError; nothing is written when the file cannot be read.
 void RemoveMarkerFromFile(const TCodeInfoObj& record);
 void ReplaceMarkerInFile(const TCodeInfoObj& oldRecord, const TCodeInfoObj& newRecord);
 

@@ -311,9 +311,12 @@ TEST(FileOperations, RemoveAndReplaceInFiles) {
     ReplaceMarkerInFile(Record("A", "B\\", "", lf), Record("New", "T\\"));
     EXPECT_EQ(ReadBytes(lf), newLine + "\nx := 1; \nlast\n");
 
-    // A marker that is not there: the file is written back unchanged in text.
-    RemoveMarkerFromFile(Record("Gone", "B\\", "", lf));
-    EXPECT_EQ(ReadBytes(lf), newLine + "\nx := 1; \nlast\n");
+    // A marker that is not there leaves the file byte for byte, mixed line
+    // breaks and missing last break included.
+    std::string mixed = fx.File("c.pas", "one\r\ntwo\nthree\rfour");
+    RemoveMarkerFromFile(Record("Gone", "B\\", "", mixed));
+    ReplaceMarkerInFile(Record("Gone", "B\\", "", mixed), Record("New", "T\\"));
+    EXPECT_EQ(ReadBytes(mixed), "one\r\ntwo\nthree\rfour");
 }
 
 TEST(FileOperations, UnreadableFilesStopWithTheFileNamed) {
