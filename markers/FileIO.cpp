@@ -27,6 +27,7 @@ public:
     ~TFd() { Close(); }
     TFd(const TFd&) = delete;
     TFd& operator=(const TFd&) = delete;
+    TFd(TFd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
     int Get() const { return fd_; }
     // Returns 0 or the errno of close.
     int Close() {
@@ -210,13 +211,26 @@ bool FileExists(const std::string& fileName) {
     return !fileName.empty() && ::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string ReadFileBytes(const std::string& fileName) {
-    if (fileName.empty()) Fail(EFileError::CannotOpen, fileName, ENOENT);
-    TFd fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+namespace {
+// Opens a file for reading its bytes. Only regular files are read: a pipe,
+// a socket or a device that happens to carry a source file's name would
+// block the reader or never end. Opening does not wait for a pipe's writer.
+TFd OpenForReading(const std::string& fileName, struct stat& st) {
+    TFd fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.Get() < 0) Fail(EFileError::CannotOpen, fileName, errno);
-    struct stat st {};
     if (::fstat(fd.Get(), &st) != 0) Fail(EFileError::CannotOpen, fileName, errno);
     if (S_ISDIR(st.st_mode)) Fail(EFileError::CannotOpen, fileName, EISDIR);
+    if (!S_ISREG(st.st_mode)) throw EFileError(EFileError::CannotOpen, fileName, "Not a regular file");
+    int flags = ::fcntl(fd.Get(), F_GETFL);
+    if (flags >= 0) ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+}  // namespace
+
+std::string ReadFileBytes(const std::string& fileName) {
+    if (fileName.empty()) Fail(EFileError::CannotOpen, fileName, ENOENT);
+    struct stat st {};
+    TFd fd = OpenForReading(fileName, st);
     std::string bytes;
     if (int err = ReadAll(fd.Get(), bytes, static_cast<std::size_t>(st.st_size))) Fail(EFileError::CannotOpen, fileName, err);
     return bytes;
@@ -224,11 +238,8 @@ std::string ReadFileBytes(const std::string& fileName) {
 
 std::string_view TReadBuffer::Read(const std::string& fileName) {
     if (fileName.empty()) Fail(EFileError::CannotOpen, fileName, ENOENT);
-    TFd fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.Get() < 0) Fail(EFileError::CannotOpen, fileName, errno);
     struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0) Fail(EFileError::CannotOpen, fileName, errno);
-    if (S_ISDIR(st.st_mode)) Fail(EFileError::CannotOpen, fileName, EISDIR);
+    TFd fd = OpenForReading(fileName, st);
     const std::size_t sizeHint = static_cast<std::size_t>(st.st_size);
     auto grow = [&](std::size_t wanted, std::size_t keep) {
         if (wanted <= Capacity_) return;

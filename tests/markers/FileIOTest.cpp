@@ -187,3 +187,26 @@ TEST(SafeWrite, FailureHalfwayKeepsTheOriginal) {
 
 }  // namespace
 }  // namespace pinlore
+
+namespace pinlore::test {
+namespace {
+
+TEST(FileReading, PipesAndDevicesAreRefusedWithoutWaiting) {
+    TempDir dir;
+    std::string fifo = dir.File("pipe.pas");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& name : {fifo, std::string("/dev/zero")}) {
+        try {
+            ReadFileBytes(name);
+            ADD_FAILURE() << name;
+        } catch (const EFileError& e) {
+            EXPECT_EQ(e.FileName, name);
+            EXPECT_NE(std::string(e.what()).find("Not a regular file"), std::string::npos) << e.what();
+        }
+        TReadBuffer buffer;
+        EXPECT_THROW(buffer.Read(name), EFileError) << name;
+    }
+}
+
+}  // namespace
+}  // namespace pinlore::test
