@@ -325,6 +325,9 @@ TABSDataObjSource::TABSDataObjSource(const std::string& databaseName)
     // The desktop program and the command-line companion share the library:
     // one waits for the other's write to finish instead of failing at once.
     sqlite3_busy_timeout(Db_, 5000);
+    // Room for a whole import's changes in memory (pages are taken only as
+    // needed): a transaction that outgrows the cache writes pages twice.
+    sqlite3_exec(Db_, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
     if (sqlite3_db_readonly(Db_, "main") == 1) fail("the file cannot be written");
     try {
         CheckSchema();
