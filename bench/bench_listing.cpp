@@ -53,6 +53,7 @@ Pass ListAll(const std::vector<std::string>& files) {
     Pass p;
     bool read = false;
     auto t0 = Clock::now();
+    TFileTypeSettingsHold hold;  // as a directory scan holds them
     for (const auto& f : files) p.markers += static_cast<std::size_t>(ListMarkersOfFile(f, read)->Count());
     p.seconds = Seconds(t0, Clock::now());
     return p;

@@ -73,6 +73,7 @@ void TDirectoryScan::Run(const std::string& dir, const std::string& mask) {
     // the extension lists names it.
     Finder_.SetSearch(search);
     Finder_.SetStartPath(dir);
+    TFileTypeSettingsHold hold;
     Finder_.SetEnabled(true);
 }
 

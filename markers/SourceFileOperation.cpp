@@ -539,12 +539,24 @@ struct TDelimiterCache {
     std::unordered_map<std::string, std::pair<std::string, std::string>> ByExt;
 } gDelimiterCache;
 
+// Open holds of the settings (TFileTypeSettingsHold).
+int gSettingsHolds = 0;
+
 }  // namespace
+
+TFileTypeSettingsHold::TFileTypeSettingsHold() {
+    // The one look at the settings file for the whole hold.
+    if (gSettingsHolds++ == 0 && gFileTypeSettings) gDelimiterCache.Version = 0;
+}
+
+TFileTypeSettingsHold::~TFileTypeSettingsHold() { --gSettingsHolds; }
 
 TTextSourceFileOperation& OperationForExt(std::string_view ext) {
     std::pair<std::string, std::string> delimiters;
     if (gFileTypeSettings) {
-        std::uint64_t version = gFileTypeSettings->Version();
+        const bool held = gSettingsHolds > 0 && gDelimiterCache.Settings == gFileTypeSettings &&
+                          gDelimiterCache.Version != 0;
+        std::uint64_t version = held ? gDelimiterCache.Version : gFileTypeSettings->Version();
         if (gDelimiterCache.Settings != gFileTypeSettings || gDelimiterCache.Version != version) {
             gDelimiterCache.ByExt.clear();
             gDelimiterCache.Settings = gFileTypeSettings;

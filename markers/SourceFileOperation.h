@@ -154,6 +154,17 @@ TTextSourceFileOperation* SharedOperation();
 TTextSourceFileOperation& CreateSharedOperation();
 void FreeSharedOperation();
 
+// While one exists, the settings file is looked at once, at the first lookup
+// inside the hold, and its file types are kept until the hold ends: a scan of
+// thousands of files reads the settings once instead of once a file.
+class TFileTypeSettingsHold {
+public:
+    TFileTypeSettingsHold();
+    ~TFileTypeSettingsHold();
+    TFileTypeSettingsHold(const TFileTypeSettingsHold&) = delete;
+    TFileTypeSettingsHold& operator=(const TFileTypeSettingsHold&) = delete;
+};
+
 // The shared object with the delimiters of the extension's file type.
 TTextSourceFileOperation& OperationForExt(std::string_view ext);
 // ... of the record's OwnerFile.

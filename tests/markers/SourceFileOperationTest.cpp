@@ -301,6 +301,27 @@ TEST(FileOperations, DelimitersFollowTheFileType) {
     EXPECT_EQ(OperationForExt(".pas").CommentStart, "");
 }
 
+TEST(FileOperations, SettingsChangedOnDiskCountOutsideAHoldOnly) {
+    Fixture fx;
+    auto rewrite = [&](const std::string& pasFlag) {
+        // Another program edits the settings file (a new size, so the change shows).
+        WriteBytes(fx.Dir.File("pinlore.INI"), "[FileType]\nBraces=*.pas|(*|*)|" + pasFlag + "\n");
+    };
+    EXPECT_EQ(OperationForExt(".pas").CommentStart, "{");
+    {
+        TFileTypeSettingsHold hold;
+        EXPECT_EQ(OperationForExt(".pas").CommentStart, "{");
+        rewrite("True");
+        EXPECT_EQ(OperationForExt(".pas").CommentStart, "{");  // held as they were
+    }
+    EXPECT_EQ(OperationForExt(".pas").CommentStart, "(*");
+    {
+        TFileTypeSettingsHold hold;  // a new hold looks once more
+        rewrite("False");
+        EXPECT_EQ(OperationForExt(".pas").CommentStart, "");
+    }
+}
+
 TEST(FileOperations, RemoveAndReplaceInFiles) {
     Fixture fx;
     const std::string newLine = "{<-M-><-C->New</-C-><-T->T\\</-T-><-H-></-H-></-M->}";
