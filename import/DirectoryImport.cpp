@@ -17,12 +17,6 @@ namespace pinlore {
 
 namespace {
 
-// Files held by a store before they are written: enough to make the switch
-// between the file table and the marker table rare, small enough to keep the
-// memory of a huge tree flat.
-constexpr std::size_t kBatchMarkers = 8192;
-constexpr std::size_t kBatchFiles = 1024;
-
 void StoreMarker(TDataObj& marker) {
     marker.Factory = &LibraryFactory();
     marker.Save();
@@ -96,37 +90,17 @@ void TDirectoryScan::FoundFile(TFileFind& finder) {
     if (OnScanned) OnScanned(file);
 }
 
-// --- TScannedFileStore ------------------------------------------------------
+// --- storing -----------------------------------------------------------------
 
-void TScannedFileStore::Add(TScannedFile&& file) {
-    PendingMarkers_ += static_cast<std::size_t>(file.MarkerCount());
-    Pending_.push_back(std::move(file));
-    if (PendingMarkers_ >= kBatchMarkers || Pending_.size() >= kBatchFiles) Flush();
-}
-
-void TScannedFileStore::Flush() {
-    std::vector<TScannedFile> batch;
-    batch.swap(Pending_);
-    PendingMarkers_ = 0;
-    // Rows of the two tables have their own Ids, so the file rows of the
-    // batch may go first: each gets the Id it would get file by file.
-    for (const auto& file : batch) AddFileRecord(file.Path, file.IsRead);
-    for (auto& file : batch) {
-        if (!file.Markers) continue;
-        auto& items = file.Markers->Items;
-        if (LastMarkerFirst_) {
-            for (auto it = items.rbegin(); it != items.rend(); ++it) {
-                StoreMarker(**it);
-                it->reset();
-            }
-        } else {
-            for (auto& item : items) {
-                StoreMarker(*item);
-                item.reset();
-            }
-        }
-        items.clear();
+void StoreScannedFile(TScannedFile& file) {
+    AddFileRecord(file.Path, file.IsRead);
+    if (!file.Markers) return;
+    auto& items = file.Markers->Items;
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        StoreMarker(**it);
+        it->reset();
     }
+    items.clear();
 }
 
 // --- TLibraryTransaction -----------------------------------------------------
@@ -151,15 +125,7 @@ void AddScannedDirectory(const std::string& dir, std::vector<TScannedFile>& file
     if (!SearchPathExists(dir)) AddSearchPath(dir);
     Step(step);
     for (auto& file : files) {
-        AddFileRecord(file.Path, file.IsRead);
-        if (file.Markers) {
-            auto& items = file.Markers->Items;
-            for (auto it = items.rbegin(); it != items.rend(); ++it) {
-                StoreMarker(**it);
-                it->reset();
-            }
-            items.clear();
-        }
+        StoreScannedFile(file);
         Step(step);
     }
     files.clear();

@@ -1,8 +1,8 @@
 #pragma once
 // Bringing files into the library: the scan of a directory (one walk, each
 // matching file read for its markers), the stores of the directory wizard's
-// Add and of the file import window's Add, and the batched store that reloads
-// and imports share.
+// Add and of the file import window's Add, and the store of one scanned file
+// that reloads and imports share.
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -72,23 +72,9 @@ private:
     TFileFind Finder_;
 };
 
-// Stores scanned files: each file's row, then its markers (from the last to
-// the first when lastMarkerFirst, else from the first to the last). Files are
-// kept until a batch is full and then stored together, file rows first, which
-// gives every row the same Id as storing the files one by one would. The
-// marker lists are freed once stored. Files still held when the store is
-// destroyed without Flush are not stored.
-class TScannedFileStore {
-public:
-    explicit TScannedFileStore(bool lastMarkerFirst) : LastMarkerFirst_(lastMarkerFirst) {}
-    void Add(TScannedFile&& file);
-    void Flush();
-
-private:
-    bool LastMarkerFirst_;
-    std::vector<TScannedFile> Pending_;
-    std::size_t PendingMarkers_ = 0;
-};
+// Stores one scanned file: its row, then its markers from the last to the
+// first. The marker list is freed once stored.
+void StoreScannedFile(TScannedFile& file);
 
 // A transaction on the library for the lifetime of the object. It is
 // committed when the object goes, however the work ends, so what was stored

@@ -433,7 +433,6 @@ TDataSet* TABSDataObjSource::OpenTable(const std::string& tableName) {
         }
     }
     table->Append();
-    table->Next();
     return table.get();
 }
 

@@ -27,18 +27,7 @@ void TPathReload::Run(const std::string& path) {
     TDirectoryScan scan;
     if (show) scan.OnScanning = [&](const std::string& file) { ProgressText(ProgressTitle_ + file); };
     scan.OnScanned = [this](TScannedFile& file) { ReloadFoundFile(file); };
-    try {
-        scan.Run(path);
-    } catch (...) {
-        // The files read before the error are stored, as they would have been
-        // one by one; the error itself goes on to the caller.
-        try {
-            Store_.Flush();
-        } catch (...) {
-        }
-        throw;
-    }
-    Store_.Flush();
+    scan.Run(path);
     if (show) ProgressStep(100);
 }
 
@@ -46,7 +35,7 @@ void TPathReload::ReloadFoundFile(TScannedFile& file) {
     ++FileCount;
     MarkerCount += file.MarkerCount();
     if (!ProgressTitle_.empty()) ProgressStep(ProgressPosition() + 10);
-    Store_.Add(std::move(file));
+    StoreScannedFile(file);
 }
 
 void ReloadPath(const std::string& path, int& markerCount, int& fileCount, bool showProgress) {

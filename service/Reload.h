@@ -41,7 +41,6 @@ public:
 private:
     std::string ProgressTitle_;
     bool RecordSearchPath_;
-    TScannedFileStore Store_{true};
 };
 
 }  // namespace pinlore

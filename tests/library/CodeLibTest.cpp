@@ -344,12 +344,6 @@ TEST(LibraryFile, MissingFileIsCreatedWithItsTables) {
     EXPECT_TRUE(again.Connected());
 }
 
-}  // namespace
-}  // namespace pinlore::test
-
-namespace pinlore::test {
-namespace {
-
 TEST(LibraryFile, SecondConnectionWaitsForTheFirstOnesWrite) {
     TempDir dir;
     CapturedReport report;
