@@ -776,9 +776,5 @@ void TMain::closeEvent(QCloseEvent* event) {
 // ---------------------------------------------------------------------------
 // Editor pages and marker list: not yet part of the window.
 
-bool TMain::ClosePages() { return true; }
-void TMain::OpenFileInPage(const std::string&) {}
-void TMain::RestoreMarkerList(int, const std::string&) {}
-void TMain::UpdatePageState() {}
 
 }  // namespace pinlore

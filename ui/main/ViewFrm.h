@@ -30,6 +30,7 @@ class QTreeWidget;
 
 namespace pinlore {
 
+class TCodeInfoObj;
 class TTreeComboBox;
 
 // Where the Add Files dialog opens before the user chose a folder: the
@@ -78,12 +79,25 @@ public:
     void CheckHighlighter(int index);
     int CheckedHighlighterIndex() const;
 
-    // Steps served by the editor pages and the marker list; they do nothing
-    // until those are part of the window.
-    bool ClosePages();
-    void OpenFileInPage(const std::string& fileName);
-    void RestoreMarkerList(int pageIndex, const std::string& title);
+    // The editor pages (pgcDoc). Each call hands on to the pages' area.
+    bool OpenFileInPage(const std::string& fileName);
+    bool OpenMarker(const TCodeInfoObj* marker);
+    bool ClosePages(bool includeActive = true);
+    void SaveAllPages();
+    void ReloadAllPages();
+    void ReloadPagesOfFile(const std::string& fileName);
     void UpdatePageState();
+    bool AnyPageModified() const;
+
+    // The marker list and the trees. Each call hands on to its area.
+    void RestoreMarkerList(int pageIndex, const std::string& title);
+    void RebuildTrees();
+    void RefreshMarkerListItems();
+    void RemoveListRowsOfFile(const std::string& fileName);
+    void SetFileNodeReadState(const std::string& fileName, bool read);
+
+    // The marker commands' read marker button and action.
+    void ShowReadState(bool read);
 
     QString StatusPanelText(int panel) const;
 
