@@ -507,27 +507,17 @@ namespace {
 // split, computed with one read of the section.
 std::pair<std::string, std::string> DelimitersOfExt(const TIniFile& settings, const std::string& wanted) {
     TStringList lines = ReadFileTypeSection(settings);
-    std::vector<bool> enabled(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) enabled[i] = FileTypeEntryEnabled(lines[i]);
-    std::string_view name = kUndefinedFileType;
-    for (std::size_t i = 0; i < lines.size() && !wanted.empty(); ++i) {
-        std::string_view line = lines[i];
-        std::size_t eq = line.find('=');
-        if (!enabled[i] || eq == 0 || eq == std::string_view::npos) continue;
-        if (AsciiLowerCase(LeftOfFirst(line.substr(eq + 1), "|")).find(wanted) != std::string::npos) {
-            name = line.substr(0, eq);
-            break;
-        }
+    const std::string* entry = FileTypeEntryOfExt(lines, wanted);
+    if (!entry) {
+        // No type claims it: the value stored under "UnDefine", if any.
+        for (const auto& line : lines)
+            if (SameText(FileTypeEntryName(line), kUndefinedFileType)) {
+                entry = &line;
+                break;
+            }
     }
-    // ReadFileTypeSection gives each key once, with its stored value.
-    std::string value;
-    for (std::string_view line : lines) {
-        std::size_t eq = line.find('=');
-        if (eq != std::string_view::npos && SameText(line.substr(0, eq), name)) {
-            value = line.substr(eq + 1);
-            break;
-        }
-    }
+    std::string_view value;
+    if (entry) value = std::string_view(*entry).substr(entry->find('=') + 1);
     return {ValueCommentStart(value), ValueCommentFinish(value)};
 }
 
