@@ -21,6 +21,7 @@
 #include <fstream>
 #include <string>
 
+#include "markers/FileIO.h"
 #include "markers/FileTypes.h"
 #include "markers/SourceFileOperation.h"
 #include "service/IniFile.h"
@@ -62,12 +63,16 @@ void CraftedLine(const fs::path& dir, TIniFile& ini) {
     std::string path = (dir / "crafted.pas").string();
     Write(path, line + "\n");
     SetFileTypeSettings(&ini);
-    bool read = false;
+    // The peer: reading the same bytes and cutting them into lines.
     auto t0 = Clock::now();
+    std::size_t lines = SplitLines(ReadFileBytes(path)).size();
+    double peer = Seconds(t0, Clock::now());
+    bool read = false;
+    t0 = Clock::now();
     auto list = ListMarkersOfFile(path, read);
     double s = Seconds(t0, Clock::now());
-    std::printf("crafted line   %7.0f KB   list %8.3f s   markers %d\n", static_cast<double>(line.size()) / 1024.0, s,
-                list->Count());
+    std::printf("crafted line   %7.0f KB   list %8.3f s   markers %d   read and split %.3f s (%zu line)   ratio %.1f\n",
+                static_cast<double>(line.size()) / 1024.0, s, list->Count(), peer, lines, s / peer);
     SetFileTypeSettings(nullptr);
 }
 

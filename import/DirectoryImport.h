@@ -44,8 +44,8 @@ TScannedFile ScanFile(const std::string& path, bool clearReadOnly);
 
 // The scan of a directory: one walk of its tree with the mask of all enabled
 // file types; each matching file is reported once and read for its markers
-// (made writable only when it is rewritten). Symbolic links to folders are not followed and unreadable
-// folders are skipped (the file finder's rules). A file that vanishes or
+// (made writable only when it is rewritten). Symbolic links to folders are
+// not followed and unreadable folders are skipped (the file finder's rules). A file that vanishes or
 // cannot be read during the walk goes to OnFileError and the walk goes on
 // with the next file; a file whose rewrite fails goes to OnFileError and on
 // to OnScanned with its markers as read; any other error ends the walk and

@@ -1,7 +1,7 @@
 #pragma once
 // The file finder: walks a directory tree and reports every file whose
 // extension occurs in a mask text, for the directory import and the reload of
-// search paths. Also the file attribute set that import reads and clears.
+// search paths. Also the file attribute set of a path.
 #include <chrono>
 #include <cstdint>
 #include <functional>
