@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <ctime>
+#include <cstring>
+#include <optional>
 
 #include "library/UserReport.h"
 #include "markers/FileIO.h"
@@ -39,23 +42,58 @@ std::string FileLeftOutMessage(const EFileError& error, const std::string& outco
     return message + ' ' + outcome;
 }
 
-TScannedFile ScanFile(const std::string& path, bool clearReadOnly) {
+namespace {
+
+// ScanFile, with the report of a failed rewrite handed to report.
+TScannedFile ScanFileReporting(const std::string& path, bool clearReadOnly,
+                               const std::function<void(const std::string&)>& report) {
     // The listing reads a missing file as one without markers; here a file
     // that is gone must be told apart from an empty one.
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) throw EFileError(EFileError::CannotOpen, path, errno);
     if (!S_ISREG(st.st_mode)) throw EFileError(EFileError::CannotOpen, path, "It is not a regular file");
-    if (clearReadOnly) SetFileAttrSet(path, {TFileAttr::Normal});
     TScannedFile file;
     file.Path = path;
-    file.Markers = ListMarkersOfFile(path, file.IsRead);
+    // The read-only attribute goes only when the file is rewritten.
+    std::optional<EFileError> rewriteError;
+    file.Markers = ListMarkersOfFile(path, file.IsRead, {.MakeWritable = clearReadOnly, .RewriteError = &rewriteError});
+    if (rewriteError) report(RewriteFailedMessage(*rewriteError));
     return file;
+}
+
+}  // namespace
+
+std::string RewriteFailedMessage(const EFileError& error) {
+    std::string reason = error.ErrorCode ? std::strerror(error.ErrorCode) : error.what();
+    return "\"" + error.FileName + "\" could not be rewritten: " + reason + ". Its markers were stored as they stand.";
+}
+
+TScannedFile ScanFile(const std::string& path, bool clearReadOnly) {
+    return ScanFileReporting(path, clearReadOnly, [](const std::string& message) { UserReport().ShowError(message); });
 }
 
 // --- TDirectoryScan ----------------------------------------------------------
 
 TDirectoryScan::TDirectoryScan() {
     Finder_.OnFoundFile = [this](TFileFind& finder) { FoundFile(finder); };
+    Finder_.OnFoundLeftover = [this](TFileFind& finder) { FoundLeftover(finder.FoundPath()); };
+}
+
+void TDirectoryScan::Report(const std::string& path, const std::string& message) {
+    if (OnFileError)
+        OnFileError(path, message);
+    else
+        UserReport().ShowError(message);
+}
+
+void TDirectoryScan::FoundLeftover(const std::string& path) {
+    // A write still under way is younger than this.
+    constexpr std::time_t kMinimumAge = 60;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (std::time(nullptr) - st.st_mtime < kMinimumAge) return;
+    if (::unlink(path.c_str()) != 0) return;
+    Report(path, "Removed \"" + path + "\", a temporary copy that an interrupted write left behind.");
 }
 
 void TDirectoryScan::Run(const std::string& dir, const std::string& mask) {
@@ -74,15 +112,12 @@ void TDirectoryScan::Run(const std::string& dir, const std::string& mask) {
 void TDirectoryScan::FoundFile(TFileFind& finder) {
     const std::string path = finder.FoundPath();
     if (OnScanning) OnScanning(path);
+    auto report = [&](const std::string& message) { Report(path, message); };
     TScannedFile file;
     try {
-        file = ScanFile(path, true);
+        file = ScanFileReporting(path, true, report);
     } catch (const EFileError& e) {
-        const std::string message = FileLeftOutMessage(e, "The file was skipped.");
-        if (OnFileError)
-            OnFileError(path, message);
-        else
-            UserReport().ShowError(message);
+        report(FileLeftOutMessage(e, "The file was skipped."));
         return;
     }
     ++Files;

@@ -29,19 +29,27 @@ class EFileError;
 // was skipped.').
 std::string FileLeftOutMessage(const EFileError& error, const std::string& outcome);
 
+// The report of a file whose normalising rewrite failed: '"/a/b.c" could not
+// be rewritten: No space left on device. Its markers were stored as they stand.'
+std::string RewriteFailedMessage(const EFileError& error);
+
 // Reads one file for its markers (normalising its marker lines, which may
-// rewrite it). With clearReadOnly the owner first gets the write bit, so the
-// file can be normalised. A file that is missing, or cannot be read or
-// written, raises EFileError naming it and the reason.
+// rewrite it). With clearReadOnly a file that is rewritten gets the owner's
+// write bit, so a read-only file is normalised too; a file that is not
+// rewritten keeps its permissions. A file that is missing or cannot be read
+// raises EFileError naming it and the reason. A rewrite that fails leaves
+// the file as it was: its markers come back as it holds them and the user
+// report gets RewriteFailedMessage.
 TScannedFile ScanFile(const std::string& path, bool clearReadOnly);
 
 // The scan of a directory: one walk of its tree with the mask of all enabled
-// file types; each matching file is reported once, made writable and read
-// for its markers. Symbolic links to folders are not followed and unreadable
-// folders are skipped (the file finder's rules). A file that vanishes or
-// cannot be read or written during the walk goes to OnFileError and the walk
-// goes on with the next file; any other error ends the walk and reaches the
-// caller.
+// file types; each matching file is reported once and read for its markers
+// (made writable only when it is rewritten). Symbolic links to folders are
+// not followed and unreadable folders are skipped (the file finder's rules). A file that vanishes or
+// cannot be read during the walk goes to OnFileError and the walk goes on
+// with the next file; a file whose rewrite fails goes to OnFileError and on
+// to OnScanned with its markers as read; any other error ends the walk and
+// reaches the caller.
 class TDirectoryScan {
 public:
     TDirectoryScan();
@@ -52,7 +60,8 @@ public:
     std::function<void(const std::string& path)> OnScanning;
     // A file was read; the handler may take its marker list.
     std::function<void(TScannedFile& file)> OnScanned;
-    // A file was left out; by default the message goes to the user report.
+    // A file was left out, or could not be rewritten (the message says
+    // which); by default the message goes to the user report.
     std::function<void(const std::string& path, const std::string& message)> OnFileError;
 
     // Walks dir with the given mask (the mask of all enabled file types when
@@ -69,6 +78,10 @@ public:
 
 private:
     void FoundFile(TFileFind& finder);
+    // The temporary file of an interrupted write, older than a minute, is
+    // removed and reported through OnFileError.
+    void FoundLeftover(const std::string& path);
+    void Report(const std::string& path, const std::string& message);
     TFileFind Finder_;
 };
 

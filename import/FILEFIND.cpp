@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "markers/FileIO.h"
+
 namespace pinlore {
 
 namespace {
@@ -117,6 +119,7 @@ struct TFileFind::TFrame {
     struct TEntry {
         std::string Name;
         bool IsDir;
+        bool IsLeftover = false;
         bool operator<(const TEntry& other) const { return Name < other.Name; }
     };
     std::string Dir;
@@ -198,6 +201,8 @@ void TFileFind::ReadDirectory(TFrame& frame, bool isStart, const std::string& lo
             frame.Entries.push_back({std::string(name), true});
         else if (type == DT_REG && matches)
             frame.Entries.push_back({std::string(name), false});
+        else if (type == DT_REG && OnFoundLeftover && IsTemporaryFileName(name))
+            frame.Entries.push_back({std::string(name), false, true});
     }
     ::closedir(dir);
     std::sort(frame.Entries.begin(), frame.Entries.end());
@@ -227,6 +232,10 @@ void TFileFind::Walk() {
         const TFrame::TEntry& entry = frame.Entries[frame.Next++];
         std::string path = frame.Dir + entry.Name;
         FoundPath_ = path;
+        if (entry.IsLeftover) {
+            OnFoundLeftover(*this);
+            continue;
+        }
         if (!entry.IsDir) {
             if (OnFoundFile) OnFoundFile(*this);
             continue;

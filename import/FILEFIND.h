@@ -1,7 +1,7 @@
 #pragma once
 // The file finder: walks a directory tree and reports every file whose
 // extension occurs in a mask text, for the directory import and the reload of
-// search paths. Also the file attribute set that import reads and clears.
+// search paths. Also the file attribute set of a path.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -137,6 +137,9 @@ public:
     TNotifyEvent OnFoundDir;
     // A matching file was found.
     TNotifyEvent OnFoundFile;
+    // A regular file named like the temporary file of an interrupted write
+    // (IsTemporaryFileName in markers/FileIO.h); looked for only when set.
+    TNotifyEvent OnFoundLeftover;
     // The walk ended: normally, by stopping, or by an error. An error thrown
     // by a handler reaches the code that set Enabled after this event.
     TNotifyEvent OnSearchCompeleted;

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 
 namespace pinlore {
@@ -111,16 +113,37 @@ mode_t CurrentUmask() {
     return mask;
 }
 
-// A new, exclusively created file next to target; returns its descriptor or -1 (errno set).
-int CreateSibling(const std::string& target, std::string& tempName) {
-    // Named after the file so that a leftover is recognised, but cut short
-    // enough that a name at the length limit still leaves room for the
-    // dot and the suffix.
+// Name of a file next to target: "." + the file's name (cut short enough that
+// a name at the length limit still leaves room) + suffix + "XXXXXX".
+std::string SiblingPattern(const std::string& target, std::string_view suffix) {
     constexpr std::size_t kKeep = 128;
     std::string base = BaseName(target);
     if (base.size() > kKeep) base.resize(kKeep);
-    tempName = ParentDir(target) + "/." + base + ".pinlore-XXXXXX";
-    return ::mkostemp(tempName.data(), O_CLOEXEC);
+    return ParentDir(target) + "/." + base + std::string(suffix) + "XXXXXX";
+}
+
+// A new, exclusively created file next to target; returns its descriptor or -1 (errno set).
+int CreateSibling(const std::string& target, std::string_view suffix, std::string& name) {
+    name = SiblingPattern(target, suffix);
+    return ::mkostemp(name.data(), O_CLOEXEC);
+}
+
+// Gives the unnamed file fd a free name next to target; 0 or errno.
+int NameUnnamed(int fd, const std::string& target, std::string& name) {
+    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    std::uint64_t seed = static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull ^
+                         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = SiblingPattern(target, kTemporarySuffix);
+        for (std::size_t i = name.size() - 6; i < name.size(); ++i) {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            name[i] = kChars[(seed >> 33) % (sizeof(kChars) - 1)];
+        }
+        if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
 }
 
 void SyncDir(const std::string& dir) {
@@ -130,24 +153,41 @@ void SyncDir(const std::string& dir) {
     ::close(fd);
 }
 
-// Writes through a temporary file renamed over target; 0 or errno.
-int WriteByRename(const std::string& target, std::string_view bytes, const struct stat* original) {
-    std::string tempName;
-    TFd fd(CreateSibling(target, tempName));
-    if (fd.Get() < 0) return errno;
-    int err = WriteAllAt(fd.Get(), bytes, 0);
+// Fills a new temporary file: the bytes, owner and group, mode; synced. 0 or errno.
+int FillTemporary(int fd, std::string_view bytes, const struct stat* original, mode_t mode) {
+    int err = WriteAllAt(fd, bytes, 0);
     if (err == 0 && original) {
         // Owner and group where the system allows it; the mode after, since a
         // change of owner can clear the set-id bits.
-        if (::fchown(fd.Get(), original->st_uid, original->st_gid) != 0)
-            (void)::fchown(fd.Get(), static_cast<uid_t>(-1), original->st_gid);
+        if (::fchown(fd, original->st_uid, original->st_gid) != 0)
+            (void)::fchown(fd, static_cast<uid_t>(-1), original->st_gid);
     }
-    if (err == 0) {
-        mode_t mode = original ? (original->st_mode & 07777) : (0666 & ~CurrentUmask());
-        if (::fchmod(fd.Get(), mode) != 0) err = errno;
+    if (err == 0 && ::fchmod(fd, mode) != 0) err = errno;
+    if (err == 0 && ::fsync(fd) != 0) err = errno;
+    return err;
+}
+
+// Writes through a temporary file renamed over target; 0 or errno. The file
+// is written unnamed where the file system allows it and named just before
+// the rename, so that a kill in the middle leaves nothing behind.
+int WriteByRename(const std::string& target, std::string_view bytes, const struct stat* original, mode_t mode) {
+    std::string tempName;
+    int err = 0;
+    {
+        TFd fd(::open(ParentDir(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+        if (fd.Get() >= 0) {
+            err = FillTemporary(fd.Get(), bytes, original, mode);
+            if (err != 0) return err;  // the unnamed file goes with its descriptor
+            err = NameUnnamed(fd.Get(), target, tempName);
+            if (err != 0) tempName.clear();  // no /proc: the named way below
+        }
     }
-    if (err == 0 && ::fsync(fd.Get()) != 0) err = errno;
-    if (int closeErr = fd.Close(); err == 0) err = closeErr;
+    if (tempName.empty()) {
+        TFd fd(CreateSibling(target, kTemporarySuffix, tempName));
+        if (fd.Get() < 0) return errno;
+        err = FillTemporary(fd.Get(), bytes, original, mode);
+        if (int closeErr = fd.Close(); err == 0) err = closeErr;
+    }
     if (err == 0 && ::rename(tempName.c_str(), target.c_str()) != 0) err = errno;
     if (err != 0) {
         ::unlink(tempName.c_str());
@@ -157,19 +197,42 @@ int WriteByRename(const std::string& target, std::string_view bytes, const struc
     return 0;
 }
 
+// Copies size bytes from the start of one file to the start of another
+// through the kernel, without holding them in memory; 0 or errno.
+int CopyContents(int from, int to, std::size_t size) {
+    off_t in = 0, out = 0;
+    while (static_cast<std::size_t>(in) < size) {
+        ssize_t n = ::copy_file_range(from, &in, to, &out, size - static_cast<std::size_t>(in), 0);
+        if (n > 0) continue;
+        if (n == 0) return EIO;  // the file shrank under us
+        if (errno == EINTR) continue;
+        if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL) return errno;
+        // Not offered here: plain reads and writes through a small buffer.
+        std::string chunk(1 << 20, '\0');
+        while (static_cast<std::size_t>(in) < size) {
+            ssize_t r = ::pread(from, chunk.data(), std::min(chunk.size(), size - static_cast<std::size_t>(in)), in);
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) return errno;
+            if (r == 0) return EIO;
+            if (int err = WriteAllAt(to, std::string_view(chunk.data(), static_cast<std::size_t>(r)), out)) return err;
+            in += r;
+            out += r;
+        }
+    }
+    return 0;
+}
+
 // Writes a hard-linked file in place, keeping a backup until it is done; 0 or errno.
 int WriteInPlace(const std::string& target, std::string_view bytes, const struct stat& original) {
     TFd fd(::open(target.c_str(), O_RDWR | O_CLOEXEC));
     if (fd.Get() < 0) return errno;
-    std::string old;
-    if (int err = ReadAll(fd.Get(), old, static_cast<std::size_t>(original.st_size))) return err;
+    const std::size_t oldSize = static_cast<std::size_t>(original.st_size);
 
     std::string backupName;
-    TFd backup(CreateSibling(target, backupName));
+    TFd backup(CreateSibling(target, kBackupSuffix, backupName));
     if (backup.Get() < 0) return errno;
-    int err = WriteAllAt(backup.Get(), old, 0);
+    int err = CopyContents(fd.Get(), backup.Get(), oldSize);
     if (err == 0 && ::fsync(backup.Get()) != 0) err = errno;
-    if (int closeErr = backup.Close(); err == 0) err = closeErr;
     if (err != 0) {
         ::unlink(backupName.c_str());
         return err;
@@ -180,13 +243,15 @@ int WriteInPlace(const std::string& target, std::string_view bytes, const struct
     if (err == 0 && ::ftruncate(fd.Get(), static_cast<off_t>(bytes.size())) != 0) err = errno;
     if (err == 0 && ::fsync(fd.Get()) != 0) err = errno;
     if (err == 0) {
+        backup.Close();
         ::unlink(backupName.c_str());
         return 0;
     }
     // Put the old text back in place; when even that fails the backup copy
     // takes the file's place, so the text survives though the links part.
-    bool restored = WriteAllAt(fd.Get(), old, 0) == 0 && ::ftruncate(fd.Get(), static_cast<off_t>(old.size())) == 0 &&
-                    ::fsync(fd.Get()) == 0;
+    bool restored = CopyContents(backup.Get(), fd.Get(), oldSize) == 0 &&
+                    ::ftruncate(fd.Get(), static_cast<off_t>(oldSize)) == 0 && ::fsync(fd.Get()) == 0;
+    backup.Close();
     if (restored)
         ::unlink(backupName.c_str());
     else
@@ -265,7 +330,7 @@ std::string_view TReadBuffer::Read(const std::string& fileName) {
     return std::string_view(Data_.get(), used);
 }
 
-void WriteFileBytes(const std::string& fileName, std::string_view bytes) {
+void WriteFileBytes(const std::string& fileName, std::string_view bytes, bool makeWritable) {
     if (fileName.empty()) Fail(EFileError::CannotCreate, fileName, ENOENT);
     std::string target;
     if (int err = ResolveLinks(fileName, target)) Fail(EFileError::CannotCreate, fileName, err);
@@ -273,15 +338,45 @@ void WriteFileBytes(const std::string& fileName, std::string_view bytes) {
     struct stat st {};
     bool exists = ::stat(target.c_str(), &st) == 0;
     if (!exists && errno != ENOENT) Fail(EFileError::CannotCreate, fileName, errno);
+    mode_t mode = 0666 & ~CurrentUmask();
     if (exists) {
         if (S_ISDIR(st.st_mode)) Fail(EFileError::CannotCreate, fileName, EISDIR);
         if (!S_ISREG(st.st_mode)) throw EFileError(EFileError::CannotCreate, fileName, "Not a regular file");
-        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        mode = st.st_mode & 07777;
+        if (!(mode & S_IWUSR)) {
+            // Read-only is the owner's write bit missing, whoever runs the
+            // program: root is refused too. Made writable, the file gets the
+            // bit, which only its owner (or root) may give.
+            const uid_t me = ::geteuid();
+            if (!makeWritable || (me != 0 && me != st.st_uid)) Fail(EFileError::CannotCreate, fileName, EACCES);
+            mode |= S_IWUSR;
+        } else if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
             Fail(EFileError::CannotCreate, fileName, errno);
+        }
     }
-    int err = (exists && st.st_nlink > 1) ? WriteInPlace(target, bytes, st)
-                                          : WriteByRename(target, bytes, exists ? &st : nullptr);
+    int err = 0;
+    if (exists && st.st_nlink > 1) {
+        // In place the file must take the write bit first; it keeps it only
+        // when the write succeeds.
+        const mode_t before = st.st_mode & 07777;
+        if (mode != before && ::chmod(target.c_str(), mode) != 0) Fail(EFileError::CannotCreate, fileName, errno);
+        err = WriteInPlace(target, bytes, st);
+        if (err != 0 && mode != before) ::chmod(target.c_str(), before);
+    } else {
+        err = WriteByRename(target, bytes, exists ? &st : nullptr, mode);
+    }
     if (err != 0) Fail(EFileError::CannotCreate, fileName, err);
+}
+
+bool IsTemporaryFileName(std::string_view name) {
+    // "." + file name + ".pinlore-" + six letters or digits.
+    constexpr std::string_view suffix = kTemporarySuffix;
+    if (name.size() < 1 + suffix.size() + 6 || name.front() != '.') return false;
+    std::string_view tail = name.substr(name.size() - 6);
+    if (name.substr(name.size() - 6 - suffix.size(), suffix.size()) != suffix) return false;
+    for (char c : tail)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    return true;
 }
 
 std::string FirstLineBreak(std::string_view text) {

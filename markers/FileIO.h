@@ -48,18 +48,31 @@ private:
 };
 
 // Replaces the file's contents with bytes, or creates the file.
-//  - The new text goes to a temporary file created exclusively in the same
-//    folder, is synced, gets the original's permission bits (and owner and
-//    group where allowed) and is renamed over the original; the folder is
-//    synced.
+//  - The new text goes to a temporary file in the same folder (unnamed where
+//    the file system allows it, else created exclusively), is synced, gets
+//    the original's permission bits (and owner and group where allowed) and
+//    is renamed over the original; the folder is synced. An unnamed file is
+//    named just before the rename, so a kill leaves nothing behind in nearly
+//    every case.
 //  - Through a symbolic link the link's final target is written; the link stays.
 //  - A file with several hard links is written in place, after a backup copy
 //    that is removed on success and put back on failure, so the links stay.
-//  - A file the user may not write (owner's write bit missing) is refused,
-//    as a plain write would be.
+//  - A read-only file (owner's write bit missing) is refused, whoever runs
+//    the program, unless makeWritable: then it is written and gets the
+//    owner's write bit, as long as the user may give it (its owner or root).
+//    A file that is not rewritten never has its permissions changed.
 // On any failure the original is byte-identical, no temporary file is left,
 // and EFileError (CannotCreate) is thrown.
-void WriteFileBytes(const std::string& fileName, std::string_view bytes);
+void WriteFileBytes(const std::string& fileName, std::string_view bytes, bool makeWritable = false);
+
+// The temporary files of a write are named "." + the file's name + this
+// suffix + six letters or digits; the backup copies of an in-place write use
+// the backup suffix instead (a leftover backup may be the only good copy, so
+// nothing removes one).
+inline constexpr std::string_view kTemporarySuffix = ".pinlore-";
+inline constexpr std::string_view kBackupSuffix = ".pinlore-backup-";
+// Whether a file name (no folder) has the form of a write's temporary file.
+bool IsTemporaryFileName(std::string_view name);
 
 // The first line break of the text: "\r\n", "\r", "\n", or empty when none.
 std::string FirstLineBreak(std::string_view text);

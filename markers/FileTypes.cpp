@@ -1,6 +1,7 @@
 #include "markers/FileTypes.h"
 
 #include <cctype>
+#include <vector>
 
 #include "service/IniFile.h"
 
@@ -78,25 +79,34 @@ TStringList EnabledFileTypeNames(const TIniFile& settings) {
     return names;
 }
 
-std::string FileTypeOfExt(const TIniFile& settings, std::string_view ext) {
-    // One read of the section serves the whole lookup. Every flag is read
-    // first, so an invalid one stops the lookup wherever it stands.
-    TStringList enabled;
-    for (auto& line : ReadFileTypeSection(settings))
-        if (FileTypeEntryEnabled(line) && !FileTypeEntryName(line).empty()) enabled.push_back(std::move(line));
+const std::string* FileTypeEntryOfExt(const TStringList& section, std::string_view ext) {
+    std::vector<const std::string*> enabled;
+    for (const auto& line : section)
+        if (FileTypeEntryEnabled(line) && !FileTypeEntryName(line).empty()) enabled.push_back(&line);
     std::string wanted = AsciiLowerCase(ext);
-    if (wanted.empty()) return kUndefinedFileType;
-    for (const auto& line : enabled) {
-        std::size_t eq = line.find('=');
-        std::string list = AsciiLowerCase(LeftOfFirst(std::string_view(line).substr(eq + 1), "|"));
-        if (list.find(wanted) != std::string::npos) return line.substr(0, eq);
+    if (wanted.empty()) return nullptr;
+    for (const std::string* line : enabled) {
+        std::size_t eq = line->find('=');
+        if (AsciiLowerCase(LeftOfFirst(std::string_view(*line).substr(eq + 1), "|")).find(wanted) != std::string::npos)
+            return line;
     }
-    return kUndefinedFileType;
+    return nullptr;
 }
 
+std::string FileTypeOfExt(const TIniFile& settings, std::string_view ext) {
+    TStringList section = ReadFileTypeSection(settings);
+    const std::string* entry = FileTypeEntryOfExt(section, ext);
+    return entry ? FileTypeEntryName(*entry) : std::string(kUndefinedFileType);
+}
+
+// The section is read once: each key stands in it once, with its stored
+// value, which is what FileTypeExtList would read by name.
 std::string AllFileTypesMask(const TIniFile& settings) {
     std::string mask;
-    for (const auto& name : EnabledFileTypeNames(settings)) mask += FileTypeExtList(settings, name) + ";";
+    for (const auto& line : ReadFileTypeSection(settings)) {
+        if (!FileTypeEntryEnabled(line) || FileTypeEntryName(line).empty()) continue;
+        mask += LeftOfFirst(std::string_view(line).substr(line.find('=') + 1), "|") + ";";
+    }
     mask = Trim(mask);
     if (!mask.empty()) mask.pop_back();
     return mask;
@@ -104,8 +114,10 @@ std::string AllFileTypesMask(const TIniFile& settings) {
 
 std::string FileTypesDialogFilter(const TIniFile& settings) {
     std::string filter;
-    for (const auto& name : EnabledFileTypeNames(settings)) {
-        std::string list = FileTypeExtList(settings, name);
+    for (const auto& line : ReadFileTypeSection(settings)) {
+        std::string name = FileTypeEntryName(line);
+        if (!FileTypeEntryEnabled(line) || name.empty()) continue;
+        std::string list = LeftOfFirst(std::string_view(line).substr(line.find('=') + 1), "|");
         filter += name + "(" + list + ")|" + list + "|";
     }
     filter = Trim(filter);

@@ -50,9 +50,14 @@ std::string ValueCommentStart(std::string_view value);
 std::string ValueCommentFinish(std::string_view value);
 // Names of the enabled entries, in order, empty names left out.
 TStringList EnabledFileTypeNames(const TIniFile& settings);
-// Name of the first enabled type whose extension list contains the extension
-// (with its dot, any letter case; ASCII case folding; substring match);
-// "UnDefine" otherwise, and always for an empty extension.
+// The one rule that gives an extension its type: the entry line (of the
+// section's lines as ReadFileTypeSection gives them) of the first enabled type
+// with a name whose extension list contains the extension (with its dot, any
+// letter case; ASCII case folding; substring match); nullptr when none, and
+// always for an empty extension. Every flag is read first, so an invalid one
+// stops the lookup wherever it stands.
+const std::string* FileTypeEntryOfExt(const TStringList& section, std::string_view ext);
+// Name of the type FileTypeEntryOfExt finds; "UnDefine" when none.
 std::string FileTypeOfExt(const TIniFile& settings, std::string_view ext);
 // The extension lists of all enabled types joined with ";".
 std::string AllFileTypesMask(const TIniFile& settings);

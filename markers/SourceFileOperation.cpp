@@ -424,8 +424,100 @@ int TTextSourceFileOperation::LineIndexOfText(const TStringList& lines, std::str
 }
 
 std::unique_ptr<TDataObjList> TTextSourceFileOperation::ListMarkers(const std::string& fileName, bool& isRead) const {
+    return ListMarkers(fileName, isRead, TListOptions{});
+}
+
+namespace {
+
+bool SameValues(const TCodeInfoObj& a, const TCodeInfoObj& b) {
+    return a.Title == b.Title && a.TitlePrefix == b.TitlePrefix && a.TypePath == b.TypePath && a.Hint == b.Hint;
+}
+
+// The file's text with its lines written anew: each line (or its edit, for
+// the lines that have one, in offset order) followed by lineBreak. Built
+// straight into one string of the exact size, so a rewrite holds the file
+// twice at most: as read and as written.
+struct TLineEdit {
+    std::size_t Offset;
+    std::size_t OldSize;
+    std::string Line;
+};
+
+std::string RewrittenText(std::string_view text, const std::vector<TLineEdit>& edits, std::string_view lineBreak) {
+    const char* const d = text.data();
+    const std::size_t n = text.size();
+    std::size_t lines = 0, breakBytes = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (d[i] != '\r' && d[i] != '\n') continue;
+        ++lines;
+        ++breakBytes;
+        if (d[i] == '\r' && i + 1 < n && d[i + 1] == '\n') {
+            ++i;
+            ++breakBytes;
+        }
+    }
+    if (n > 0 && d[n - 1] != '\r' && d[n - 1] != '\n') ++lines;
+    std::size_t size = n - breakBytes + lines * lineBreak.size();
+    for (const auto& e : edits) size = size - e.OldSize + e.Line.size();
+
+    std::string out;
+    out.reserve(size);
+    std::size_t start = 0, next = 0;
+    auto emit = [&](std::size_t end) {
+        if (next < edits.size() && edits[next].Offset == start)
+            out += edits[next++].Line;
+        else
+            out.append(d + start, end - start);
+        out += lineBreak;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        if (d[i] != '\r' && d[i] != '\n') continue;
+        emit(i);
+        if (d[i] == '\r' && i + 1 < n && d[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < n) emit(n);
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::string> TTextSourceFileOperation::NormalisedLine(std::string_view line, const TCodeInfoObj& record,
+                                                                    const std::string& fresh,
+                                                                    std::string_view stored) const {
+    std::string replaced = ReplaceText(line, stored, fresh);
+    if (replaced == line) return std::nullopt;
+    // The new line must read back to the same values, hold the same read
+    // marker, and be left alone by the next listing; a value holding tag
+    // texts can make the canonical line read otherwise (a title with an
+    // opening tag text in it would grow at every scan), and then the line
+    // stays as it stands.
+    TTagSpans tags(replaced, false);
+    if (!tags.Has(TTagSpans::M)) return std::nullopt;
+    TCodeInfoObj again;
+    AssignValues(RawValues(replaced, tags), again);
+    ApplyReadDefaults(again);
+    if (!SameValues(again, record)) return std::nullopt;
+    TTagSpans before(line, false);
+    if (tags.Has(TTagSpans::R) != before.Has(TTagSpans::R) ||
+        (tags.Has(TTagSpans::R) && ReadMarkerValue(replaced) != ReadMarkerValue(line)))
+        return std::nullopt;
+    if (!IsCanonicalBody(replaced, tags)) {
+        std::string_view body = tags.Value(replaced, TTagSpans::M);
+        if (!IsStoredForm(fresh, body)) {
+            std::string storedAgain = WrapComment(WrapTag(kMarkerTag, body));
+            if (!SameText(storedAgain, fresh) && ReplaceText(replaced, storedAgain, fresh) != replaced)
+                return std::nullopt;
+        }
+    }
+    return replaced;
+}
+
+std::unique_ptr<TDataObjList> TTextSourceFileOperation::ListMarkers(const std::string& fileName, bool& isRead,
+                                                                    const TListOptions& options) const {
     auto list = std::make_unique<TDataObjList>(TCodeInfoObj::ClassRef, nullptr);
     isRead = false;
+    if (options.RewriteError) options.RewriteError->reset();
     if (fileName.empty()) return list;
 
     // The listing of a scan reads thousands of files; they share one buffer.
@@ -439,11 +531,7 @@ std::unique_ptr<TDataObjList> TTextSourceFileOperation::ListMarkers(const std::s
         throw;
     }
     const std::string ext = ExtractFileExt(fileName);
-    struct TEdit {
-        std::size_t Offset;
-        std::string Line;
-    };
-    std::vector<TEdit> edits;
+    std::vector<TLineEdit> edits;
     auto onMarker = [&](std::string_view line, std::size_t offset, const TTagSpans& tags) {
         auto* record = static_cast<TCodeInfoObj*>(list->AddNew());
         record->OwnerFile = fileName;
@@ -455,28 +543,22 @@ std::unique_ptr<TDataObjList> TTextSourceFileOperation::ListMarkers(const std::s
         std::string fresh = ComposeMarkerLine(*record);
         if (IsStoredForm(fresh, body)) return;  // canonical, the usual case
         std::string stored = WrapComment(WrapTag(kMarkerTag, body));
-        if (!SameText(stored, fresh)) {
-            // Found only where the line carries this type's own delimiters;
-            // a line the replacement leaves as it was gives no reason to
-            // write the file.
-            std::string replaced = ReplaceText(line, stored, fresh);
-            if (replaced != line) edits.push_back({offset, std::move(replaced)});
-        }
+        if (SameText(stored, fresh)) return;
+        // Found only where the line carries this type's own delimiters; a
+        // line the replacement leaves as it was gives no reason to write the
+        // file.
+        if (auto replaced = NormalisedLine(line, *record, fresh, stored))
+            edits.push_back({offset, line.size(), std::move(*replaced)});
     };
     ScanTagLines(text, onMarker, [&](std::string_view line) { isRead = ReadMarkerValue(line); });
 
     if (!edits.empty()) {
-        TStringList lines;
-        auto views = SplitLineViews(text);
-        lines.reserve(views.size());
-        std::size_t next = 0;
-        for (const auto& view : views) {
-            if (next < edits.size() && edits[next].Offset == view.Offset)
-                lines.push_back(std::move(edits[next++].Line));
-            else
-                lines.emplace_back(view.Text);
+        try {
+            WriteFileBytes(fileName, RewrittenText(text, edits, LineBreakOf(text)), options.MakeWritable);
+        } catch (const EFileError& e) {
+            if (!options.RewriteError) throw;
+            options.RewriteError->emplace(e);
         }
-        SaveTextFile(fileName, lines, LineBreakOf(text));
     }
     return list;
 }
@@ -507,27 +589,17 @@ namespace {
 // split, computed with one read of the section.
 std::pair<std::string, std::string> DelimitersOfExt(const TIniFile& settings, const std::string& wanted) {
     TStringList lines = ReadFileTypeSection(settings);
-    std::vector<bool> enabled(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) enabled[i] = FileTypeEntryEnabled(lines[i]);
-    std::string_view name = kUndefinedFileType;
-    for (std::size_t i = 0; i < lines.size() && !wanted.empty(); ++i) {
-        std::string_view line = lines[i];
-        std::size_t eq = line.find('=');
-        if (!enabled[i] || eq == 0 || eq == std::string_view::npos) continue;
-        if (AsciiLowerCase(LeftOfFirst(line.substr(eq + 1), "|")).find(wanted) != std::string::npos) {
-            name = line.substr(0, eq);
-            break;
-        }
+    const std::string* entry = FileTypeEntryOfExt(lines, wanted);
+    if (!entry) {
+        // No type claims it: the value stored under "UnDefine", if any.
+        for (const auto& line : lines)
+            if (SameText(FileTypeEntryName(line), kUndefinedFileType)) {
+                entry = &line;
+                break;
+            }
     }
-    // ReadFileTypeSection gives each key once, with its stored value.
-    std::string value;
-    for (std::string_view line : lines) {
-        std::size_t eq = line.find('=');
-        if (eq != std::string_view::npos && SameText(line.substr(0, eq), name)) {
-            value = line.substr(eq + 1);
-            break;
-        }
-    }
+    std::string_view value;
+    if (entry) value = std::string_view(*entry).substr(entry->find('=') + 1);
     return {ValueCommentStart(value), ValueCommentFinish(value)};
 }
 
@@ -578,8 +650,9 @@ TTextSourceFileOperation& OperationForMarker(const TCodeInfoObj& record) {
     return OperationForExt(AsciiUpperCase(ExtractFileExt(record.OwnerFile)));
 }
 
-std::unique_ptr<TDataObjList> ListMarkersOfFile(const std::string& fileName, bool& isRead) {
-    return OperationForExt(AsciiUpperCase(ExtractFileExt(fileName))).ListMarkers(fileName, isRead);
+std::unique_ptr<TDataObjList> ListMarkersOfFile(const std::string& fileName, bool& isRead,
+                                                const TTextSourceFileOperation::TListOptions& options) {
+    return OperationForExt(AsciiUpperCase(ExtractFileExt(fileName))).ListMarkers(fileName, isRead, options);
 }
 
 std::string ComposeMarkerLineFor(const TCodeInfoObj& record) {

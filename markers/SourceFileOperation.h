@@ -130,11 +130,31 @@ public:
     // OwnerFile as passed in and FileExt the file's extension. isRead receives
     // the file's read marker. Marker lines not in canonical form are brought
     // into it and the file is then written back; a file whose marker lines
-    // are all canonical is never written. An empty name or a missing file
-    // gives an empty list; an unreadable or unwritable file raises EFileError.
+    // are all canonical is never written. A line whose canonical form would
+    // not read back to the same values (a value holding tag texts) stays as
+    // it stands, so a second listing never changes what the first wrote. An
+    // empty name or a missing file gives an empty list; an unreadable file
+    // raises EFileError, and so does an unwritable one unless the options
+    // take the failed rewrite.
+    struct TListOptions {
+        // A file that is rewritten gets the owner's write bit, so a
+        // read-only one is normalised too (WriteFileBytes' makeWritable).
+        // A file that is not rewritten keeps its permissions.
+        bool MakeWritable = false;
+        // When set, a rewrite that fails is stored here (reset otherwise)
+        // instead of raised: the file stays as it was and the markers come
+        // back as the file holds them.
+        std::optional<EFileError>* RewriteError = nullptr;
+    };
     std::unique_ptr<TDataObjList> ListMarkers(const std::string& fileName, bool& isRead) const;
+    std::unique_ptr<TDataObjList> ListMarkers(const std::string& fileName, bool& isRead,
+                                              const TListOptions& options) const;
 
 private:
+    // The line with the stored form of its marker replaced by the fresh one;
+    // nullopt when that changes nothing or would not be a fixed point.
+    std::optional<std::string> NormalisedLine(std::string_view line, const TCodeInfoObj& record,
+                                              const std::string& fresh, std::string_view stored) const;
     // line == WrapComment(WrapTag("-M-", body)), byte for byte.
     bool IsStoredForm(std::string_view line, std::string_view body) const;
 };
@@ -169,7 +189,8 @@ public:
 TTextSourceFileOperation& OperationForExt(std::string_view ext);
 // ... of the record's OwnerFile.
 TTextSourceFileOperation& OperationForMarker(const TCodeInfoObj& record);
-std::unique_ptr<TDataObjList> ListMarkersOfFile(const std::string& fileName, bool& isRead);
+std::unique_ptr<TDataObjList> ListMarkersOfFile(const std::string& fileName, bool& isRead,
+                                                const TTextSourceFileOperation::TListOptions& options = {});
 std::string ComposeMarkerLineFor(const TCodeInfoObj& record);
 // Load OwnerFile, remove / replace the marker line, write the file back.
 // A marker line that is not found leaves the file untouched. Raise

@@ -1,6 +1,8 @@
 #include "markers/StringOps.h"
 
 #include <cstring>
+#include <optional>
+#include <vector>
 
 namespace pinlore {
 
@@ -29,8 +31,44 @@ bool SameText(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::size_t FindText(std::string_view text, std::string_view part, std::size_t from) {
-    if (part.empty() || part.size() > text.size()) return std::string_view::npos;
+namespace {
+
+// Parts up to this long are searched the plain way: a position costs at most
+// this many comparisons, so the search stays linear in the text.
+constexpr std::size_t kShortPart = 64;
+
+// Knuth-Morris-Pratt over bytes, folded or exact: linear in text and part
+// whatever they hold (a crafted line that matches long prefixes of the part
+// at every position costs no more than any other).
+class TLinearSearch {
+public:
+    TLinearSearch(std::string_view part, bool ignoreCase) : Part_(part), Fold_(ignoreCase), Next_(part.size() + 1) {
+        if (Fold_) Part_ = AsciiLowerCase(part);
+        std::size_t k = 0;
+        for (std::size_t i = 1; i < Part_.size(); ++i) {
+            while (k > 0 && Part_[i] != Part_[k]) k = Next_[k];
+            if (Part_[i] == Part_[k]) ++k;
+            Next_[i + 1] = k;
+        }
+    }
+    std::size_t Find(std::string_view text, std::size_t from) const {
+        const std::size_t m = Part_.size();
+        std::size_t k = 0;
+        for (std::size_t i = from; i < text.size(); ++i) {
+            const char c = Fold_ ? AsciiLower(text[i]) : text[i];
+            while (k > 0 && c != Part_[k]) k = Next_[k];
+            if (c == Part_[k] && ++k == m) return i + 1 - m;
+        }
+        return std::string_view::npos;
+    }
+
+private:
+    std::string Part_;
+    bool Fold_;
+    std::vector<std::size_t> Next_;  // Next_[k]: the longest border of the part's first k bytes
+};
+
+std::size_t FindShortText(std::string_view text, std::string_view part, std::size_t from) {
     const char first = AsciiLower(part[0]);
     const char firstUpper = AsciiUpper(part[0]);
     const std::size_t last = text.size() - part.size();
@@ -39,6 +77,14 @@ std::size_t FindText(std::string_view text, std::string_view part, std::size_t f
         if (SameText(text.substr(i, part.size()), part)) return i;
     }
     return std::string_view::npos;
+}
+
+}  // namespace
+
+std::size_t FindText(std::string_view text, std::string_view part, std::size_t from) {
+    if (part.empty() || part.size() > text.size() || from > text.size() - part.size()) return std::string_view::npos;
+    if (part.size() <= kShortPart) return FindShortText(text, part, from);
+    return TLinearSearch(part, true).Find(text, from);
 }
 
 bool ContainsText(std::string_view part, std::string_view text) {
@@ -105,11 +151,18 @@ std::string RightOfLast(std::string_view text, std::string_view separator) {
 static std::string ReplaceWith(std::string_view text, std::string_view part, std::string_view replacement,
                                bool ignoreCase) {
     if (part.empty()) return std::string(text);
+    // A long part is searched in linear time, with one table for all its occurrences.
+    std::optional<TLinearSearch> linear;
+    if (part.size() > kShortPart) linear.emplace(part, ignoreCase);
+    auto find = [&](std::size_t from) {
+        if (linear) return linear->Find(text, from);
+        return ignoreCase ? FindText(text, part, from) : text.find(part, from);
+    };
     std::string out;
     out.reserve(text.size());
     std::size_t start = 0;
     for (;;) {
-        std::size_t p = ignoreCase ? FindText(text, part, start) : text.find(part, start);
+        std::size_t p = find(start);
         if (p == std::string_view::npos) break;
         out.append(text.substr(start, p - start));
         out.append(replacement);

@@ -12,6 +12,9 @@ namespace {
 
 std::uint64_t gNextVersion = 1;
 
+// A UTF-8 byte order mark, which some editors put at the start of a file.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 std::string_view TrimView(std::string_view text) {
     std::size_t b = 0, e = text.size();
     while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
@@ -89,8 +92,13 @@ void TIniFile::Refresh() const {
     fresh.Size = static_cast<std::uint64_t>(st.st_size);
     fresh.MtimeNs = ns(st.st_mtim);
     fresh.CtimeNs = ns(st.st_ctim);
-    fresh.Lines = SplitLines(bytes);
-    fresh.LineBreak = LineBreakOf(bytes);
+    std::string_view text = bytes;
+    if (text.starts_with(kByteOrderMark)) {
+        text.remove_prefix(kByteOrderMark.size());
+        fresh.ByteOrderMark = true;
+    }
+    fresh.Lines = SplitLines(text);
+    fresh.LineBreak = LineBreakOf(text);
     fresh.Version = gNextVersion++;
     Cache_ = std::move(fresh);
 }
@@ -104,7 +112,8 @@ void TIniFile::Store() {
     TStringList lines = Cache_.Lines;
     std::string lineBreak = Cache_.LineBreak;
     try {
-        WriteFileBytes(FileName_, JoinLines(lines, lineBreak));
+        WriteFileBytes(FileName_, (Cache_.ByteOrderMark ? std::string(kByteOrderMark) : std::string()) +
+                                      JoinLines(lines, lineBreak));
     } catch (...) {
         Cache_.Loaded = false;  // read the file as it is next time
         throw;
@@ -114,12 +123,37 @@ void TIniFile::Store() {
     Refresh();
 }
 
-int TIniFile::FindSection(std::string_view section) const {
+const TIniFile::TIndex& TIniFile::Index() const {
+    if (Index_.Version == Cache_.Version && Index_.Version != 0) return Index_;
+    TIndex index;
+    index.Version = Cache_.Version;
     const auto& lines = Cache_.Lines;
-    std::string_view name;
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        if (HeaderName(lines[i], name) && SameText(name, section)) return static_cast<int>(i);
-    return -1;
+    TSectionIndex* current = nullptr;  // the section being read, when it is the first of its name
+    std::string_view name, k, v;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (HeaderName(lines[i], name)) {
+            if (current) current->End = static_cast<int>(i);
+            auto [it, added] = index.Sections.try_emplace(AsciiLowerCase(name));
+            current = added ? &it->second : nullptr;
+            if (current) current->Header = static_cast<int>(i);
+        } else if (current && EntryOf(lines[i], k, v)) {
+            current->Keys.try_emplace(AsciiLowerCase(k), static_cast<int>(i));
+        }
+    }
+    if (current) current->End = static_cast<int>(lines.size());
+    Index_ = std::move(index);
+    return Index_;
+}
+
+const TIniFile::TSectionIndex* TIniFile::FindSectionIndex(std::string_view section) const {
+    const auto& sections = Index().Sections;
+    auto it = sections.find(AsciiLowerCase(section));
+    return it == sections.end() ? nullptr : &it->second;
+}
+
+int TIniFile::FindSection(std::string_view section) const {
+    const TSectionIndex* s = FindSectionIndex(section);
+    return s ? s->Header : -1;
 }
 
 int TIniFile::SectionEnd(int header) const {
@@ -130,12 +164,11 @@ int TIniFile::SectionEnd(int header) const {
     return static_cast<int>(i);
 }
 
-int TIniFile::FindKey(int header, std::string_view key) const {
-    int end = SectionEnd(header);
-    std::string_view k, v;
-    for (int i = header + 1; i < end; ++i)
-        if (EntryOf(Cache_.Lines[static_cast<std::size_t>(i)], k, v) && SameText(k, key)) return i;
-    return -1;
+int TIniFile::FindKey(std::string_view section, std::string_view key) const {
+    const TSectionIndex* s = FindSectionIndex(section);
+    if (!s) return -1;
+    auto it = s->Keys.find(AsciiLowerCase(key));
+    return it == s->Keys.end() ? -1 : it->second;
 }
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
@@ -143,7 +176,7 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
     Refresh();
     int header = FindSection(section);
     if (header < 0) return std::string(defaultValue);
-    int line = FindKey(header, key);
+    int line = FindKey(section, key);
     if (line < 0) return std::string(defaultValue);
     std::string_view k, v;
     EntryOf(Cache_.Lines[static_cast<std::size_t>(line)], k, v);
@@ -161,7 +194,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     if (header < 0) {
         lines.push_back("[" + std::string(section) + "]");
         lines.push_back(entry);
-    } else if (int line = FindKey(header, key); line >= 0) {
+    } else if (int line = FindKey(section, key); line >= 0) {
         if (lines[static_cast<std::size_t>(line)] == entry) return;
         lines[static_cast<std::size_t>(line)] = entry;
     } else {
@@ -205,7 +238,7 @@ bool TIniFile::SectionExists(std::string_view section) const {
 bool TIniFile::ValueExists(std::string_view section, std::string_view key) const {
     Refresh();
     int header = FindSection(section);
-    return header >= 0 && FindKey(header, key) >= 0;
+    return header >= 0 && FindKey(section, key) >= 0;
 }
 
 TStringList TIniFile::ReadSections() const {
@@ -226,14 +259,13 @@ TStringList TIniFile::ReadSection(std::string_view section) const {
 TStringList TIniFile::ReadSectionValues(std::string_view section) const {
     Refresh();
     TStringList out;
-    int header = FindSection(section);
-    if (header < 0) return out;
-    int end = SectionEnd(header);
+    const TSectionIndex* s = FindSectionIndex(section);
+    if (!s) return out;
     std::string_view k, v;
-    for (int i = header + 1; i < end; ++i) {
+    for (int i = s->Header + 1; i < s->End; ++i) {
         if (!EntryOf(Cache_.Lines[static_cast<std::size_t>(i)], k, v) || k.empty()) continue;
         // A key repeated further down reads as its first entry, as a lookup does.
-        if (FindKey(header, k) != i) continue;
+        if (s->Keys.at(AsciiLowerCase(k)) != i) continue;
         out.push_back(std::string(k) + "=" + std::string(v));
     }
     return out;
@@ -243,7 +275,7 @@ void TIniFile::DeleteKey(std::string_view section, std::string_view key) {
     Refresh();
     int header = FindSection(section);
     if (header < 0) return;
-    int line = FindKey(header, key);
+    int line = FindKey(section, key);
     if (line < 0) return;
     Cache_.Lines.erase(Cache_.Lines.begin() + line);
     Store();

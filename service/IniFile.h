@@ -9,7 +9,8 @@
 //    lines this layer does not understand survive every write.
 //  - Every write reaches the file at once (written safely, see FileIO.h), with
 //    the file's own line break (LF for a new file). A missing file reads as
-//    empty; the first write creates it.
+//    empty; the first write creates it. A UTF-8 byte order mark at the start
+//    is skipped when reading and kept when writing.
 //  - Reads see changes made by other programs: the file is read again
 //    whenever it changed on disk since it was last read.
 // Errors: a file that cannot be read or written raises EFileError; a name or
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "markers/FileIO.h"
 #include "markers/StringOps.h"
@@ -72,20 +74,37 @@ private:
         std::int64_t MtimeNs = 0, CtimeNs = 0;
         TStringList Lines;
         std::string LineBreak = "\n";
+        bool ByteOrderMark = false;
         std::uint64_t Version = 0;
+    };
+    // Where each section and each key of the lines stand, built once per
+    // version of the lines, so a lookup does not walk the file.
+    struct TSectionIndex {
+        int Header = -1;
+        int End = -1;
+        std::unordered_map<std::string, int> Keys;  // folded key -> its first entry line
+    };
+    struct TIndex {
+        std::uint64_t Version = 0;  // of the lines it was built from; 0: none
+        std::unordered_map<std::string, TSectionIndex> Sections;  // folded name -> first section
     };
 
     void Refresh() const;
     void Store();
+    const TIndex& Index() const;
+    // The index of the first section of that name; nullptr when none.
+    const TSectionIndex* FindSectionIndex(std::string_view section) const;
     // Index of the header line of the first section of that name; -1 when none.
     int FindSection(std::string_view section) const;
     // One past the last line of the section whose header is at index.
     int SectionEnd(int header) const;
-    // Index of the first entry line of that key inside a section; -1 when none.
-    int FindKey(int header, std::string_view key) const;
+    // Index of the first entry line of that key inside the first section of
+    // that name; -1 when none.
+    int FindKey(std::string_view section, std::string_view key) const;
 
     std::string FileName_;
     mutable TCache Cache_;
+    mutable TIndex Index_;
 };
 
 }  // namespace pinlore

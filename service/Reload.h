@@ -9,9 +9,9 @@ namespace pinlore {
 
 // Reloads one directory: the library's markers and file rows of the directory
 // and its contents are deleted, the tree is walked once, and every file of an
-// enabled file type is made writable, read for its markers (normalised when
-// needed) and stored: its file row, then its markers from the last to the
-// first. All of it runs in one transaction. The counts are in-out: the files
+// enabled file type is read for its markers (normalised, and then made
+// writable, when needed) and stored: its file row, then its markers from the
+// last to the first. All of it runs in one transaction. The counts are in-out: the files
 // and markers found are added to them. With showProgress the progress
 // routines show "Reloading:" and the path, then each file.
 //

@@ -1,7 +1,12 @@
 // The directory scan and the two Adds of the import windows.
 #include "import/DirectoryImport.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <ctime>
 
 #include "service/ReloadFixture.h"
 
@@ -40,15 +45,80 @@ TEST_F(DirectoryImportTest, ScanListsEachMatchingFileOnceWithItsMarkersAndReadSt
     EXPECT_EQ(scan.Markers, 2);
 }
 
-TEST_F(DirectoryImportTest, ScanMakesAReadOnlyFileWritableAndNormalisesIt) {
-    std::string file = Put("ro.c", {"//<-M-><-C->Loose</-C-><-T->Net</-T-></-M->"});
-    ::chmod(file.c_str(), 0444);
+// A read-only file gets the owner's write bit only when the scan rewrites it.
+TEST_F(DirectoryImportTest, ScanChangesPermissionsOnlyOfFilesItRewrites) {
+    std::string loose = Put("ro.c", {"//<-M-><-C->Loose</-C-><-T->Net</-T-></-M->"});
+    std::string tidy = Put("tidy.c", {Marker("Tidy")});
+    ::chmod(loose.c_str(), 0444);
+    ::chmod(tidy.c_str(), 0444);
     auto files = ScanAll(Dir());
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(ReadBytes(file), "//<-M-><-C->Loose</-C-><-T->Net\\</-T-><-H-></-H-></-M->\n");
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(ReadBytes(loose), "//<-M-><-C->Loose</-C-><-T->Net\\</-T-><-H-></-H-></-M->\n");
+    EXPECT_EQ(ReadBytes(tidy), Marker("Tidy") + "\n");
     struct stat st {};
-    ::stat(file.c_str(), &st);
-    EXPECT_TRUE(st.st_mode & S_IWUSR);
+    ::stat(loose.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    ::stat(tidy.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
+
+// A file whose normalising rewrite fails is kept with the markers it holds,
+// and the failure is reported.
+TEST_F(DirectoryImportTest, AFailedRewriteKeepsTheFileWithItsMarkers) {
+    const std::string loose = "//<-M-><-C->Loose</-C-><-T->Net</-T-></-M->";
+    // Adding one file: a read-only file is not made writable.
+    std::string ro = Put("ro.c", {loose});
+    ::chmod(ro.c_str(), 0444);
+    TScannedFile one = ScanFile(ro, false);
+    ASSERT_EQ(one.MarkerCount(), 1);
+    EXPECT_EQ(one.Markers->ItemAs<TCodeInfoObj>(0)->TypePath, "Net\\");
+    EXPECT_THAT(Report.Errors, ElementsAre("\"" + ro + "\" could not be rewritten: Permission denied. "
+                                           "Its markers were stored as they stand."));
+    EXPECT_EQ(ReadBytes(ro), loose + "\n");
+    std::filesystem::remove(ro);
+
+    // The walk: the disk refuses the new text (the file size limit stands in
+    // for a full disk).
+    std::string big = Put("big.c", {loose, std::string(8000, 'x')});
+    std::vector<std::string> errors, scanned;
+    TDirectoryScan scan;
+    scan.OnFileError = [&](const std::string&, const std::string& message) { errors.push_back(message); };
+    scan.OnScanned = [&](TScannedFile& f) { scanned.push_back(f.Path + " " + std::to_string(f.MarkerCount())); };
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    scan.Run(Dir());
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, oldHandler);
+    EXPECT_THAT(scanned, ElementsAre(big + " 1"));
+    EXPECT_THAT(errors, ElementsAre("\"" + big + "\" could not be rewritten: File too large. "
+                                    "Its markers were stored as they stand."));
+    EXPECT_EQ(ReadBytes(big), loose + "\n" + std::string(8000, 'x') + "\n");
+}
+
+// What an interrupted write left behind, older than a minute, is removed
+// and reported; a backup copy and a write that may still run are left.
+TEST_F(DirectoryImportTest, ScanRemovesOldTemporaryFilesOfInterruptedWrites) {
+    Put("a.c", {Marker("A")});
+    const std::string old = Put("sub/.a.c.pinlore-Ab12Cd", {"partial"});
+    const std::string fresh = Put("sub/.b.c.pinlore-Xy34Zw", {"partial"});
+    const std::string backup = Put("sub/.c.c.pinlore-backup-Qq11Ww", {"only copy"});
+    for (const std::string& path : {old, backup}) {
+        timespec times[2] = {{std::time(nullptr) - 120, 0}, {std::time(nullptr) - 120, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+    std::vector<std::string> errors;
+    TDirectoryScan scan;
+    scan.OnFileError = [&](const std::string& path, const std::string& message) { errors.push_back(path + ": " + message); };
+    scan.Run(Dir());
+    EXPECT_EQ(scan.Files, 1);
+    EXPECT_THAT(errors, ElementsAre(old + ": Removed \"" + old + "\", a temporary copy that an interrupted write left behind."));
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_TRUE(fs::exists(fresh));
+    EXPECT_TRUE(fs::exists(backup));
 }
 
 TEST_F(DirectoryImportTest, StopKeepsTheFilesFoundSoFar) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -138,15 +140,40 @@ TEST(SafeWrite, UnusableTargetsGiveAClearErrorAndChangeNothing) {
     EXPECT_THROW(ReadFileBytes(dir.File("folder.pas")), EFileError);
 }
 
-TEST(SafeWrite, ReadOnlyFileAndFolderAreRefused) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not bind root";
+// Read-only is the owner's write bit missing, for root too. Made writable,
+// the file is written and gets that one bit; a hard-linked one keeps its links.
+TEST(SafeWrite, ReadOnlyFileIsRefusedUnlessMadeWritable) {
     TempDir dir;
-    std::string f = dir.File("ro.pas");
+    std::string f = dir.File("ro.pas"), linked = dir.File("linked.pas"), other = dir.File("other.pas");
     WriteBytes(f, "keep");
-    ::chmod(f.c_str(), 0444);
-    EXPECT_THROW(WriteFileBytes(f, "x"), EFileError);
-    EXPECT_EQ(ReadBytes(f), "keep");
+    WriteBytes(linked, "keep");
+    ASSERT_EQ(::link(linked.c_str(), other.c_str()), 0);
+    for (const std::string& name : {f, linked}) {
+        ::chmod(name.c_str(), 0444);
+        try {
+            WriteFileBytes(name, "x");
+            ADD_FAILURE() << name;
+        } catch (const EFileError& e) {
+            EXPECT_EQ(e.ErrorCode, EACCES) << name;
+        }
+        EXPECT_EQ(ReadBytes(name), "keep");
+        struct stat st {};
+        ASSERT_EQ(::stat(name.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0444u) << name;
 
+        WriteFileBytes(name, "new", true);
+        EXPECT_EQ(ReadBytes(name), "new");
+        ASSERT_EQ(::stat(name.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0644u) << name;
+    }
+    EXPECT_EQ(ReadBytes(other), "new");
+    EXPECT_TRUE(Others(dir, {"ro.pas", "linked.pas", "other.pas"}).empty());
+}
+
+// Root writes into any folder, so this part cannot bind it.
+TEST(SafeWrite, FileInAReadOnlyFolderIsRefused) {
+    if (::geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind root";
+    TempDir dir;
     fs::create_directory(dir.Path() / "locked");
     std::string g = dir.File("locked/a.pas");
     WriteBytes(g, "keep");
@@ -154,7 +181,43 @@ TEST(SafeWrite, ReadOnlyFileAndFolderAreRefused) {
     EXPECT_THROW(WriteFileBytes(g, "x"), EFileError);
     EXPECT_EQ(ReadBytes(g), "keep");
     ::chmod(dir.File("locked").c_str(), 0755);
-    EXPECT_TRUE(Others(dir, {"ro.pas", "locked"}).empty());
+    EXPECT_TRUE(Others(dir, {"locked"}).empty());
+}
+
+// The process dies in the middle of writing the new text (the file size
+// limit's signal kills it): the original stays and no copy is left beside it.
+TEST(SafeWrite, AKillDuringTheWriteLeavesNothingBehind) {
+    TempDir dir;
+    {
+        int probe = ::open(dir.Path().c_str(), O_TMPFILE | O_WRONLY, 0600);
+        if (probe < 0) GTEST_SKIP() << "the file system has no unnamed temporary files";
+        ::close(probe);
+    }
+    std::string f = dir.File("a.c");
+    WriteBytes(f, "original");
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct rlimit small {4096, 4096}, none {0, 0};
+        ::setrlimit(RLIMIT_CORE, &none);
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        ::signal(SIGXFSZ, SIG_DFL);
+        WriteFileBytes(f, std::string(100000, 'n'));
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_EQ(ReadBytes(f), "original");
+    EXPECT_TRUE(Others(dir, {"a.c"}).empty());
+}
+
+TEST(SafeWrite, TemporaryFileNames) {
+    for (const char* name : {".a.c.pinlore-Ab12Cd", ".x.pinlore-000000"}) EXPECT_TRUE(IsTemporaryFileName(name)) << name;
+    for (const char* name : {"a.c.pinlore-Ab12Cd", ".a.c.pinlore-backup-Ab12Cd", ".a.c.pinlore-Ab12C", ".a.c.pinlore-Ab1.Cd",
+                             ".a.c", ".pinlore-"})
+        EXPECT_FALSE(IsTemporaryFileName(name)) << name;
 }
 
 // A write that fails halfway (the file size limit stops it) leaves the

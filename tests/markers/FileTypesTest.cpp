@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "markers/SourceFileOperation.h"
 #include "service/IniFile.h"
 #include "support/TestSupport.h"
 
@@ -66,7 +67,8 @@ TEST(FileTypes, LookupsMasksAndFilters) {
         "Plain=*.c|/*|*/|True\n"
         "Off=*.txt|#||False\n"
         "Braces=*.pas;*.dpr|{|}|True\n"
-        "NoExt=|{|}|True\n");
+        "NoExt=|{|}|True\n"
+        "UnDefine=*.none|<!--|-->|False\n");
     EXPECT_EQ(EnabledFileTypeNames(s.Ini), (TStringList{"Slashes", "Plain", "Braces", "NoExt"}));
     struct Case {
         std::string ext, type;
@@ -76,7 +78,17 @@ TEST(FileTypes, LookupsMasksAndFilters) {
         {".txt", "UnDefine"},                                                          // disabled
         {"", "UnDefine"},   {".java", "UnDefine"},
     };
-    for (const auto& c : cases) EXPECT_EQ(FileTypeOfExt(s.Ini, c.ext), c.type) << c.ext;
+    // The delimiters a file gets are those of the type the lookup names (the
+    // value stored under "UnDefine" for an extension no type claims).
+    SetFileTypeSettings(&s.Ini);
+    for (const auto& c : cases) {
+        EXPECT_EQ(FileTypeOfExt(s.Ini, c.ext), c.type) << c.ext;
+        const std::string value = FileTypeValue(s.Ini, c.type);
+        auto& op = OperationForExt(c.ext);
+        EXPECT_EQ(op.CommentStart, ValueCommentStart(value)) << c.ext;
+        EXPECT_EQ(op.CommentFinish, ValueCommentFinish(value)) << c.ext;
+    }
+    SetFileTypeSettings(nullptr);
 
     EXPECT_EQ(FileTypeValue(s.Ini, "braces"), "*.pas;*.dpr|{|}|True");
     EXPECT_EQ(FileTypeValue(s.Ini, "Missing"), "");

@@ -79,6 +79,29 @@ bool PlainIsTrue(std::string value) {
     return SameText(value.substr(b), "true");
 }
 
+// The record a marker line reads as (no owner, no extension).
+PlainRecord PlainRead(const std::string& line) {
+    std::string body = Op::ExtractTagValue("-M-", line);
+    PlainRecord r;
+    r.Title = PlainUnescape(Op::ExtractTagValue("-C-", body));
+    r.TypePath = PlainUnescape(Op::ExtractTagValue("-T-", body));
+    r.Hint = PlainUnescape(Op::ExtractTagValue("-H-", body));
+    if (!r.Title.empty() && r.Title[0] == '-') {
+        r.TitlePrefix = "-";
+        r.Title.erase(0, 1);
+    }
+    if (r.TypePath.empty()) r.TypePath = "UnDefine";
+    if (r.TypePath.back() != '\\') r.TypePath += '\\';
+    if (r.Title.empty()) r.Title = "Unname";
+    return r;
+}
+
+// What the read marker of a line says: none, not read, read.
+int PlainReadState(const std::string& line) {
+    if (!PlainHasPair(line, "-R-")) return 0;
+    return PlainIsTrue(Op::ExtractTagValue("-R-", line)) ? 2 : 1;
+}
+
 // The listing of the file fileName holding bytes.
 PlainListing PlainList(const std::string& fileName, const std::string& bytes, const std::string& ext,
                        const std::string& start, const std::string& finish) {
@@ -97,20 +120,10 @@ PlainListing PlainList(const std::string& fileName, const std::string& bytes, co
     for (auto& line : lines) {
         if (!PlainHasPair(line, "-M-")) continue;
         std::string body = Op::ExtractTagValue("-M-", line);
-        PlainRecord r;
-        r.OwnerFile = fileName;
-        r.Title = PlainUnescape(Op::ExtractTagValue("-C-", body));
-        r.TypePath = PlainUnescape(Op::ExtractTagValue("-T-", body));
-        r.Hint = PlainUnescape(Op::ExtractTagValue("-H-", body));
-        if (!r.Title.empty() && r.Title[0] == '-') {
-            r.TitlePrefix = "-";
-            r.Title.erase(0, 1);
-        }
-        if (r.TypePath.empty()) r.TypePath = "UnDefine";
-        if (r.TypePath.back() != '\\') r.TypePath += '\\';
-        if (r.Title.empty()) r.Title = "Unname";
-        r.FileExt = ext;
+        PlainRecord r = PlainRead(line);
         out.Records.push_back(r);
+        out.Records.back().OwnerFile = fileName;
+        out.Records.back().FileExt = ext;
 
         TCodeInfoObj record;
         record.Title = r.Title;
@@ -122,6 +135,13 @@ PlainListing PlainList(const std::string& fileName, const std::string& bytes, co
         if (SameText(stored, composed)) continue;
         std::string replaced = ReplaceText(line, stored, composed);
         if (replaced == line) continue;
+        // The new line must read as the old one did and stay as it is at the
+        // next listing; otherwise the line is left alone.
+        if (!PlainHasPair(replaced, "-M-") || !(PlainRead(replaced) == r) ||
+            PlainReadState(replaced) != PlainReadState(line))
+            continue;
+        std::string storedAgain = op.WrapComment(Op::WrapTag("-M-", Op::ExtractTagValue("-M-", replaced)));
+        if (!SameText(storedAgain, composed) && ReplaceText(replaced, storedAgain, composed) != replaced) continue;
         line = replaced;
         changed = true;
     }
@@ -414,6 +434,59 @@ TEST(ListMarkersDifferential, AgreesWithAPlainListingOnGeneratedFiles) {
     // The generator must keep reaching both paths.
     EXPECT_GT(written, 300);
     EXPECT_GT(markers, 3000);
+}
+
+// A listing reaches a fixed point at once: listing again what the first
+// listing wrote changes no byte and reads the same markers.
+TEST(ListMarkersDifferential, ASecondListingChangesNothing) {
+    test::TempDir dir;
+    test::WriteBytes(dir.File("pinlore.INI"), kSettings);
+    TIniFile settings(dir.File("pinlore.INI"));
+    SetFileTypeSettings(&settings);
+    struct Cleanup {
+        ~Cleanup() {
+            SetFileTypeSettings(nullptr);
+            FreeSharedOperation();
+        }
+    } cleanup;
+    auto records = [](const TDataObjList& list) {
+        std::vector<PlainRecord> out;
+        for (int i = 0; i < list.Count(); ++i) {
+            auto* r = static_cast<const TCodeInfoObj*>(list.Item(i));
+            out.push_back({r->Title, r->TitlePrefix, r->TypePath, r->Hint, r->OwnerFile, r->FileExt});
+        }
+        return out;
+    };
+
+    Generator generate(7031);
+    int written = 0;
+    for (int n = 0; n < 2000; ++n) {
+        const Kind& kind = kKinds[n % std::size(kKinds)];
+        const std::string path = dir.File(kind.Name);
+        const std::string original = generate.File(kind);
+        test::WriteBytes(path, original);
+        bool readFirst = false, readSecond = false;
+        auto first = records(*ListMarkersOfFile(path, readFirst));
+        const std::string once = test::ReadBytes(path);
+        written += once != original;
+        auto second = records(*ListMarkersOfFile(path, readSecond));
+        ASSERT_EQ(test::ReadBytes(path), once) << "file #" << n << ": '" << Escaped(original) << "'";
+        ASSERT_TRUE(first == second) << "file #" << n << ": '" << Escaped(original) << "'";
+        ASSERT_EQ(readFirst, readSecond) << "file #" << n;
+    }
+    EXPECT_GT(written, 200);
+
+    // Values holding tag texts: the canonical line would read otherwise, so
+    // the line stays as it stands.
+    const std::string grows = "{<-M-><-C->see <-T-> below</-C-><-T->Net</-T-></-M->}\n";
+    for (const std::string& text : {grows, "{<-M-><-C->a</-M->b</-C-></-M->}\n"s,
+                                    "{<-M-><-H->x</-R-></-H-><-C-><-R->true</-C-></-M->}\n"s}) {
+        const std::string path = dir.File("t.pas");
+        test::WriteBytes(path, text);
+        bool read = false;
+        ListMarkersOfFile(path, read);
+        EXPECT_EQ(test::ReadBytes(path), text) << Escaped(text);
+    }
 }
 
 }  // namespace

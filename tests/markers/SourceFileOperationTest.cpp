@@ -357,15 +357,40 @@ TEST(FileOperations, UnreadableFilesStopWithTheFileNamed) {
     EXPECT_TRUE(std::filesystem::is_directory(fx.Dir.File("dir.pas")));
 }
 
+// Read-only binds whoever runs the program, root included. A listing that
+// takes the failed rewrite gives the markers as the file holds them.
 TEST(FileOperations, ReadOnlyFileIsNotWritten) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not bind root";
     Fixture fx;
-    std::string path = fx.File("ro.pas", "{<-M-><-C->A</-C-></-M->}\n" + kA + "\n");
+    const std::string text = "{<-M-><-C->A</-C-></-M->}\n" + kA + "\n";
+    std::string path = fx.File("ro.pas", text);
     ::chmod(path.c_str(), 0444);
     bool read = false;
     EXPECT_THROW(ListMarkersOfFile(path, read), EFileError);
     EXPECT_THROW(RemoveMarkerFromFile(Record("A", "B\\", "", path)), EFileError);
-    EXPECT_EQ(ReadBytes(path), "{<-M-><-C->A</-C-></-M->}\n" + kA + "\n");
+    EXPECT_EQ(ReadBytes(path), text);
+
+    std::optional<EFileError> failure;
+    auto list = ListMarkersOfFile(path, read, {.RewriteError = &failure});
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->FileName, path);
+    EXPECT_EQ(failure->ErrorCode, EACCES);
+    ASSERT_EQ(list->Count(), 2);
+    EXPECT_EQ(list->ItemAs<TCodeInfoObj>(0)->TypePath, "UnDefine\\");
+    EXPECT_EQ(list->ItemAs<TCodeInfoObj>(1)->TypePath, "B\\");
+    EXPECT_EQ(ReadBytes(path), text);
+
+    // Made writable, the file is normalised and gets the owner's write bit;
+    // a later listing that writes nothing leaves the bits alone.
+    list = ListMarkersOfFile(path, read, {.MakeWritable = true, .RewriteError = &failure});
+    EXPECT_FALSE(failure.has_value());
+    EXPECT_EQ(ReadBytes(path), "{<-M-><-C->A</-C-><-T->UnDefine\\</-T-><-H-></-H-></-M->}\n" + kA + "\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    ::chmod(path.c_str(), 0444);
+    ListMarkersOfFile(path, read, {.MakeWritable = true});
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace pinlore {
 namespace {
 
@@ -80,6 +82,38 @@ TEST(StringOps, ReplaceAndTrim) {
     EXPECT_EQ(ExtractFileExt("/a.d/b.Pas"), ".Pas");
     EXPECT_EQ(ExtractFileExt("/a.d/b"), "");
     EXPECT_EQ(ExtractFileExt("b.tar.gz"), ".gz");
+}
+
+// Long parts are searched another way than short ones; both must find what
+// a plain search finds, overlapping near-matches included.
+TEST(StringOps, LongPartsAreFoundAsShortOnesAre) {
+    auto plainFind = [](const std::string& text, const std::string& part, std::size_t from, bool fold) {
+        for (std::size_t i = from; i + part.size() <= text.size(); ++i)
+            if (fold ? SameText(text.substr(i, part.size()), part) : text.compare(i, part.size(), part) == 0) return i;
+        return std::string::npos;
+    };
+    auto plainReplace = [&](const std::string& text, const std::string& part, const std::string& by, bool fold) {
+        std::string out;
+        std::size_t start = 0;
+        for (std::size_t p; (p = plainFind(text, part, start, fold)) != std::string::npos; start = p + part.size())
+            out += text.substr(start, p - start) + by;
+        return out + text.substr(start);
+    };
+    std::mt19937 rng(4242);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const std::string pieces[] = {"{<-M->", "{<-m->", "a", "A", "ab", "\xff"};
+    for (int round = 0; round < 400; ++round) {
+        std::string part, text;
+        while (part.size() <= 64) part += pieces[pick(6)];
+        for (int n = pick(30); n > 0; --n) part += pieces[pick(6)];
+        for (int n = pick(4); n > 0; --n) text += part.substr(0, static_cast<std::size_t>(pick(static_cast<int>(part.size()))));
+        for (int n = pick(60); n > 0; --n) text += pick(8) ? pieces[pick(6)] : (pick(2) ? part : AsciiUpperCase(part));
+        ASSERT_GT(part.size(), 64u);
+        std::size_t from = static_cast<std::size_t>(pick(8));
+        EXPECT_EQ(FindText(text, part, from), plainFind(text, part, from, true)) << round;
+        EXPECT_EQ(ReplaceText(text, part, "#"), plainReplace(text, part, "#", true)) << round;
+        EXPECT_EQ(ReplaceAll(text, part, "#"), plainReplace(text, part, "#", false)) << round;
+    }
 }
 
 }  // namespace

@@ -72,6 +72,26 @@ TEST(IniFile, WritesKeepOrderCommentsAndLineBreaks) {
     EXPECT_EQ(ini.ReadInteger("C", "k", 7), 7);  // not a number
 }
 
+// Some editors save the file with a UTF-8 byte order mark: the first section
+// must still be found, and the mark stays when the file is written.
+TEST(IniFile, ByteOrderMarkIsSkippedAndKept) {
+    TempDir dir;
+    std::string f = dir.File("s.ini");
+    const std::string bom = "\xEF\xBB\xBF";
+    WriteBytes(f, bom + "[FileType]\r\nBraces=*.pas|{|}|True\r\n[Setup]\r\nk=v\r\n");
+    TIniFile ini(f);
+    EXPECT_EQ(ini.ReadSections(), (TStringList{"FileType", "Setup"}));
+    EXPECT_EQ(ini.ReadSectionValues("FileType"), (TStringList{"Braces=*.pas|{|}|True"}));
+    ini.WriteString("FileType", "Slashes", "*.c|//||True");
+    EXPECT_EQ(ReadBytes(f),
+              bom + "[FileType]\r\nBraces=*.pas|{|}|True\r\nSlashes=*.c|//||True\r\n[Setup]\r\nk=v\r\n");
+
+    // Only a mark at the very start is one.
+    WriteBytes(f, "[S]\n" + bom + "k=v\n");
+    EXPECT_EQ(ini.ReadString("S", "k", "none"), "none");
+    EXPECT_EQ(ini.ReadString("S", bom + "k", "none"), "v");
+}
+
 TEST(IniFile, SeesChangesMadeByOthers) {
     TempDir dir;
     std::string f = dir.File("s.ini");
