@@ -30,6 +30,7 @@
 #include "ui/dialogs/RecordItem.h"
 #include "ui/dialogs/TreeComboBox.h"
 #include "ui/dialogs/TreeUtils.h"
+#include "ui/main/WindowState.h"
 
 namespace pinlore {
 
@@ -71,7 +72,13 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent), ImgListBar(32, {}) {
 }
 
 TMain::~TMain() {
-    SaveWindowState();
+    // Closing and Exit have saved the state already; a window destroyed
+    // otherwise saves it here. Nothing may leave a destructor.
+    if (StateSaved_) return;
+    try {
+        SaveWindowState();
+    } catch (...) {
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -624,16 +631,19 @@ int TMain::CheckedHighlighterIndex() const {
 
 TLastSetup TMain::ReadWindowState() {
     TIniFile& ini = Settings();
+    auto text = [&ini](const char* key, const std::string& defaultValue) {
+        return DecodeStateText(ini.ReadString(kSection, key, EncodeStateText(defaultValue)));
+    };
     TLastSetup s;
     s.FullScreen = TextToBool(ini.ReadString(kSection, "FullScreen", "0"), false);
     s.LastPageIndex = InRange(ini.ReadInteger(kSection, "LastPageIndex", 0), 2);
-    s.LastFileName = ini.ReadString(kSection, "LastFileName", "");
-    s.LastCppCodeTypeText = ini.ReadString(kSection, "LastCppCodeTypeText", "");
-    s.LastTypePath = ini.ReadString(kSection, "LastTypePath", "");
-    s.LastSearchKey = ini.ReadString(kSection, "LastSearchKey", "");
-    s.OpenFilePath = ini.ReadString(kSection, "OpenFilePath", DefaultOpenFilePath());
+    s.LastFileName = text("LastFileName", "");
+    s.LastCppCodeTypeText = text("LastCppCodeTypeText", "");
+    s.LastTypePath = text("LastTypePath", "");
+    s.LastSearchKey = text("LastSearchKey", "");
+    s.OpenFilePath = text("OpenFilePath", DefaultOpenFilePath());
     s.LastHighterIndex = InRange(ini.ReadInteger(kSection, "LastHighterIndex", 0), 14);
-    s.LastListStrTitle = ini.ReadString(kSection, "LastListStrTitle", "");
+    s.LastListStrTitle = text("LastListStrTitle", "");
     s.LastListPageIndex = static_cast<int>(ini.ReadInteger(kSection, "LastListPageIndex", 0));
     return s;
 }
@@ -674,19 +684,33 @@ TLastSetup TMain::CurrentWindowState() const {
 
 void TMain::SaveWindowState() {
     if (!PublicModule()) return;
-    const TLastSetup s = CurrentWindowState();
-    TIniFile& ini = Settings();
-    ini.WriteString(kSection, "FullScreen", s.FullScreen ? "-1" : "0");
-    ini.WriteInteger(kSection, "LastPageIndex", s.LastPageIndex);
-    ini.WriteString(kSection, "LastFileName", s.LastFileName);
-    ini.WriteString(kSection, "LastCppCodeTypeText", s.LastCppCodeTypeText);
-    ini.WriteString(kSection, "LastTypePath", s.LastTypePath);
-    ini.WriteString(kSection, "LastSearchKey", s.LastSearchKey);
-    ini.WriteString(kSection, "OpenFilePath", s.OpenFilePath);
-    ini.WriteInteger(kSection, "LastHighterIndex", s.LastHighterIndex);
-    ini.WriteInteger(kSection, "LastListPageIndex", s.LastListPageIndex);
-    ini.WriteString(kSection, "LastListStrTitle", s.LastListStrTitle);
+    // Every key is written even when one of them fails; the first failure is
+    // reported once. Texts are stored in a form that reads back (WindowState.h).
+    std::string failure;
+    auto put = [&failure](const char* key, const std::string& value) {
+        try {
+            Settings().WriteString(kSection, key, value);
+        } catch (const std::exception& e) {
+            if (failure.empty()) failure = e.what();
+        }
+    };
+    try {
+        const TLastSetup s = CurrentWindowState();
+        put("FullScreen", s.FullScreen ? "-1" : "0");
+        put("LastPageIndex", std::to_string(s.LastPageIndex));
+        put("LastFileName", EncodeStateText(s.LastFileName));
+        put("LastCppCodeTypeText", EncodeStateText(s.LastCppCodeTypeText));
+        put("LastTypePath", EncodeStateText(s.LastTypePath));
+        put("LastSearchKey", EncodeStateText(s.LastSearchKey));
+        put("OpenFilePath", EncodeStateText(s.OpenFilePath));
+        put("LastHighterIndex", std::to_string(s.LastHighterIndex));
+        put("LastListPageIndex", std::to_string(s.LastListPageIndex));
+        put("LastListStrTitle", EncodeStateText(s.LastListStrTitle));
+    } catch (const std::exception& e) {
+        if (failure.empty()) failure = e.what();
+    }
     // The editor settings of [Setup Editor] are written by the editor pages.
+    if (!failure.empty()) UserReport().ShowError("The window state could not be saved: " + failure);
 }
 
 // ---------------------------------------------------------------------------
@@ -708,8 +732,10 @@ void TMain::actFullScreenExecute() {
 }
 
 void TMain::actExitExecute() {
-    // Ends the event loop at once: no close question; the destructor still
-    // saves the window state.
+    // Ends the event loop at once: no close question, but the window state is
+    // saved while the window is whole.
+    SaveWindowState();
+    StateSaved_ = true;
     QCoreApplication::exit(0);
 }
 
@@ -767,10 +793,13 @@ bool TMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMain::closeEvent(QCloseEvent* event) {
-    if (ClosePages())
-        event->accept();
-    else
+    if (!ClosePages()) {
         event->ignore();
+        return;
+    }
+    SaveWindowState();
+    StateSaved_ = true;
+    event->accept();
 }
 
 // ---------------------------------------------------------------------------

@@ -61,7 +61,7 @@ class TMain : public QMainWindow {
 public:
     // Runs the start-up sequence; the data module must exist.
     explicit TMain(QWidget* parent = nullptr);
-    // Writes the window state (also after Exit).
+    // Writes the window state unless closing or Exit did.
     ~TMain() override;
 
     static TLastSetup ReadWindowState();
@@ -180,6 +180,7 @@ private:
     QAction* NewAction(const char* name, const char* icon = nullptr);
 
     bool Shown_ = false;
+    bool StateSaved_ = false;  // by closing or Exit
 };
 
 }  // namespace pinlore

@@ -204,6 +204,49 @@ TEST_F(MainWindowTest, StateRoundTripsThroughTheTenKeys) {
     EXPECT_EQ(again.OpenFilePath, "/src");
 }
 
+TEST_F(MainWindowTest, ClosingSavesTextsWithLineBreaksInAFormThatReadsBack) {
+    // A type path may hold a line break (an escaped one in a marker line).
+    AddMarker("Odd", "Two\nLines\\Inner\\", "/src/odd.c");
+    {
+        TMain main;
+        main.show();
+        ASSERT_TRUE(SelectNodeByPath(main.tvType, QStringLiteral("Two\nLines\\Inner\\"), false));
+        main.edtSearchKey->setText(QStringLiteral("pasted\nkey"));
+        main.CbbCodeTypePath->SetText(QStringLiteral(" \"quoted\" "));
+        main.OpenFilePath = "/src/new\nfolder";
+        main.CheckHighlighter(3);
+        EXPECT_TRUE(main.close());
+        // What changes after closing is not written again.
+        main.edtSearchKey->setText(QStringLiteral("later"));
+    }
+    EXPECT_TRUE(Report.Errors.empty());
+    for (const char* key : {"LastTypePath", "LastSearchKey", "LastCppCodeTypeText", "OpenFilePath"})
+        EXPECT_EQ(Ini(key).find('\n'), std::string::npos) << key;
+    EXPECT_EQ(Ini("LastHighterIndex"), "3");  // keys after the odd ones are written too
+    EXPECT_EQ(Ini("LastListStrTitle"), "");
+
+    const TLastSetup s = TMain::ReadWindowState();
+    EXPECT_EQ(s.LastTypePath, "Two\nLines\\Inner\\");
+    EXPECT_EQ(s.LastSearchKey, "pasted\nkey");
+    EXPECT_EQ(s.LastCppCodeTypeText, " \"quoted\" ");
+    EXPECT_EQ(s.OpenFilePath, "/src/new\nfolder");
+    TMain again;
+    EXPECT_EQ(NodePath(again.tvType->currentItem()), QStringLiteral("Two\nLines\\Inner\\"));
+    EXPECT_EQ(again.edtSearchKey->text(), QStringLiteral("pasted\nkey"));
+}
+
+TEST_F(MainWindowTest, ASettingsFileThatCannotBeWrittenIsReportedNotThrown) {
+    auto main = std::make_unique<TMain>();
+    // The settings file turns into a folder: every write fails.
+    std::filesystem::remove(IniFileName());
+    std::filesystem::create_directory(IniFileName());
+    EXPECT_NO_THROW(main->actExitExecute());
+    ASSERT_EQ(Report.Errors.size(), 1u);
+    EXPECT_NE(Report.Errors[0].find("The window state could not be saved"), std::string::npos);
+    EXPECT_NO_THROW(main.reset());
+    EXPECT_EQ(Report.Errors.size(), 1u);
+}
+
 TEST_F(MainWindowTest, StoredIndexesOutOfRangeFallBackToTheDefaults) {
     struct Case { const char* page; const char* highlighter; int pageShown; int highlighterShown; };
     const Case cases[] = {{"7", "22", 0, 0}, {"-1", "-3", 0, 0}, {"x", "15", 0, 0}, {"1", "14", 1, 14}};
