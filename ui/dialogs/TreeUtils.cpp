@@ -36,15 +36,10 @@ const QCollator& SortCollator() {
     return collator;
 }
 
+// Type paths compare ignoring letter case and nothing else: full-width and
+// half-width letters, kana of both kinds and ligatures stay distinct.
 bool SameText(const QString& a, const QString& b, Qt::CaseSensitivity cs) {
-    if (cs == Qt::CaseSensitive) return a == b;
-    if (a.compare(b, Qt::CaseInsensitive) == 0) return true;
-    static const QCollator collator = [] {
-        QCollator c(CollationLocale());
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
-    return collator.compare(a, b) == 0;
+    return a.compare(b, cs) == 0;
 }
 
 bool TextLess(const QString& a, const QString& b) {

@@ -70,6 +70,28 @@ TEST(TreePaths, FindingByPathAcceptsBothFormsAndIgnoresCase) {
         EXPECT_EQ(FindNodeByPath(&tree, QString::fromLatin1(path)), found ? b : nullptr) << path;
 }
 
+TEST(TreePaths, TypeTextsCompareIgnoringLetterCaseOnly) {
+    struct Case { const char* a; const char* b; bool same; };
+    const Case cases[] = {
+        {"Parser", "PARSER", true},
+        {"\u00c4rger", "\u00e4RGER", true},          // letters beyond ASCII fold too
+        {"\u03a3\u039f\u03a6\u0399\u0391", "\u03c3\u03bf\u03c6\u03b9\u03b1", true},
+        {"\uff21pi", "Api", false},                  // full-width and half-width letters
+        {"\uff76\uff85", "\u30ab\u30ca", false},     // half-width and full-width kana
+        {"\u304b\u306a", "\u30ab\u30ca", false},     // hiragana and katakana
+        {"\ufb01le", "file", false},                 // a ligature and its letters
+        {"cafe", "caf\u00e9", false},
+    };
+    for (const Case& c : cases) {
+        QTreeWidget tree;
+        QTreeWidgetItem* first = AddNodePath(&tree, QString::fromUtf8(c.a));
+        QTreeWidgetItem* second = AddNodePath(&tree, QString::fromUtf8(c.b));
+        EXPECT_EQ(first == second, c.same) << c.a << " / " << c.b;
+        EXPECT_EQ(FindNodeByPath(&tree, QString::fromUtf8(c.b)), second) << c.b;
+        EXPECT_EQ(tree.topLevelItemCount(), c.same ? 1 : 2) << c.a;
+    }
+}
+
 TEST(TreePaths, AddingMergesIntoExistingNodes) {
     QTreeWidget tree;
     QTreeWidgetItem* b = AddNodePath(&tree, QStringLiteral(" A\\B\\ "));
