@@ -164,18 +164,19 @@ TEST_F(TreeFillTest, TypeTreeMergesCustomTypesAndLibraryTypes) {
     AddMarker("Lex", "Parsing\\Lexer\\", "/src/lex.c");
     AddMarker("Lex2", "parsing\\lexer\\", "/src/lex.cpp");
     AddMarker("Sort", "Algorithms\\", "/src/sort.c");
+    AddMarker("Kept", "OLD\\Sub\\", "/src/old.c");  // joins the node the tree had
 
     QTreeWidget tree;
     PrepareTypeTree(&tree);
     AddNodePath(&tree, QStringLiteral("Old"));
     FillTypeTree(&tree);
-    EXPECT_EQ(Dump(&tree), QStringLiteral("Algorithms\nCustom\n  Only\nOld\nParsing\n  Lexer\n"));
+    EXPECT_EQ(Dump(&tree), QStringLiteral("Algorithms\nCustom\n  Only\nOld\n  Sub\nParsing\n  Lexer\n"));
     EXPECT_TRUE(tree.updatesEnabled());
 
     TTreeComboBox combo;
     FillTypeCombo(&combo);
     EXPECT_EQ(Dump(combo.Model()),
-              QStringLiteral("<All>\nAlgorithms\nCustom\n  Only\nparsing\n  lexer\nParsing\n  Lexer\n"));
+              QStringLiteral("<All>\nAlgorithms\nCustom\n  Only\nOLD\n  Sub\nparsing\n  lexer\nParsing\n  Lexer\n"));
 }
 
 TEST_F(TreeFillTest, FileTreeFiltersAndPruningAgree) {
@@ -183,15 +184,16 @@ TEST_F(TreeFillTest, FileTreeFiltersAndPruningAgree) {
     AddFileRecord("/work/app/util.c", false);
     AddFileRecord("/work/lib/x.pas", false);
     AddFileRecord("/work/docs/read.py", true);
+    AddFileRecord("/work/App/Main.c", false);  // letter case counts in file paths
 
     QTreeWidget all, read, unread;
     SetFileTreeImages(&all);
     ASSERT_TRUE(FillFileTree(&all, 0));
-    EXPECT_EQ(Dump(&all), QStringLiteral("work\n  app\n    main.c:3\n    util.c:2\n  docs\n    read.py:3\n  lib\n    x.pas:2\n"));
+    EXPECT_EQ(Dump(&all), QStringLiteral("work\n  app\n    main.c:3\n    util.c:2\n  App\n    Main.c:2\n  docs\n    read.py:3\n  lib\n    x.pas:2\n"));
     FillFileTree(&read, 1);
     EXPECT_EQ(Dump(&read), QStringLiteral("work\n  app\n    main.c:3\n  docs\n    read.py:3\n"));
     FillFileTree(&unread, 2);
-    EXPECT_EQ(Dump(&unread), QStringLiteral("work\n  app\n    util.c:2\n  lib\n    x.pas:2\n"));
+    EXPECT_EQ(Dump(&unread), QStringLiteral("work\n  app\n    util.c:2\n  App\n    Main.c:2\n  lib\n    x.pas:2\n"));
 
     PruneFileTree(&all, fndUnreadFile);
     EXPECT_EQ(Dump(&all), Dump(&unread));
