@@ -673,7 +673,9 @@ TLastSetup TMain::CurrentWindowState() const {
     s.LastPageIndex = pgc->currentIndex();
     if (TPublicModule* module = PublicModule()) s.LastFileName = module->LastFileName;
     s.LastCppCodeTypeText = CbbCodeTypePath->Text().toStdString();
-    s.LastTypePath = NodePath(tvType->currentItem()).toStdString();
+    // The selected node: Tab makes a node current without selecting it.
+    const QList<QTreeWidgetItem*> selected = tvType->selectedItems();
+    s.LastTypePath = selected.isEmpty() ? std::string() : NodePath(selected.first()).toStdString();
     s.LastSearchKey = edtSearchKey->text().toStdString();
     s.OpenFilePath = OpenFilePath;
     s.LastHighterIndex = CheckedHighlighterIndex();

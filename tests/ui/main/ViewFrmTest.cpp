@@ -247,6 +247,23 @@ TEST_F(MainWindowTest, ASettingsFileThatCannotBeWrittenIsReportedNotThrown) {
     EXPECT_EQ(Report.Errors.size(), 1u);
 }
 
+TEST_F(MainWindowTest, TheTypePathSavedIsTheSelectedNodesNotTheCurrentOne) {
+    AddMarker("Lex", "Parsing\\Lexer\\", "/src/lex.c");
+    AddMarker("Sort", "Algorithms\\", "/src/sort.c");
+    TMain main;
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    // Tab into the tree: the first node becomes current, nothing is selected.
+    main.tvType->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(main.tvType->currentItem(), main.tvType->topLevelItem(0));
+    ASSERT_TRUE(main.tvType->selectedItems().isEmpty());
+    EXPECT_EQ(main.CurrentWindowState().LastTypePath, "");
+
+    SelectNodeByPath(main.tvType, QStringLiteral("Parsing\\Lexer"), false);
+    EXPECT_EQ(main.CurrentWindowState().LastTypePath, "Parsing\\Lexer\\");
+}
+
 TEST_F(MainWindowTest, StoredIndexesOutOfRangeFallBackToTheDefaults) {
     struct Case { const char* page; const char* highlighter; int pageShown; int highlighterShown; };
     const Case cases[] = {{"7", "22", 0, 0}, {"-1", "-3", 0, 0}, {"x", "15", 0, 0}, {"1", "14", 1, 14}};
