@@ -19,6 +19,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -231,6 +232,7 @@ void TMain::CreateControls() {
     lvPasFiles->setIconSize(QSize(20, 20));
     lvPasFiles->setProperty(kFavouriteImageProperty, QIcon(IconPixmap(QStringLiteral("favourites"), 20)));
     top->addWidget(lvPasFiles);
+    lvPasFiles->installEventFilter(this);  // its columns are sized when it first shows
 
     pnlRightBottom = new QWidget(splHSplitter);
     pnlRightBottom->setObjectName(QStringLiteral("pnlRightBottom"));
@@ -604,7 +606,13 @@ void TMain::showEvent(QShowEvent* event) {
     Shown_ = true;
     const int h = pnlLeft->height() / 2;
     splHSplitter->setSizes({h, std::max(splHSplitter->height() - h - splHSplitter->handleWidth(), 0)});
-    // The marker list's columns take two thirds of its real width each.
+    if (lvPasFiles->isVisible()) SizeMarkerListColumns();
+}
+
+// The marker list's columns take two thirds of its real width each. A list
+// hidden at start (full screen) gets them when it first shows.
+void TMain::SizeMarkerListColumns() {
+    ListColumnsSized_ = true;
     const int w = lvPasFiles->width() * 2 / 3;
     for (int i = 0; i < lvPasFiles->columnCount(); ++i) lvPasFiles->setColumnWidth(i, w);
 }
@@ -791,6 +799,12 @@ void TMain::pgcChange(int index) {
 
 bool TMain::eventFilter(QObject* watched, QEvent* event) {
     if (watched == TabSheet3 && event->type() == QEvent::Resize) LayoutFindPage();
+    if (watched == lvPasFiles && event->type() == QEvent::Show && Shown_ && !ListColumnsSized_) {
+        // The panels around it are laid out again after it shows: size the
+        // columns once they have their widths.
+        ListColumnsSized_ = true;
+        QTimer::singleShot(0, this, [this] { SizeMarkerListColumns(); });
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

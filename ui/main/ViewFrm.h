@@ -178,9 +178,11 @@ private:
     void SetActionTexts();
     void InitWindowState();
     QAction* NewAction(const char* name, const char* icon = nullptr);
+    void SizeMarkerListColumns();
 
     bool Shown_ = false;
     bool StateSaved_ = false;  // by closing or Exit
+    bool ListColumnsSized_ = false;
 };
 
 }  // namespace pinlore

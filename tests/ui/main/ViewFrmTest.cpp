@@ -309,6 +309,23 @@ TEST_F(MainWindowTest, FullScreenHidesTheSideParts) {
     EXPECT_FALSE(main.MmFullScreen->isChecked());
 }
 
+TEST_F(MainWindowTest, MarkerListColumnsAreSizedWhenTheListFirstShows) {
+    for (const char* fullScreen : {"0", "-1"}) {
+        SCOPED_TRACE(fullScreen);
+        SetIni("FullScreen", fullScreen);
+        TMain main;
+        main.resize(1000, 700);
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        if (main.FullScreen) main.actFullScreen->trigger();
+        QApplication::processEvents();
+        ASSERT_TRUE(main.lvPasFiles->isVisible());
+        ASSERT_GT(main.lvPasFiles->columnCount(), 0);
+        EXPECT_GT(main.lvPasFiles->width(), 600);
+        EXPECT_NEAR(main.lvPasFiles->columnWidth(0), main.lvPasFiles->width() * 2 / 3, 2);
+    }
+}
+
 TEST_F(MainWindowTest, FindPageHasThreeAlignedRowsAndPagesMoveTheFocus) {
     TMain main;
     main.resize(1000, 700);
