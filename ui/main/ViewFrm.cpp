@@ -406,6 +406,9 @@ void TMain::CreateMenus() {
     MmShow = menu("MmShow");
     MmShow->addAction(actFullScreen);
     MmFullScreen = actFullScreen;
+    // A menu draws an item's icon in place of its check mark: this item shows
+    // the check mark (the tool buttons keep the icon).
+    actFullScreen->setIconVisibleInMenu(false);
 
     MMView = menu("MMView");
     MMView->addActions({actShowBookMarkList, actBrowseCodeOfFile});

@@ -309,6 +309,35 @@ TEST_F(MainWindowTest, FullScreenHidesTheSideParts) {
     EXPECT_FALSE(main.MmFullScreen->isChecked());
 }
 
+TEST_F(MainWindowTest, TheFullScreenMenuItemShowsItsCheckMark) {
+    TMain main;
+    main.actFullScreen->trigger();
+    ASSERT_TRUE(main.MmFullScreen->isChecked());
+    auto picture = [](QMenu* menu) {
+        menu->popup(QPoint(0, 0));
+        QApplication::processEvents();
+        const QImage image = menu->grab().toImage();
+        menu->hide();
+        return image;
+    };
+    // The item's check column looks like that of a plain checked item: a
+    // check mark, no picture in its place.
+    QMenu plain;
+    plain.setFont(main.MmShow->font());
+    QAction twin(main.MmFullScreen->text());
+    twin.setShortcut(main.MmFullScreen->shortcut());
+    twin.setCheckable(true);
+    twin.setChecked(true);
+    plain.addAction(&twin);
+    const QImage shown = picture(main.MmShow);
+    shown.save(QStringLiteral(PINLORE_SHOT_DIR "/main_menu_full_screen.png"));
+    const QImage ref = picture(&plain);
+    // The check column: the first 24 pixels of the item.
+    ASSERT_EQ(shown.height(), ref.height());
+    const QRect column(0, 0, 24, ref.height());
+    EXPECT_EQ(shown.copy(column), ref.copy(column));
+}
+
 TEST_F(MainWindowTest, MarkerListColumnsAreSizedWhenTheListFirstShows) {
     for (const char* fullScreen : {"0", "-1"}) {
         SCOPED_TRACE(fullScreen);
