@@ -230,7 +230,7 @@ void TMain::CreateControls() {
     lvPasFiles->setSelectionMode(QAbstractItemView::SingleSelection);
     lvPasFiles->setSortingEnabled(false);
     lvPasFiles->setIconSize(QSize(20, 20));
-    lvPasFiles->setProperty(kFavouriteImageProperty, QIcon(IconPixmap(QStringLiteral("favourites"), 20)));
+    lvPasFiles->setProperty(kFavouriteImageProperty, AppIcon(QStringLiteral("favourites")));
     top->addWidget(lvPasFiles);
     lvPasFiles->installEventFilter(this);  // its columns are sized when it first shows
 
@@ -499,6 +499,7 @@ QToolButton* TMain::ToolButton(const char* name) const {
 
 void TMain::SetControlTexts() {
     setWindowTitle(QStringLiteral("Pinlore"));
+    setWindowIcon(ProgramIcon());
     chkSearchInList->setText(QStringLiteral("Find in List"));
     pgc->setTabText(0, QStringLiteral("Type"));
     pgc->setTabText(1, QStringLiteral("Dir"));

@@ -106,6 +106,8 @@ TEST_F(MainWindowTest, ActionsCarryTheirCaptionsHintsAndShortcuts) {
 TEST_F(MainWindowTest, ControlTextsMenusAndToolBarsInTheirOrder) {
     TMain main;
     EXPECT_EQ(main.windowTitle(), QStringLiteral("Pinlore"));
+    EXPECT_EQ(main.windowIcon().pixmap(64, 64).toImage(), ProgramIcon().pixmap(64, 64).toImage());
+    EXPECT_FALSE(main.windowIcon().pixmap(64, 64).isNull());
     QStringList titles;
     for (QAction* a : main.Mnu->actions()) titles << a->text();
     EXPECT_EQ(titles, QStringList({"&File", "&Edit", "&Marker", "&View", "&List", "&Tool", "&Help"}));
