@@ -263,15 +263,30 @@ void TMain::CreateControls() {
     statBar = new QStatusBar(this);
     statBar->setObjectName(QStringLiteral("statBar"));
     setStatusBar(statBar);
-    statPanel0 = new QLabel(statBar);
+    // The two panels and, after them, the hints of the control under the
+    // mouse. A status bar hides its ordinary widgets while it shows a message
+    // (every hint is one): the panels sit in a permanent part, and the
+    // messages are shown in the hint area beside them.
+    auto* panels = new QWidget(statBar);
+    panels->setObjectName(QStringLiteral("statPanels"));
+    auto* row = new QHBoxLayout(panels);
+    row->setContentsMargins(0, 0, 0, 0);
+    statPanel0 = new QLabel(panels);
     statPanel0->setObjectName(QStringLiteral("statPanel0"));
     statPanel0->setFixedWidth(100);
     statPanel0->setAlignment(Qt::AlignCenter);
-    statPanel1 = new QLabel(statBar);
+    statPanel1 = new QLabel(panels);
     statPanel1->setObjectName(QStringLiteral("statPanel1"));
     statPanel1->setFixedWidth(250);
-    statBar->addWidget(statPanel0);
-    statBar->addWidget(statPanel1);
+    auto* hint = new QLabel(panels);
+    hint->setObjectName(QStringLiteral("statHint"));
+    hint->setMinimumWidth(0);
+    hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(statPanel0);
+    row->addWidget(statPanel1);
+    row->addWidget(hint, 1);
+    statBar->addPermanentWidget(panels, 1);
+    connect(statBar, &QStatusBar::messageChanged, hint, &QLabel::setText);
 }
 
 QAction* TMain::NewAction(const char* name, const char* icon) {

@@ -340,6 +340,26 @@ TEST_F(MainWindowTest, TheFullScreenMenuItemShowsItsCheckMark) {
     EXPECT_EQ(shown.copy(column), ref.copy(column));
 }
 
+TEST_F(MainWindowTest, HintsShowBesideTheCountNotInItsPlace) {
+    TMain main;
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    auto* hint = main.statBar->findChild<QLabel*>(QStringLiteral("statHint"));
+    ASSERT_NE(hint, nullptr);
+    // What hovering a tool button or a menu item does.
+    main.actOpenSourceFile->showStatusText(main.ToolButton("RTBtnLoadFile"));
+    main.actFullScreen->showStatusText(main.Mnu);
+    QApplication::processEvents();
+    EXPECT_EQ(hint->text(), QStringLiteral("Full Screen"));
+    EXPECT_TRUE(main.statPanel0->isVisible());
+    EXPECT_TRUE(main.statPanel1->isVisible());
+    EXPECT_EQ(main.StatusPanelText(0), QStringLiteral("[Count]0"));
+    EXPECT_GE(hint->x(), main.statPanel1->x() + main.statPanel1->width());
+    test::Shot(main.statBar, QStringLiteral("main_status_bar_hint"));
+    main.statBar->clearMessage();
+    EXPECT_EQ(hint->text(), QString());
+}
+
 TEST_F(MainWindowTest, MarkerListColumnsAreSizedWhenTheListFirstShows) {
     for (const char* fullScreen : {"0", "-1"}) {
         SCOPED_TRACE(fullScreen);
