@@ -480,6 +480,7 @@ void TMain::CreateToolBars() {
             button->setFixedSize(40, 40);
             button->setIconSize(QSize(32, 32));
             button->setAutoRaise(true);
+            button->setFocusPolicy(Qt::NoFocus);  // as in other desktop programs: Tab skips tool buttons
             if (QByteArray(name) == "RTBtnFindText") {
                 // Runs the full screen command but does not show its state:
                 // only the editor bar's button stays down in full screen mode.

@@ -360,6 +360,39 @@ TEST_F(MainWindowTest, HintsShowBesideTheCountNotInItsPlace) {
     EXPECT_EQ(hint->text(), QString());
 }
 
+TEST_F(MainWindowTest, TabStepsThroughTheTreesListAndFindControlsNotTheToolButtons) {
+    TMain main;
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    for (QToolButton* b : main.findChildren<QToolButton*>())
+        if (b->isVisible()) EXPECT_FALSE(b->focusPolicy() & Qt::TabFocus) << b->objectName().toStdString();
+
+    // The widgets Tab reaches from the type tree, on the Type page and on the
+    // Find page.
+    auto cycle = [&main](QWidget* start) {
+        start->setFocus(Qt::TabFocusReason);
+        QList<QWidget*> seen;
+        for (int i = 0; i < 30; ++i) {
+            QWidget* w = QApplication::focusWidget();
+            if (!w || seen.contains(w)) break;
+            seen << w;
+            QTest::keyClick(w, Qt::Key_Tab);
+        }
+        return seen;
+    };
+    const QList<QWidget*> typePage = cycle(main.tvType);
+    for (QWidget* w : typePage) EXPECT_EQ(qobject_cast<QToolButton*>(w), nullptr) << w->objectName().toStdString();
+    EXPECT_TRUE(typePage.contains(main.lvPasFiles));
+    EXPECT_TRUE(typePage.contains(main.pgc->tabBar()));
+    main.pgc->setCurrentIndex(2);
+    const QList<QWidget*> findPage = cycle(main.edtSearchKey);
+    for (QWidget* w : {static_cast<QWidget*>(main.btnSearch), static_cast<QWidget*>(main.chkSearchInList),
+                       static_cast<QWidget*>(main.CbbCodeTypePath), static_cast<QWidget*>(main.lvPasFiles)})
+        EXPECT_TRUE(findPage.contains(w)) << w->objectName().toStdString();
+    EXPECT_LE(findPage.size(), 10);
+}
+
 TEST_F(MainWindowTest, MarkerListColumnsAreSizedWhenTheListFirstShows) {
     for (const char* fullScreen : {"0", "-1"}) {
         SCOPED_TRACE(fullScreen);
