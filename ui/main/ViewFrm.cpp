@@ -25,7 +25,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "service/IniFile.h"
 #include "service/Reload.h"
 #include "ui/dialogs/ListUtils.h"
 #include "ui/dialogs/RecordItem.h"
@@ -39,7 +38,6 @@ int LastListPageIndex = 0;
 std::string LastListStrTitle;
 
 namespace {
-constexpr const char* kSection = "MainForm";
 
 QFrame* Strip(QWidget* parent, const char* name, int height) {
     auto* f = new QFrame(parent);
@@ -49,22 +47,6 @@ QFrame* Strip(QWidget* parent, const char* name, int height) {
     return f;
 }
 
-// Text to boolean as the settings file has it: "0"/"-1" (any number),
-// "True"/"False"; anything else gives the default.
-bool TextToBool(const std::string& text, bool defaultValue) {
-    const QString t = QString::fromStdString(text).trimmed();
-    bool isNumber = false;
-    const long long n = t.toLongLong(&isNumber);
-    if (isNumber) return n != 0;
-    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return true;
-    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) return false;
-    return defaultValue;
-}
-
-// Out-of-range stored indexes fall back to the default (0).
-int InRange(long long value, int last) {
-    return value >= 0 && value <= last ? static_cast<int>(value) : 0;
-}
 }  // namespace
 
 TMain::TMain(QWidget* parent) : QMainWindow(parent), ImgListBar(32, {}) {
@@ -657,25 +639,6 @@ int TMain::CheckedHighlighterIndex() const {
     return 0;
 }
 
-TLastSetup TMain::ReadWindowState() {
-    TIniFile& ini = Settings();
-    auto text = [&ini](const char* key, const std::string& defaultValue) {
-        return DecodeStateText(ini.ReadString(kSection, key, EncodeStateText(defaultValue)));
-    };
-    TLastSetup s;
-    s.FullScreen = TextToBool(ini.ReadString(kSection, "FullScreen", "0"), false);
-    s.LastPageIndex = InRange(ini.ReadInteger(kSection, "LastPageIndex", 0), 2);
-    s.LastFileName = text("LastFileName", "");
-    s.LastCppCodeTypeText = text("LastCppCodeTypeText", "");
-    s.LastTypePath = text("LastTypePath", "");
-    s.LastSearchKey = text("LastSearchKey", "");
-    s.OpenFilePath = text("OpenFilePath", DefaultOpenFilePath());
-    s.LastHighterIndex = InRange(ini.ReadInteger(kSection, "LastHighterIndex", 0), 14);
-    s.LastListStrTitle = text("LastListStrTitle", "");
-    s.LastListPageIndex = static_cast<int>(ini.ReadInteger(kSection, "LastListPageIndex", 0));
-    return s;
-}
-
 std::string DefaultOpenFilePath() { return QDir::homePath().toStdString(); }
 
 void TMain::ApplyWindowState(const TLastSetup& s) {
@@ -689,58 +652,10 @@ void TMain::ApplyWindowState(const TLastSetup& s) {
     SelectNodeByPath(tvDirTree, QString::fromStdString(s.LastFileName), false, kFilePathRules);
     edtSearchKey->setText(QString::fromStdString(s.LastSearchKey));  // 6.
     RestoreMarkerList(s.LastListPageIndex, s.LastListStrTitle);     // 7.
-    pgc->setCurrentIndex(InRange(s.LastPageIndex, 2));               // 8.
+    pgc->setCurrentIndex(StateIndexInRange(s.LastPageIndex, 2));               // 8.
     UpdatePageState();                                               // 9.
     OpenFilePath = s.OpenFilePath;                                   // 10.
     CheckHighlighter(s.LastHighterIndex);                            // 11.
-}
-
-TLastSetup TMain::CurrentWindowState() const {
-    TLastSetup s;
-    s.FullScreen = FullScreen;
-    s.LastPageIndex = pgc->currentIndex();
-    if (TPublicModule* module = PublicModule()) s.LastFileName = module->LastFileName;
-    s.LastCppCodeTypeText = CbbCodeTypePath->Text().toStdString();
-    // The selected node: Tab makes a node current without selecting it.
-    const QList<QTreeWidgetItem*> selected = tvType->selectedItems();
-    s.LastTypePath = selected.isEmpty() ? std::string() : NodePath(selected.first()).toStdString();
-    s.LastSearchKey = edtSearchKey->text().toStdString();
-    s.OpenFilePath = OpenFilePath;
-    s.LastHighterIndex = CheckedHighlighterIndex();
-    s.LastListPageIndex = LastListPageIndex;
-    s.LastListStrTitle = LastListStrTitle;
-    return s;
-}
-
-void TMain::SaveWindowState() {
-    if (!PublicModule()) return;
-    // Every key is written even when one of them fails; the first failure is
-    // reported once. Texts are stored in a form that reads back (WindowState.h).
-    std::string failure;
-    auto put = [&failure](const char* key, const std::string& value) {
-        try {
-            Settings().WriteString(kSection, key, value);
-        } catch (const std::exception& e) {
-            if (failure.empty()) failure = e.what();
-        }
-    };
-    try {
-        const TLastSetup s = CurrentWindowState();
-        put("FullScreen", s.FullScreen ? "-1" : "0");
-        put("LastPageIndex", std::to_string(s.LastPageIndex));
-        put("LastFileName", EncodeStateText(s.LastFileName));
-        put("LastCppCodeTypeText", EncodeStateText(s.LastCppCodeTypeText));
-        put("LastTypePath", EncodeStateText(s.LastTypePath));
-        put("LastSearchKey", EncodeStateText(s.LastSearchKey));
-        put("OpenFilePath", EncodeStateText(s.OpenFilePath));
-        put("LastHighterIndex", std::to_string(s.LastHighterIndex));
-        put("LastListPageIndex", std::to_string(s.LastListPageIndex));
-        put("LastListStrTitle", EncodeStateText(s.LastListStrTitle));
-    } catch (const std::exception& e) {
-        if (failure.empty()) failure = e.what();
-    }
-    // The editor settings of [Setup Editor] are written by the editor pages.
-    if (!failure.empty()) UserReport().ShowError("The window state could not be saved: " + failure);
 }
 
 // ---------------------------------------------------------------------------

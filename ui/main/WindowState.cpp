@@ -1,8 +1,22 @@
 #include "ui/main/WindowState.h"
 
+#include <QLineEdit>
+#include <QList>
+#include <QString>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <stdexcept>
+
+#include "service/IniFile.h"
+#include "ui/dialogs/TreeComboBox.h"
+#include "ui/dialogs/TreeUtils.h"
+#include "ui/main/ViewFrm.h"
+
 namespace pinlore {
 
 namespace {
+
+constexpr const char* kSection = "MainForm";
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
 
@@ -80,6 +94,90 @@ std::string DecodeStateText(std::string_view stored) {
         }
     }
     return out;
+}
+
+bool StateTextToBool(const std::string& text, bool defaultValue) {
+    const QString t = QString::fromStdString(text).trimmed();
+    bool isNumber = false;
+    const long long n = t.toLongLong(&isNumber);
+    if (isNumber) return n != 0;
+    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return true;
+    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) return false;
+    return defaultValue;
+}
+
+int StateIndexInRange(long long value, int last) {
+    return value >= 0 && value <= last ? static_cast<int>(value) : 0;
+}
+
+// ---------------------------------------------------------------------------
+// The window's side
+
+TLastSetup TMain::ReadWindowState() {
+    TIniFile& ini = Settings();
+    auto text = [&ini](const char* key, const std::string& defaultValue) {
+        return DecodeStateText(ini.ReadString(kSection, key, EncodeStateText(defaultValue)));
+    };
+    TLastSetup s;
+    s.FullScreen = StateTextToBool(ini.ReadString(kSection, "FullScreen", "0"), false);
+    s.LastPageIndex = StateIndexInRange(ini.ReadInteger(kSection, "LastPageIndex", 0), 2);
+    s.LastFileName = text("LastFileName", "");
+    s.LastCppCodeTypeText = text("LastCppCodeTypeText", "");
+    s.LastTypePath = text("LastTypePath", "");
+    s.LastSearchKey = text("LastSearchKey", "");
+    s.OpenFilePath = text("OpenFilePath", DefaultOpenFilePath());
+    s.LastHighterIndex = StateIndexInRange(ini.ReadInteger(kSection, "LastHighterIndex", 0), 14);
+    s.LastListStrTitle = text("LastListStrTitle", "");
+    s.LastListPageIndex = static_cast<int>(ini.ReadInteger(kSection, "LastListPageIndex", 0));
+    return s;
+}
+
+TLastSetup TMain::CurrentWindowState() const {
+    TLastSetup s;
+    s.FullScreen = FullScreen;
+    s.LastPageIndex = pgc->currentIndex();
+    if (TPublicModule* module = PublicModule()) s.LastFileName = module->LastFileName;
+    s.LastCppCodeTypeText = CbbCodeTypePath->Text().toStdString();
+    // The selected node: Tab makes a node current without selecting it.
+    const QList<QTreeWidgetItem*> selected = tvType->selectedItems();
+    s.LastTypePath = selected.isEmpty() ? std::string() : NodePath(selected.first()).toStdString();
+    s.LastSearchKey = edtSearchKey->text().toStdString();
+    s.OpenFilePath = OpenFilePath;
+    s.LastHighterIndex = CheckedHighlighterIndex();
+    s.LastListPageIndex = LastListPageIndex;
+    s.LastListStrTitle = LastListStrTitle;
+    return s;
+}
+
+void TMain::SaveWindowState() {
+    if (!PublicModule()) return;
+    // Every key is written even when one of them fails; the first failure is
+    // reported once. Texts are stored in a form that reads back (WindowState.h).
+    std::string failure;
+    auto put = [&failure](const char* key, const std::string& value) {
+        try {
+            Settings().WriteString(kSection, key, value);
+        } catch (const std::exception& e) {
+            if (failure.empty()) failure = e.what();
+        }
+    };
+    try {
+        const TLastSetup s = CurrentWindowState();
+        put("FullScreen", s.FullScreen ? "-1" : "0");
+        put("LastPageIndex", std::to_string(s.LastPageIndex));
+        put("LastFileName", EncodeStateText(s.LastFileName));
+        put("LastCppCodeTypeText", EncodeStateText(s.LastCppCodeTypeText));
+        put("LastTypePath", EncodeStateText(s.LastTypePath));
+        put("LastSearchKey", EncodeStateText(s.LastSearchKey));
+        put("OpenFilePath", EncodeStateText(s.OpenFilePath));
+        put("LastHighterIndex", std::to_string(s.LastHighterIndex));
+        put("LastListPageIndex", std::to_string(s.LastListPageIndex));
+        put("LastListStrTitle", EncodeStateText(s.LastListStrTitle));
+    } catch (const std::exception& e) {
+        if (failure.empty()) failure = e.what();
+    }
+    // The editor settings of [Setup Editor] are written by the editor pages.
+    if (!failure.empty()) UserReport().ShowError("The window state could not be saved: " + failure);
 }
 
 }  // namespace pinlore
