@@ -1,6 +1,9 @@
 #include "ui/dialogs/TreeComboBox.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QProxyStyle>
+#include <QStyleFactory>
 #include <QStandardItemModel>
 #include <QStylePainter>
 #include <QTreeView>
@@ -9,7 +12,30 @@
 
 namespace pinlore {
 
+namespace {
+
+// The application's style, except that the drop-down is a list below the
+// combo that keeps to maxVisibleItems rows and scrolls. (Styles that show the
+// drop-down over the combo ignore maxVisibleItems and let a long tree fill the
+// screen.)
+class TListDropDownStyle : public QProxyStyle {
+public:
+    explicit TListDropDownStyle(QStyle* base) : QProxyStyle(base) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_ComboBox_Popup) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+}  // namespace
+
 TTreeComboBox::TTreeComboBox(QWidget* parent) : QComboBox(parent) {
+    if (QStyle* base = QStyleFactory::create(QApplication::style()->name())) {
+        auto* style = new TListDropDownStyle(base);
+        style->setParent(this);
+        setStyle(style);
+    }
     Model_ = new QStandardItemModel(this);
     View_ = new QTreeView(this);
     View_->setHeaderHidden(true);

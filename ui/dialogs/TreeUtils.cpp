@@ -1,6 +1,7 @@
 #include "ui/dialogs/TreeUtils.h"
 
 #include <QCollator>
+#include <QHash>
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
@@ -36,15 +37,10 @@ const QCollator& SortCollator() {
     return collator;
 }
 
+// Type paths compare ignoring letter case and nothing else: full-width and
+// half-width letters, kana of both kinds and ligatures stay distinct.
 bool SameText(const QString& a, const QString& b, Qt::CaseSensitivity cs) {
-    if (cs == Qt::CaseSensitive) return a == b;
-    if (a.compare(b, Qt::CaseInsensitive) == 0) return true;
-    static const QCollator collator = [] {
-        QCollator c(CollationLocale());
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
-    return collator.compare(a, b) == 0;
+    return a.compare(b, cs) == 0;
 }
 
 bool TextLess(const QString& a, const QString& b) {
@@ -72,6 +68,46 @@ private:
 };
 
 QString FromStd(const std::string& s) { return QString::fromStdString(s); }
+
+// The nodes of a tree by parent and text, for fills that add many paths: a
+// lookup in place of a scan of the parent's children for every part. Texts
+// that compare ignoring letter case are kept case folded.
+class TNodeIndex {
+public:
+    TNodeIndex(QTreeWidget* tree, const TPathRules& rules) : Tree_(tree), Rules_(rules) {
+        std::function<void(QTreeWidgetItem*)> add = [&](QTreeWidgetItem* node) {
+            const std::pair<QTreeWidgetItem*, QString> key{node->parent(), Key(node->text(0))};
+            if (!Nodes_.contains(key)) Nodes_.insert(key, node);  // the first of a text wins, as in a scan
+            for (int i = 0; i < node->childCount(); ++i) add(node->child(i));
+        };
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) add(tree->topLevelItem(i));
+    }
+
+    // As AddNodePath.
+    QTreeWidgetItem* AddPath(const QString& path) {
+        QTreeWidgetItem* node = nullptr;
+        const QStringList parts = ReadPath(TrimControls(path), Rules_.Separator);
+        for (const QString& part : parts) {
+            QTreeWidgetItem*& slot = Nodes_[{node, Key(part)}];
+            if (!slot) {
+                slot = new QTreeWidgetItem(QStringList{part});
+                if (node)
+                    node->addChild(slot);
+                else
+                    Tree_->addTopLevelItem(slot);
+            }
+            node = slot;
+        }
+        return node;
+    }
+
+private:
+    QString Key(const QString& text) const { return Rules_.Case == Qt::CaseSensitive ? text : text.toCaseFolded(); }
+
+    QTreeWidget* Tree_;
+    TPathRules Rules_;
+    QHash<std::pair<QTreeWidgetItem*, QString>, QTreeWidgetItem*> Nodes_;
+};
 
 class TTreeImageDelegate : public QStyledItemDelegate {
 public:
@@ -279,12 +315,13 @@ void SetFileTreeImages(QTreeWidget* tree) {
 
 void FillTypeTree(QTreeWidget* tree) {
     const TUpdateSuspension suspended(tree);
-    for (const std::string& line : LoadCustomTypes()) AddNodePath(tree, FromStd(line));
+    TNodeIndex index(tree, kTypePathRules);
+    for (const std::string& line : LoadCustomTypes()) index.AddPath(FromStd(line));
     ProgressStep(20);
     LibraryFactory().RebuildTypeTable();
     std::unique_ptr<TDataObjList> types = LoadList(TCodeTypeObj::ClassRef);
     for (int i = 0; i < types->Count(); ++i) {
-        AddNodePath(tree, FromStd(types->ItemAs<TCodeTypeObj>(i)->TypePath));
+        index.AddPath(FromStd(types->ItemAs<TCodeTypeObj>(i)->TypePath));
         types->Items[static_cast<std::size_t>(i)].reset();
         ProgressStep(20 + i);
     }
@@ -309,9 +346,10 @@ bool FillFileTree(QTreeWidget* tree, int filter) {
     if (filter == 1) condition = std::string(lib::kIsRead) + "=True";
     if (filter == 2) condition = std::string(lib::kIsRead) + "=False";
     std::unique_ptr<TDataObjList> files = LoadList(TFileInfoObj::ClassRef, condition);
+    TNodeIndex index(tree, kFilePathRules);
     for (int i = 0; i < files->Count(); ++i) {
         const auto* file = files->ItemAs<TFileInfoObj>(i);
-        if (QTreeWidgetItem* node = AddNodePath(tree, FromStd(file->FullPath), kFilePathRules))
+        if (QTreeWidgetItem* node = index.AddPath(FromStd(file->FullPath)))
             SetNodeData(node, (file->IsRead ? 1 : 0) + 2);
         ProgressStep(60 + i);
     }

@@ -56,6 +56,7 @@ private:
 int StartPinlore() {
     QApplication::setApplicationName(QStringLiteral("Pinlore"));
     QApplication::setApplicationDisplayName(QStringLiteral("Pinlore"));
+    QApplication::setWindowIcon(ProgramIcon());  // every window's, and the task bar's
     if (!dynamic_cast<TPinloreStyle*>(QApplication::style())) QApplication::setStyle(new TPinloreStyle);
     TCoreHooks hooks;
 

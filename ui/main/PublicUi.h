@@ -23,11 +23,16 @@ namespace pinlore {
 // Registers the compiled-in pictures (done by every routine that needs them).
 void InitUiResources();
 
-// A picture of the program's icon set at one size: images/<name>.svg drawn
-// at size x size pixels. Unknown names give a null pixmap.
-QPixmap IconPixmap(const QString& name, int size);
-// The same picture at 16 and 32 pixels.
+// A picture of the program's icon set at one size: icons/<name>.svg drawn
+// at size x size pixels for a screen of the given pixel ratio (0: the
+// application's), so that it is sharp on a scaled screen. Unknown names give
+// a null pixmap.
+QPixmap IconPixmap(const QString& name, int size, qreal ratio = 0);
+// The same picture as an icon, drawn at whatever size and pixel ratio it is
+// shown. Unknown names give a null icon.
 QIcon AppIcon(const QString& name);
+// The program's own icon (window and task bar).
+QIcon ProgramIcon();
 
 // A list of pictures of one size, addressed by index.
 class TImageList {
@@ -36,13 +41,13 @@ public:
     // An empty name leaves its slot without a picture.
     TImageList(int size, std::initializer_list<const char*> names);
     int Size() const { return Size_; }
-    int Count() const { return static_cast<int>(Images_.size()); }
+    int Count() const { return static_cast<int>(Names_.size()); }
     QIcon Icon(int index) const;
     QPixmap Pixmap(int index) const;
 
 private:
     int Size_ = 16;
-    QList<QPixmap> Images_;
+    QList<QString> Names_;
 };
 
 class TPublicUiParts : public TModuleUiParts {

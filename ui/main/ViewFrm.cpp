@@ -19,17 +19,18 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "service/IniFile.h"
 #include "service/Reload.h"
 #include "ui/dialogs/ListUtils.h"
 #include "ui/dialogs/RecordItem.h"
 #include "ui/dialogs/TreeComboBox.h"
 #include "ui/dialogs/TreeUtils.h"
+#include "ui/main/WindowState.h"
 
 namespace pinlore {
 
@@ -37,7 +38,6 @@ int LastListPageIndex = 0;
 std::string LastListStrTitle;
 
 namespace {
-constexpr const char* kSection = "MainForm";
 
 QFrame* Strip(QWidget* parent, const char* name, int height) {
     auto* f = new QFrame(parent);
@@ -47,22 +47,6 @@ QFrame* Strip(QWidget* parent, const char* name, int height) {
     return f;
 }
 
-// Text to boolean as the settings file has it: "0"/"-1" (any number),
-// "True"/"False"; anything else gives the default.
-bool TextToBool(const std::string& text, bool defaultValue) {
-    const QString t = QString::fromStdString(text).trimmed();
-    bool isNumber = false;
-    const long long n = t.toLongLong(&isNumber);
-    if (isNumber) return n != 0;
-    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return true;
-    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) return false;
-    return defaultValue;
-}
-
-// Out-of-range stored indexes fall back to the default (0).
-int InRange(long long value, int last) {
-    return value >= 0 && value <= last ? static_cast<int>(value) : 0;
-}
 }  // namespace
 
 TMain::TMain(QWidget* parent) : QMainWindow(parent), ImgListBar(32, {}) {
@@ -71,7 +55,13 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent), ImgListBar(32, {}) {
 }
 
 TMain::~TMain() {
-    SaveWindowState();
+    // Closing and Exit have saved the state already; a window destroyed
+    // otherwise saves it here. Nothing may leave a destructor.
+    if (StateSaved_) return;
+    try {
+        SaveWindowState();
+    } catch (...) {
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -222,8 +212,9 @@ void TMain::CreateControls() {
     lvPasFiles->setSelectionMode(QAbstractItemView::SingleSelection);
     lvPasFiles->setSortingEnabled(false);
     lvPasFiles->setIconSize(QSize(20, 20));
-    lvPasFiles->setProperty(kFavouriteImageProperty, QIcon(IconPixmap(QStringLiteral("favourites"), 20)));
+    lvPasFiles->setProperty(kFavouriteImageProperty, AppIcon(QStringLiteral("favourites")));
     top->addWidget(lvPasFiles);
+    lvPasFiles->installEventFilter(this);  // its columns are sized when it first shows
 
     pnlRightBottom = new QWidget(splHSplitter);
     pnlRightBottom->setObjectName(QStringLiteral("pnlRightBottom"));
@@ -254,15 +245,30 @@ void TMain::CreateControls() {
     statBar = new QStatusBar(this);
     statBar->setObjectName(QStringLiteral("statBar"));
     setStatusBar(statBar);
-    statPanel0 = new QLabel(statBar);
+    // The two panels and, after them, the hints of the control under the
+    // mouse. A status bar hides its ordinary widgets while it shows a message
+    // (every hint is one): the panels sit in a permanent part, and the
+    // messages are shown in the hint area beside them.
+    auto* panels = new QWidget(statBar);
+    panels->setObjectName(QStringLiteral("statPanels"));
+    auto* row = new QHBoxLayout(panels);
+    row->setContentsMargins(0, 0, 0, 0);
+    statPanel0 = new QLabel(panels);
     statPanel0->setObjectName(QStringLiteral("statPanel0"));
     statPanel0->setFixedWidth(100);
     statPanel0->setAlignment(Qt::AlignCenter);
-    statPanel1 = new QLabel(statBar);
+    statPanel1 = new QLabel(panels);
     statPanel1->setObjectName(QStringLiteral("statPanel1"));
     statPanel1->setFixedWidth(250);
-    statBar->addWidget(statPanel0);
-    statBar->addWidget(statPanel1);
+    auto* hint = new QLabel(panels);
+    hint->setObjectName(QStringLiteral("statHint"));
+    hint->setMinimumWidth(0);
+    hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(statPanel0);
+    row->addWidget(statPanel1);
+    row->addWidget(hint, 1);
+    statBar->addPermanentWidget(panels, 1);
+    connect(statBar, &QStatusBar::messageChanged, hint, &QLabel::setText);
 }
 
 QAction* TMain::NewAction(const char* name, const char* icon) {
@@ -397,6 +403,9 @@ void TMain::CreateMenus() {
     MmShow = menu("MmShow");
     MmShow->addAction(actFullScreen);
     MmFullScreen = actFullScreen;
+    // A menu draws an item's icon in place of its check mark: this item shows
+    // the check mark (the tool buttons keep the icon).
+    actFullScreen->setIconVisibleInMenu(false);
 
     MMView = menu("MMView");
     MMView->addActions({actShowBookMarkList, actBrowseCodeOfFile});
@@ -453,6 +462,7 @@ void TMain::CreateToolBars() {
             button->setFixedSize(40, 40);
             button->setIconSize(QSize(32, 32));
             button->setAutoRaise(true);
+            button->setFocusPolicy(Qt::NoFocus);  // as in other desktop programs: Tab skips tool buttons
             if (QByteArray(name) == "RTBtnFindText") {
                 // Runs the full screen command but does not show its state:
                 // only the editor bar's button stays down in full screen mode.
@@ -487,6 +497,7 @@ QToolButton* TMain::ToolButton(const char* name) const {
 
 void TMain::SetControlTexts() {
     setWindowTitle(QStringLiteral("Pinlore"));
+    setWindowIcon(ProgramIcon());
     chkSearchInList->setText(QStringLiteral("Find in List"));
     pgc->setTabText(0, QStringLiteral("Type"));
     pgc->setTabText(1, QStringLiteral("Dir"));
@@ -597,7 +608,13 @@ void TMain::showEvent(QShowEvent* event) {
     Shown_ = true;
     const int h = pnlLeft->height() / 2;
     splHSplitter->setSizes({h, std::max(splHSplitter->height() - h - splHSplitter->handleWidth(), 0)});
-    // The marker list's columns take two thirds of its real width each.
+    if (lvPasFiles->isVisible()) SizeMarkerListColumns();
+}
+
+// The marker list's columns take two thirds of its real width each. A list
+// hidden at start (full screen) gets them when it first shows.
+void TMain::SizeMarkerListColumns() {
+    ListColumnsSized_ = true;
     const int w = lvPasFiles->width() * 2 / 3;
     for (int i = 0; i < lvPasFiles->columnCount(); ++i) lvPasFiles->setColumnWidth(i, w);
 }
@@ -622,22 +639,6 @@ int TMain::CheckedHighlighterIndex() const {
     return 0;
 }
 
-TLastSetup TMain::ReadWindowState() {
-    TIniFile& ini = Settings();
-    TLastSetup s;
-    s.FullScreen = TextToBool(ini.ReadString(kSection, "FullScreen", "0"), false);
-    s.LastPageIndex = InRange(ini.ReadInteger(kSection, "LastPageIndex", 0), 2);
-    s.LastFileName = ini.ReadString(kSection, "LastFileName", "");
-    s.LastCppCodeTypeText = ini.ReadString(kSection, "LastCppCodeTypeText", "");
-    s.LastTypePath = ini.ReadString(kSection, "LastTypePath", "");
-    s.LastSearchKey = ini.ReadString(kSection, "LastSearchKey", "");
-    s.OpenFilePath = ini.ReadString(kSection, "OpenFilePath", DefaultOpenFilePath());
-    s.LastHighterIndex = InRange(ini.ReadInteger(kSection, "LastHighterIndex", 0), 14);
-    s.LastListStrTitle = ini.ReadString(kSection, "LastListStrTitle", "");
-    s.LastListPageIndex = static_cast<int>(ini.ReadInteger(kSection, "LastListPageIndex", 0));
-    return s;
-}
-
 std::string DefaultOpenFilePath() { return QDir::homePath().toStdString(); }
 
 void TMain::ApplyWindowState(const TLastSetup& s) {
@@ -651,42 +652,10 @@ void TMain::ApplyWindowState(const TLastSetup& s) {
     SelectNodeByPath(tvDirTree, QString::fromStdString(s.LastFileName), false, kFilePathRules);
     edtSearchKey->setText(QString::fromStdString(s.LastSearchKey));  // 6.
     RestoreMarkerList(s.LastListPageIndex, s.LastListStrTitle);     // 7.
-    pgc->setCurrentIndex(InRange(s.LastPageIndex, 2));               // 8.
+    pgc->setCurrentIndex(StateIndexInRange(s.LastPageIndex, 2));               // 8.
     UpdatePageState();                                               // 9.
     OpenFilePath = s.OpenFilePath;                                   // 10.
     CheckHighlighter(s.LastHighterIndex);                            // 11.
-}
-
-TLastSetup TMain::CurrentWindowState() const {
-    TLastSetup s;
-    s.FullScreen = FullScreen;
-    s.LastPageIndex = pgc->currentIndex();
-    if (TPublicModule* module = PublicModule()) s.LastFileName = module->LastFileName;
-    s.LastCppCodeTypeText = CbbCodeTypePath->Text().toStdString();
-    s.LastTypePath = NodePath(tvType->currentItem()).toStdString();
-    s.LastSearchKey = edtSearchKey->text().toStdString();
-    s.OpenFilePath = OpenFilePath;
-    s.LastHighterIndex = CheckedHighlighterIndex();
-    s.LastListPageIndex = LastListPageIndex;
-    s.LastListStrTitle = LastListStrTitle;
-    return s;
-}
-
-void TMain::SaveWindowState() {
-    if (!PublicModule()) return;
-    const TLastSetup s = CurrentWindowState();
-    TIniFile& ini = Settings();
-    ini.WriteString(kSection, "FullScreen", s.FullScreen ? "-1" : "0");
-    ini.WriteInteger(kSection, "LastPageIndex", s.LastPageIndex);
-    ini.WriteString(kSection, "LastFileName", s.LastFileName);
-    ini.WriteString(kSection, "LastCppCodeTypeText", s.LastCppCodeTypeText);
-    ini.WriteString(kSection, "LastTypePath", s.LastTypePath);
-    ini.WriteString(kSection, "LastSearchKey", s.LastSearchKey);
-    ini.WriteString(kSection, "OpenFilePath", s.OpenFilePath);
-    ini.WriteInteger(kSection, "LastHighterIndex", s.LastHighterIndex);
-    ini.WriteInteger(kSection, "LastListPageIndex", s.LastListPageIndex);
-    ini.WriteString(kSection, "LastListStrTitle", s.LastListStrTitle);
-    // The editor settings of [Setup Editor] are written by the editor pages.
 }
 
 // ---------------------------------------------------------------------------
@@ -708,8 +677,10 @@ void TMain::actFullScreenExecute() {
 }
 
 void TMain::actExitExecute() {
-    // Ends the event loop at once: no close question; the destructor still
-    // saves the window state.
+    // Ends the event loop at once: no close question, but the window state is
+    // saved while the window is whole.
+    SaveWindowState();
+    StateSaved_ = true;
     QCoreApplication::exit(0);
 }
 
@@ -763,14 +734,23 @@ void TMain::pgcChange(int index) {
 
 bool TMain::eventFilter(QObject* watched, QEvent* event) {
     if (watched == TabSheet3 && event->type() == QEvent::Resize) LayoutFindPage();
+    if (watched == lvPasFiles && event->type() == QEvent::Show && Shown_ && !ListColumnsSized_) {
+        // The panels around it are laid out again after it shows: size the
+        // columns once they have their widths.
+        ListColumnsSized_ = true;
+        QTimer::singleShot(0, this, [this] { SizeMarkerListColumns(); });
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
 void TMain::closeEvent(QCloseEvent* event) {
-    if (ClosePages())
-        event->accept();
-    else
+    if (!ClosePages()) {
         event->ignore();
+        return;
+    }
+    SaveWindowState();
+    StateSaved_ = true;
+    event->accept();
 }
 
 // ---------------------------------------------------------------------------

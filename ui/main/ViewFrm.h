@@ -61,7 +61,7 @@ class TMain : public QMainWindow {
 public:
     // Runs the start-up sequence; the data module must exist.
     explicit TMain(QWidget* parent = nullptr);
-    // Writes the window state (also after Exit).
+    // Writes the window state unless closing or Exit did.
     ~TMain() override;
 
     static TLastSetup ReadWindowState();
@@ -178,8 +178,11 @@ private:
     void SetActionTexts();
     void InitWindowState();
     QAction* NewAction(const char* name, const char* icon = nullptr);
+    void SizeMarkerListColumns();
 
     bool Shown_ = false;
+    bool StateSaved_ = false;  // by closing or Exit
+    bool ListColumnsSized_ = false;
 };
 
 }  // namespace pinlore

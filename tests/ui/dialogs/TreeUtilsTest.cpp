@@ -70,6 +70,28 @@ TEST(TreePaths, FindingByPathAcceptsBothFormsAndIgnoresCase) {
         EXPECT_EQ(FindNodeByPath(&tree, QString::fromLatin1(path)), found ? b : nullptr) << path;
 }
 
+TEST(TreePaths, TypeTextsCompareIgnoringLetterCaseOnly) {
+    struct Case { const char* a; const char* b; bool same; };
+    const Case cases[] = {
+        {"Parser", "PARSER", true},
+        {"\u00c4rger", "\u00e4RGER", true},          // letters beyond ASCII fold too
+        {"\u03a3\u039f\u03a6\u0399\u0391", "\u03c3\u03bf\u03c6\u03b9\u03b1", true},
+        {"\uff21pi", "Api", false},                  // full-width and half-width letters
+        {"\uff76\uff85", "\u30ab\u30ca", false},     // half-width and full-width kana
+        {"\u304b\u306a", "\u30ab\u30ca", false},     // hiragana and katakana
+        {"\ufb01le", "file", false},                 // a ligature and its letters
+        {"cafe", "caf\u00e9", false},
+    };
+    for (const Case& c : cases) {
+        QTreeWidget tree;
+        QTreeWidgetItem* first = AddNodePath(&tree, QString::fromUtf8(c.a));
+        QTreeWidgetItem* second = AddNodePath(&tree, QString::fromUtf8(c.b));
+        EXPECT_EQ(first == second, c.same) << c.a << " / " << c.b;
+        EXPECT_EQ(FindNodeByPath(&tree, QString::fromUtf8(c.b)), second) << c.b;
+        EXPECT_EQ(tree.topLevelItemCount(), c.same ? 1 : 2) << c.a;
+    }
+}
+
 TEST(TreePaths, AddingMergesIntoExistingNodes) {
     QTreeWidget tree;
     QTreeWidgetItem* b = AddNodePath(&tree, QStringLiteral(" A\\B\\ "));
@@ -142,18 +164,19 @@ TEST_F(TreeFillTest, TypeTreeMergesCustomTypesAndLibraryTypes) {
     AddMarker("Lex", "Parsing\\Lexer\\", "/src/lex.c");
     AddMarker("Lex2", "parsing\\lexer\\", "/src/lex.cpp");
     AddMarker("Sort", "Algorithms\\", "/src/sort.c");
+    AddMarker("Kept", "OLD\\Sub\\", "/src/old.c");  // joins the node the tree had
 
     QTreeWidget tree;
     PrepareTypeTree(&tree);
     AddNodePath(&tree, QStringLiteral("Old"));
     FillTypeTree(&tree);
-    EXPECT_EQ(Dump(&tree), QStringLiteral("Algorithms\nCustom\n  Only\nOld\nParsing\n  Lexer\n"));
+    EXPECT_EQ(Dump(&tree), QStringLiteral("Algorithms\nCustom\n  Only\nOld\n  Sub\nParsing\n  Lexer\n"));
     EXPECT_TRUE(tree.updatesEnabled());
 
     TTreeComboBox combo;
     FillTypeCombo(&combo);
     EXPECT_EQ(Dump(combo.Model()),
-              QStringLiteral("<All>\nAlgorithms\nCustom\n  Only\nparsing\n  lexer\nParsing\n  Lexer\n"));
+              QStringLiteral("<All>\nAlgorithms\nCustom\n  Only\nOLD\n  Sub\nparsing\n  lexer\nParsing\n  Lexer\n"));
 }
 
 TEST_F(TreeFillTest, FileTreeFiltersAndPruningAgree) {
@@ -161,15 +184,16 @@ TEST_F(TreeFillTest, FileTreeFiltersAndPruningAgree) {
     AddFileRecord("/work/app/util.c", false);
     AddFileRecord("/work/lib/x.pas", false);
     AddFileRecord("/work/docs/read.py", true);
+    AddFileRecord("/work/App/Main.c", false);  // letter case counts in file paths
 
     QTreeWidget all, read, unread;
     SetFileTreeImages(&all);
     ASSERT_TRUE(FillFileTree(&all, 0));
-    EXPECT_EQ(Dump(&all), QStringLiteral("work\n  app\n    main.c:3\n    util.c:2\n  docs\n    read.py:3\n  lib\n    x.pas:2\n"));
+    EXPECT_EQ(Dump(&all), QStringLiteral("work\n  app\n    main.c:3\n    util.c:2\n  App\n    Main.c:2\n  docs\n    read.py:3\n  lib\n    x.pas:2\n"));
     FillFileTree(&read, 1);
     EXPECT_EQ(Dump(&read), QStringLiteral("work\n  app\n    main.c:3\n  docs\n    read.py:3\n"));
     FillFileTree(&unread, 2);
-    EXPECT_EQ(Dump(&unread), QStringLiteral("work\n  app\n    util.c:2\n  lib\n    x.pas:2\n"));
+    EXPECT_EQ(Dump(&unread), QStringLiteral("work\n  app\n    util.c:2\n  App\n    Main.c:2\n  lib\n    x.pas:2\n"));
 
     PruneFileTree(&all, fndUnreadFile);
     EXPECT_EQ(Dump(&all), Dump(&unread));

@@ -96,3 +96,22 @@ TEST(Program, FirstStartShowsTheExampleFolderAndExitSavesTheState) {
     home.Open();
     EXPECT_FALSE(IsFirstRun());
 }
+
+TEST(Program, ClosingTheWindowWithALineBreakInTheStateEndsNormally) {
+    test::TProgramHome home;
+    bool closed = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        TMain* main = FindMain();
+        if (!main || !main->isVisible()) return;
+        poll.stop();
+        main->edtSearchKey->setText(QStringLiteral("first\nsecond"));
+        closed = main->close();
+    });
+    poll.start(10);
+    EXPECT_EQ(StartPinlore(), 0);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
+    home.Open();
+    EXPECT_EQ(TMain::ReadWindowState().LastSearchKey, "first\nsecond");
+}

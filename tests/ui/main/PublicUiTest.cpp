@@ -91,6 +91,30 @@ TEST(PublicUi, EveryIconDrawsAtBothSizesAndTheImageListsAreComplete) {
     EXPECT_EQ(parts.ImageListTypeTreeMenu.Count(), 3);
 }
 
+TEST(PublicUi, IconsAreDrawnAtTheScreensPixelRatio) {
+    for (qreal ratio : {1.0, 1.5, 2.0}) {
+        SCOPED_TRACE(ratio);
+        const int pixels = qRound(32 * ratio);
+        // Drawn from the SVG at the device size, not a 32-pixel picture scaled up.
+        const QImage direct = IconPixmap(QStringLiteral("exit"), pixels, 1.0).toImage();
+        const QPixmap fixed = IconPixmap(QStringLiteral("exit"), 32, ratio);
+        EXPECT_EQ(fixed.size(), QSize(pixels, pixels));
+        EXPECT_EQ(fixed.devicePixelRatio(), ratio);
+        EXPECT_EQ(fixed.toImage().convertToFormat(direct.format()), direct);
+        const QPixmap fromIcon = AppIcon(QStringLiteral("exit")).pixmap(QSize(32, 32), ratio);
+        EXPECT_EQ(fromIcon.size(), QSize(pixels, pixels));
+        EXPECT_EQ(fromIcon.toImage().convertToFormat(direct.format()), direct);
+        const QPixmap tree = UiParts().ImgListTree.Icon(1).pixmap(QSize(16, 16), ratio);
+        EXPECT_EQ(tree.size(), QSize(qRound(16 * ratio), qRound(16 * ratio)));
+    }
+    // A disabled icon is greyed, and unknown names give nothing.
+    const QIcon exit = AppIcon(QStringLiteral("exit"));
+    EXPECT_NE(exit.pixmap(32, QIcon::Disabled).toImage(), exit.pixmap(32, QIcon::Normal).toImage());
+    EXPECT_TRUE(AppIcon(QStringLiteral("no_such_icon")).isNull());
+    EXPECT_TRUE(IconPixmap(QStringLiteral("no_such_icon"), 16).isNull());
+    EXPECT_FALSE(ProgramIcon().isNull());
+}
+
 TEST(PublicUi, CoreErrorsReachAMessageBox) {
     TMessageBoxReport report;
     TUserReport* previous = SetUserReport(&report);

@@ -106,6 +106,8 @@ TEST_F(MainWindowTest, ActionsCarryTheirCaptionsHintsAndShortcuts) {
 TEST_F(MainWindowTest, ControlTextsMenusAndToolBarsInTheirOrder) {
     TMain main;
     EXPECT_EQ(main.windowTitle(), QStringLiteral("Pinlore"));
+    EXPECT_EQ(main.windowIcon().pixmap(64, 64).toImage(), ProgramIcon().pixmap(64, 64).toImage());
+    EXPECT_FALSE(main.windowIcon().pixmap(64, 64).isNull());
     QStringList titles;
     for (QAction* a : main.Mnu->actions()) titles << a->text();
     EXPECT_EQ(titles, QStringList({"&File", "&Edit", "&Marker", "&View", "&List", "&Tool", "&Help"}));
@@ -204,6 +206,66 @@ TEST_F(MainWindowTest, StateRoundTripsThroughTheTenKeys) {
     EXPECT_EQ(again.OpenFilePath, "/src");
 }
 
+TEST_F(MainWindowTest, ClosingSavesTextsWithLineBreaksInAFormThatReadsBack) {
+    // A type path may hold a line break (an escaped one in a marker line).
+    AddMarker("Odd", "Two\nLines\\Inner\\", "/src/odd.c");
+    {
+        TMain main;
+        main.show();
+        ASSERT_TRUE(SelectNodeByPath(main.tvType, QStringLiteral("Two\nLines\\Inner\\"), false));
+        main.edtSearchKey->setText(QStringLiteral("pasted\nkey"));
+        main.CbbCodeTypePath->SetText(QStringLiteral(" \"quoted\" "));
+        main.OpenFilePath = "/src/new\nfolder";
+        main.CheckHighlighter(3);
+        EXPECT_TRUE(main.close());
+        // What changes after closing is not written again.
+        main.edtSearchKey->setText(QStringLiteral("later"));
+    }
+    EXPECT_TRUE(Report.Errors.empty());
+    for (const char* key : {"LastTypePath", "LastSearchKey", "LastCppCodeTypeText", "OpenFilePath"})
+        EXPECT_EQ(Ini(key).find('\n'), std::string::npos) << key;
+    EXPECT_EQ(Ini("LastHighterIndex"), "3");  // keys after the odd ones are written too
+    EXPECT_EQ(Ini("LastListStrTitle"), "");
+
+    const TLastSetup s = TMain::ReadWindowState();
+    EXPECT_EQ(s.LastTypePath, "Two\nLines\\Inner\\");
+    EXPECT_EQ(s.LastSearchKey, "pasted\nkey");
+    EXPECT_EQ(s.LastCppCodeTypeText, " \"quoted\" ");
+    EXPECT_EQ(s.OpenFilePath, "/src/new\nfolder");
+    TMain again;
+    EXPECT_EQ(NodePath(again.tvType->currentItem()), QStringLiteral("Two\nLines\\Inner\\"));
+    EXPECT_EQ(again.edtSearchKey->text(), QStringLiteral("pasted\nkey"));
+}
+
+TEST_F(MainWindowTest, ASettingsFileThatCannotBeWrittenIsReportedNotThrown) {
+    auto main = std::make_unique<TMain>();
+    // The settings file turns into a folder: every write fails.
+    std::filesystem::remove(IniFileName());
+    std::filesystem::create_directory(IniFileName());
+    EXPECT_NO_THROW(main->actExitExecute());
+    ASSERT_EQ(Report.Errors.size(), 1u);
+    EXPECT_NE(Report.Errors[0].find("The window state could not be saved"), std::string::npos);
+    EXPECT_NO_THROW(main.reset());
+    EXPECT_EQ(Report.Errors.size(), 1u);
+}
+
+TEST_F(MainWindowTest, TheTypePathSavedIsTheSelectedNodesNotTheCurrentOne) {
+    AddMarker("Lex", "Parsing\\Lexer\\", "/src/lex.c");
+    AddMarker("Sort", "Algorithms\\", "/src/sort.c");
+    TMain main;
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    // Tab into the tree: the first node becomes current, nothing is selected.
+    main.tvType->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(main.tvType->currentItem(), main.tvType->topLevelItem(0));
+    ASSERT_TRUE(main.tvType->selectedItems().isEmpty());
+    EXPECT_EQ(main.CurrentWindowState().LastTypePath, "");
+
+    SelectNodeByPath(main.tvType, QStringLiteral("Parsing\\Lexer"), false);
+    EXPECT_EQ(main.CurrentWindowState().LastTypePath, "Parsing\\Lexer\\");
+}
+
 TEST_F(MainWindowTest, StoredIndexesOutOfRangeFallBackToTheDefaults) {
     struct Case { const char* page; const char* highlighter; int pageShown; int highlighterShown; };
     const Case cases[] = {{"7", "22", 0, 0}, {"-1", "-3", 0, 0}, {"x", "15", 0, 0}, {"1", "14", 1, 14}};
@@ -247,6 +309,105 @@ TEST_F(MainWindowTest, FullScreenHidesTheSideParts) {
     EXPECT_FALSE(main.FullScreen);
     EXPECT_TRUE(main.pnlLeft->isVisible());
     EXPECT_FALSE(main.MmFullScreen->isChecked());
+}
+
+TEST_F(MainWindowTest, TheFullScreenMenuItemShowsItsCheckMark) {
+    TMain main;
+    main.actFullScreen->trigger();
+    ASSERT_TRUE(main.MmFullScreen->isChecked());
+    auto picture = [](QMenu* menu) {
+        menu->popup(QPoint(0, 0));
+        QApplication::processEvents();
+        const QImage image = menu->grab().toImage();
+        menu->hide();
+        return image;
+    };
+    // The item's check column looks like that of a plain checked item: a
+    // check mark, no picture in its place.
+    QMenu plain;
+    plain.setFont(main.MmShow->font());
+    QAction twin(main.MmFullScreen->text());
+    twin.setShortcut(main.MmFullScreen->shortcut());
+    twin.setCheckable(true);
+    twin.setChecked(true);
+    plain.addAction(&twin);
+    const QImage shown = picture(main.MmShow);
+    shown.save(QStringLiteral(PINLORE_SHOT_DIR "/main_menu_full_screen.png"));
+    const QImage ref = picture(&plain);
+    // The check column: the first 24 pixels of the item.
+    ASSERT_EQ(shown.height(), ref.height());
+    const QRect column(0, 0, 24, ref.height());
+    EXPECT_EQ(shown.copy(column), ref.copy(column));
+}
+
+TEST_F(MainWindowTest, HintsShowBesideTheCountNotInItsPlace) {
+    TMain main;
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    auto* hint = main.statBar->findChild<QLabel*>(QStringLiteral("statHint"));
+    ASSERT_NE(hint, nullptr);
+    // What hovering a tool button or a menu item does.
+    main.actOpenSourceFile->showStatusText(main.ToolButton("RTBtnLoadFile"));
+    main.actFullScreen->showStatusText(main.Mnu);
+    QApplication::processEvents();
+    EXPECT_EQ(hint->text(), QStringLiteral("Full Screen"));
+    EXPECT_TRUE(main.statPanel0->isVisible());
+    EXPECT_TRUE(main.statPanel1->isVisible());
+    EXPECT_EQ(main.StatusPanelText(0), QStringLiteral("[Count]0"));
+    EXPECT_GE(hint->x(), main.statPanel1->x() + main.statPanel1->width());
+    test::Shot(main.statBar, QStringLiteral("main_status_bar_hint"));
+    main.statBar->clearMessage();
+    EXPECT_EQ(hint->text(), QString());
+}
+
+TEST_F(MainWindowTest, TabStepsThroughTheTreesListAndFindControlsNotTheToolButtons) {
+    TMain main;
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    for (QToolButton* b : main.findChildren<QToolButton*>())
+        if (b->isVisible()) EXPECT_FALSE(b->focusPolicy() & Qt::TabFocus) << b->objectName().toStdString();
+
+    // The widgets Tab reaches from the type tree, on the Type page and on the
+    // Find page.
+    auto cycle = [&main](QWidget* start) {
+        start->setFocus(Qt::TabFocusReason);
+        QList<QWidget*> seen;
+        for (int i = 0; i < 30; ++i) {
+            QWidget* w = QApplication::focusWidget();
+            if (!w || seen.contains(w)) break;
+            seen << w;
+            QTest::keyClick(w, Qt::Key_Tab);
+        }
+        return seen;
+    };
+    const QList<QWidget*> typePage = cycle(main.tvType);
+    for (QWidget* w : typePage) EXPECT_EQ(qobject_cast<QToolButton*>(w), nullptr) << w->objectName().toStdString();
+    EXPECT_TRUE(typePage.contains(main.lvPasFiles));
+    EXPECT_TRUE(typePage.contains(main.pgc->tabBar()));
+    main.pgc->setCurrentIndex(2);
+    const QList<QWidget*> findPage = cycle(main.edtSearchKey);
+    for (QWidget* w : {static_cast<QWidget*>(main.btnSearch), static_cast<QWidget*>(main.chkSearchInList),
+                       static_cast<QWidget*>(main.CbbCodeTypePath), static_cast<QWidget*>(main.lvPasFiles)})
+        EXPECT_TRUE(findPage.contains(w)) << w->objectName().toStdString();
+    EXPECT_LE(findPage.size(), 10);
+}
+
+TEST_F(MainWindowTest, MarkerListColumnsAreSizedWhenTheListFirstShows) {
+    for (const char* fullScreen : {"0", "-1"}) {
+        SCOPED_TRACE(fullScreen);
+        SetIni("FullScreen", fullScreen);
+        TMain main;
+        main.resize(1000, 700);
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        if (main.FullScreen) main.actFullScreen->trigger();
+        QApplication::processEvents();
+        ASSERT_TRUE(main.lvPasFiles->isVisible());
+        ASSERT_GT(main.lvPasFiles->columnCount(), 0);
+        EXPECT_GT(main.lvPasFiles->width(), 600);
+        EXPECT_NEAR(main.lvPasFiles->columnWidth(0), main.lvPasFiles->width() * 2 / 3, 2);
+    }
 }
 
 TEST_F(MainWindowTest, FindPageHasThreeAlignedRowsAndPagesMoveTheFocus) {

@@ -1,0 +1,183 @@
+#include "ui/main/WindowState.h"
+
+#include <QLineEdit>
+#include <QList>
+#include <QString>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <stdexcept>
+
+#include "service/IniFile.h"
+#include "ui/dialogs/TreeComboBox.h"
+#include "ui/dialogs/TreeUtils.h"
+#include "ui/main/ViewFrm.h"
+
+namespace pinlore {
+
+namespace {
+
+constexpr const char* kSection = "MainForm";
+
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
+
+bool NeedsQuotes(std::string_view text) {
+    if (text.empty()) return false;
+    if (text.front() == '"') return true;
+    if (static_cast<unsigned char>(text.front()) <= ' ' || static_cast<unsigned char>(text.back()) <= ' ') return true;
+    for (char c : text)
+        if (IsControl(static_cast<unsigned char>(c))) return true;
+    return false;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::string EncodeStateText(std::string_view text) {
+    if (!NeedsQuotes(text)) return std::string(text);
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out = "\"";
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        switch (c) {
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '\\': out += "\\\\"; break;
+            case '"': out += "\\\""; break;
+            default:
+                if (IsControl(u)) {
+                    out += "\\x";
+                    out += kHex[u >> 4];
+                    out += kHex[u & 0xf];
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::string DecodeStateText(std::string_view stored) {
+    if (stored.size() < 2 || stored.front() != '"' || stored.back() != '"') return std::string(stored);
+    const std::string_view body = stored.substr(1, stored.size() - 2);
+    std::string out;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        const char c = body[i];
+        if (c == '"') return std::string(stored);  // an unescaped quote: not ours
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (++i >= body.size()) return std::string(stored);
+        switch (body[i]) {
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case '\\': out += '\\'; break;
+            case '"': out += '"'; break;
+            case 'x': {
+                const int hi = i + 1 < body.size() ? HexValue(body[i + 1]) : -1;
+                const int lo = i + 2 < body.size() ? HexValue(body[i + 2]) : -1;
+                if (hi < 0 || lo < 0) return std::string(stored);
+                out += static_cast<char>(hi * 16 + lo);
+                i += 2;
+                break;
+            }
+            default: return std::string(stored);
+        }
+    }
+    return out;
+}
+
+bool StateTextToBool(const std::string& text, bool defaultValue) {
+    const QString t = QString::fromStdString(text).trimmed();
+    bool isNumber = false;
+    const long long n = t.toLongLong(&isNumber);
+    if (isNumber) return n != 0;
+    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return true;
+    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) return false;
+    return defaultValue;
+}
+
+int StateIndexInRange(long long value, int last) {
+    return value >= 0 && value <= last ? static_cast<int>(value) : 0;
+}
+
+// ---------------------------------------------------------------------------
+// The window's side
+
+TLastSetup TMain::ReadWindowState() {
+    TIniFile& ini = Settings();
+    auto text = [&ini](const char* key, const std::string& defaultValue) {
+        return DecodeStateText(ini.ReadString(kSection, key, EncodeStateText(defaultValue)));
+    };
+    TLastSetup s;
+    s.FullScreen = StateTextToBool(ini.ReadString(kSection, "FullScreen", "0"), false);
+    s.LastPageIndex = StateIndexInRange(ini.ReadInteger(kSection, "LastPageIndex", 0), 2);
+    s.LastFileName = text("LastFileName", "");
+    s.LastCppCodeTypeText = text("LastCppCodeTypeText", "");
+    s.LastTypePath = text("LastTypePath", "");
+    s.LastSearchKey = text("LastSearchKey", "");
+    s.OpenFilePath = text("OpenFilePath", DefaultOpenFilePath());
+    s.LastHighterIndex = StateIndexInRange(ini.ReadInteger(kSection, "LastHighterIndex", 0), 14);
+    s.LastListStrTitle = text("LastListStrTitle", "");
+    s.LastListPageIndex = static_cast<int>(ini.ReadInteger(kSection, "LastListPageIndex", 0));
+    return s;
+}
+
+TLastSetup TMain::CurrentWindowState() const {
+    TLastSetup s;
+    s.FullScreen = FullScreen;
+    s.LastPageIndex = pgc->currentIndex();
+    if (TPublicModule* module = PublicModule()) s.LastFileName = module->LastFileName;
+    s.LastCppCodeTypeText = CbbCodeTypePath->Text().toStdString();
+    // The selected node: Tab makes a node current without selecting it.
+    const QList<QTreeWidgetItem*> selected = tvType->selectedItems();
+    s.LastTypePath = selected.isEmpty() ? std::string() : NodePath(selected.first()).toStdString();
+    s.LastSearchKey = edtSearchKey->text().toStdString();
+    s.OpenFilePath = OpenFilePath;
+    s.LastHighterIndex = CheckedHighlighterIndex();
+    s.LastListPageIndex = LastListPageIndex;
+    s.LastListStrTitle = LastListStrTitle;
+    return s;
+}
+
+void TMain::SaveWindowState() {
+    if (!PublicModule()) return;
+    // Every key is written even when one of them fails; the first failure is
+    // reported once. Texts are stored in a form that reads back (WindowState.h).
+    std::string failure;
+    auto put = [&failure](const char* key, const std::string& value) {
+        try {
+            Settings().WriteString(kSection, key, value);
+        } catch (const std::exception& e) {
+            if (failure.empty()) failure = e.what();
+        }
+    };
+    try {
+        const TLastSetup s = CurrentWindowState();
+        put("FullScreen", s.FullScreen ? "-1" : "0");
+        put("LastPageIndex", std::to_string(s.LastPageIndex));
+        put("LastFileName", EncodeStateText(s.LastFileName));
+        put("LastCppCodeTypeText", EncodeStateText(s.LastCppCodeTypeText));
+        put("LastTypePath", EncodeStateText(s.LastTypePath));
+        put("LastSearchKey", EncodeStateText(s.LastSearchKey));
+        put("OpenFilePath", EncodeStateText(s.OpenFilePath));
+        put("LastHighterIndex", std::to_string(s.LastHighterIndex));
+        put("LastListPageIndex", std::to_string(s.LastListPageIndex));
+        put("LastListStrTitle", EncodeStateText(s.LastListStrTitle));
+    } catch (const std::exception& e) {
+        if (failure.empty()) failure = e.what();
+    }
+    // The editor settings of [Setup Editor] are written by the editor pages.
+    if (!failure.empty()) UserReport().ShowError("The window state could not be saved: " + failure);
+}
+
+}  // namespace pinlore
