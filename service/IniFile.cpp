@@ -258,4 +258,13 @@ void TIniFile::EraseSection(std::string_view section) {
     Store();
 }
 
+bool WriteStringIfStorable(TIniFile& ini, std::string_view section, std::string_view key, std::string_view value) {
+    if (HasLineBreak(value)) {
+        ini.DeleteKey(section, key);
+        return false;
+    }
+    ini.WriteString(section, key, value);
+    return true;
+}
+
 }  // namespace pinlore

@@ -88,4 +88,8 @@ private:
     mutable TCache Cache_;
 };
 
+// Stores the value when one line can hold it; otherwise (a line break in it)
+// the key is removed, so it reads back as its default. True when stored.
+bool WriteStringIfStorable(TIniFile& ini, std::string_view section, std::string_view key, std::string_view value);
+
 }  // namespace pinlore

@@ -1,6 +1,8 @@
 #include "ui/dialogs/TreeUtils.h"
 
 #include <QCollator>
+#include <QHash>
+#include <QHeaderView>
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
@@ -36,28 +38,96 @@ const QCollator& SortCollator() {
     return collator;
 }
 
-bool SameText(const QString& a, const QString& b, Qt::CaseSensitivity cs) {
-    if (cs == Qt::CaseSensitive) return a == b;
-    if (a.compare(b, Qt::CaseInsensitive) == 0) return true;
-    static const QCollator collator = [] {
-        QCollator c(CollationLocale());
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
-    return collator.compare(a, b) == 0;
-}
-
-bool TextLess(const QString& a, const QString& b) {
-    const int c = SortCollator().compare(a, b);
-    return c != 0 ? c < 0 : a < b;
-}
-
 // Blanks and control characters off both ends.
 QString TrimControls(const QString& text) {
     qsizetype begin = 0, end = text.size();
     while (begin < end && text[begin].unicode() <= 0x20) ++begin;
     while (end > begin && text[end - 1].unicode() <= 0x20) --end;
     return text.mid(begin, end - begin);
+}
+
+// The form of a node's text under which equal texts meet: the text itself
+// where letter case counts, else its canonical composition case-folded.
+QString NodeKey(const QString& text, Qt::CaseSensitivity cs) {
+    if (cs == Qt::CaseSensitive) return text;
+    return text.normalized(QString::NormalizationForm_C).toCaseFolded();
+}
+
+bool SameText(const QString& a, const QString& b, Qt::CaseSensitivity cs) {
+    if (cs == Qt::CaseSensitive) return a == b;
+    return a.compare(b, Qt::CaseInsensitive) == 0 || NodeKey(a, cs) == NodeKey(b, cs);
+}
+
+// A lookup of child nodes by parent and text while a fill adds thousands of
+// them, in place of a walk over the siblings for every node.
+class TFillIndex {
+public:
+    TFillIndex(QTreeWidget* tree, const TPathRules& rules) : Tree_(tree), Rules_(rules) {
+        std::function<void(QTreeWidgetItem*)> add = [&](QTreeWidgetItem* n) {
+            Nodes_.insert({n->parent(), NodeKey(n->text(0), Rules_.Case)}, n);
+            for (int i = 0; i < n->childCount(); ++i) add(n->child(i));
+        };
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) add(tree->topLevelItem(i));
+    }
+
+    // AddNodePath through the index.
+    QTreeWidgetItem* AddPath(const QString& path) {
+        QTreeWidgetItem* node = nullptr;
+        const QStringList parts = ReadPath(TrimControls(path), Rules_.Separator);
+        for (const QString& part : parts) {
+            const QPair<QTreeWidgetItem*, QString> key{node, NodeKey(part, Rules_.Case)};
+            auto found = Nodes_.constFind(key);
+            if (found != Nodes_.constEnd()) {
+                node = *found;
+                continue;
+            }
+            auto* added = new QTreeWidgetItem(QStringList{part});
+            if (node)
+                node->addChild(added);
+            else
+                Tree_->addTopLevelItem(added);
+            Nodes_.insert(key, added);
+            node = added;
+        }
+        return node;
+    }
+
+private:
+    QTreeWidget* Tree_;
+    TPathRules Rules_;
+    QHash<QPair<QTreeWidgetItem*, QString>, QTreeWidgetItem*> Nodes_;
+};
+
+bool TextLess(const QString& a, const QString& b) {
+    const int c = SortCollator().compare(a, b);
+    return c != 0 ? c < 0 : a < b;
+}
+
+// Sorts by text in the collation order (ties by code points), stable; long
+// levels compare precomputed collation keys.
+template <class T, class TextOf>
+void SortByText(QList<T>& items, TextOf textOf) {
+    if (items.size() < 2) return;
+    if (items.size() < 64) {
+        std::stable_sort(items.begin(), items.end(), [&](const T& a, const T& b) { return TextLess(textOf(a), textOf(b)); });
+        return;
+    }
+    struct Entry {
+        QCollatorSortKey Key;
+        QString Text;
+        T Item;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(static_cast<std::size_t>(items.size()));
+    for (const T& item : items) {
+        const QString text = textOf(item);
+        entries.push_back({SortCollator().sortKey(text), text, item});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        const int c = a.Key.compare(b.Key);
+        return c != 0 ? c < 0 : a.Text < b.Text;
+    });
+    for (qsizetype i = 0; i < items.size(); ++i) items[i] = entries[static_cast<std::size_t>(i)].Item;
 }
 
 // Suspends repainting for a fill and resumes it however the fill ends.
@@ -213,10 +283,10 @@ void SortLevel(QTreeWidget* tree, QTreeWidgetItem* parent) {
     if (parent) {
         nodes = parent->takeChildren();
     } else {
-        while (tree->topLevelItemCount() > 0) nodes << tree->takeTopLevelItem(0);
+        while (tree->topLevelItemCount() > 0) nodes << tree->takeTopLevelItem(tree->topLevelItemCount() - 1);
+        std::reverse(nodes.begin(), nodes.end());
     }
-    std::stable_sort(nodes.begin(), nodes.end(),
-                     [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) { return TextLess(a->text(0), b->text(0)); });
+    SortByText(nodes, [](const QTreeWidgetItem* n) { return n->text(0); });
     if (parent)
         parent->addChildren(nodes);
     else
@@ -244,9 +314,7 @@ void SortComboTree(QStandardItemModel* tree) {
     std::function<void(QStandardItem*)> sortBelow = [&](QStandardItem* level) {
         QList<QList<QStandardItem*>> rows;
         while (level->rowCount() > 0) rows << level->takeRow(0);
-        std::stable_sort(rows.begin(), rows.end(), [](const QList<QStandardItem*>& a, const QList<QStandardItem*>& b) {
-            return TextLess(a.first()->text(), b.first()->text());
-        });
+        SortByText(rows, [](const QList<QStandardItem*>& row) { return row.first()->text(); });
         for (const auto& row : rows) level->appendRow(row);
         for (int i = 0; i < level->rowCount(); ++i) sortBelow(level->child(i));
     };
@@ -279,12 +347,13 @@ void SetFileTreeImages(QTreeWidget* tree) {
 
 void FillTypeTree(QTreeWidget* tree) {
     const TUpdateSuspension suspended(tree);
-    for (const std::string& line : LoadCustomTypes()) AddNodePath(tree, FromStd(line));
+    TFillIndex index(tree, kTypePathRules);
+    for (const std::string& line : LoadCustomTypes()) index.AddPath(FromStd(line));
     ProgressStep(20);
     LibraryFactory().RebuildTypeTable();
     std::unique_ptr<TDataObjList> types = LoadList(TCodeTypeObj::ClassRef);
     for (int i = 0; i < types->Count(); ++i) {
-        AddNodePath(tree, FromStd(types->ItemAs<TCodeTypeObj>(i)->TypePath));
+        index.AddPath(FromStd(types->ItemAs<TCodeTypeObj>(i)->TypePath));
         types->Items[static_cast<std::size_t>(i)].reset();
         ProgressStep(20 + i);
     }
@@ -309,9 +378,10 @@ bool FillFileTree(QTreeWidget* tree, int filter) {
     if (filter == 1) condition = std::string(lib::kIsRead) + "=True";
     if (filter == 2) condition = std::string(lib::kIsRead) + "=False";
     std::unique_ptr<TDataObjList> files = LoadList(TFileInfoObj::ClassRef, condition);
+    TFillIndex index(tree, kFilePathRules);
     for (int i = 0; i < files->Count(); ++i) {
         const auto* file = files->ItemAs<TFileInfoObj>(i);
-        if (QTreeWidgetItem* node = AddNodePath(tree, FromStd(file->FullPath), kFilePathRules))
+        if (QTreeWidgetItem* node = index.AddPath(FromStd(file->FullPath)))
             SetNodeData(node, (file->IsRead ? 1 : 0) + 2);
         ProgressStep(60 + i);
     }
@@ -349,6 +419,13 @@ void FillTreeWithMarkers(QTreeWidget* tree, std::unique_ptr<TDataObjList> marker
 
 void FillFavouritesTree(QTreeWidget* tree) {
     FillTreeWithMarkers(tree, LoadFavourites());
+}
+
+void ShowLongNames(QTreeView* tree) {
+    tree->header()->setStretchLastSection(false);
+    tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tree->setTextElideMode(Qt::ElideNone);
+    tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 }  // namespace pinlore

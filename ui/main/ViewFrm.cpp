@@ -30,6 +30,10 @@
 #include "ui/dialogs/RecordItem.h"
 #include "ui/dialogs/TreeComboBox.h"
 #include "ui/dialogs/TreeUtils.h"
+#include "ui/dialogs/MarkerListModel.h"
+#include "ui/main/FileTreeArea.h"
+#include "ui/main/MarkerListArea.h"
+#include "ui/main/TypeTreeArea.h"
 
 namespace pinlore {
 
@@ -71,7 +75,13 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent), ImgListBar(32, {}) {
 }
 
 TMain::~TMain() {
-    SaveWindowState();
+    // The state is written at every exit; a failure to write it is reported
+    // and never stops the program.
+    try {
+        SaveWindowState();
+    } catch (const std::exception& e) {
+        UserReport().ShowError(e.what());
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -93,6 +103,9 @@ void TMain::FormCreate() {
     CreateActions();
     CreateMenus();
     CreateToolBars();
+    MarkerList = new TMarkerListArea(this);  // browsing areas
+    FileTree = new TFileTreeArea(this);
+    TypeTree = new TTypeTreeArea(this);
 
     // 2. - 3.
     SetFormFont(this);
@@ -216,13 +229,9 @@ void TMain::CreateControls() {
     RzBarRightTop = new QToolBar(pnlRightTop);
     RzBarRightTop->setObjectName(QStringLiteral("RzBarRightTop"));
     top->addWidget(RzBarRightTop);
-    lvPasFiles = new QTreeWidget(pnlRightTop);
+    lvPasFiles = new TMarkerListView(pnlRightTop);
     lvPasFiles->setObjectName(QStringLiteral("lvPasFiles"));
-    lvPasFiles->setColumnCount(0);
-    lvPasFiles->setSelectionMode(QAbstractItemView::SingleSelection);
-    lvPasFiles->setSortingEnabled(false);
     lvPasFiles->setIconSize(QSize(20, 20));
-    lvPasFiles->setProperty(kFavouriteImageProperty, QIcon(IconPixmap(QStringLiteral("favourites"), 20)));
     top->addWidget(lvPasFiles);
 
     pnlRightBottom = new QWidget(splHSplitter);
@@ -599,7 +608,8 @@ void TMain::showEvent(QShowEvent* event) {
     splHSplitter->setSizes({h, std::max(splHSplitter->height() - h - splHSplitter->handleWidth(), 0)});
     // The marker list's columns take two thirds of its real width each.
     const int w = lvPasFiles->width() * 2 / 3;
-    for (int i = 0; i < lvPasFiles->columnCount(); ++i) lvPasFiles->setColumnWidth(i, w);
+    for (int i = 0; i < lvPasFiles->Model()->columnCount(); ++i) lvPasFiles->setColumnWidth(i, w);
+    lvPasFiles->FitColumns();
 }
 
 void TMain::BuildHighlighterTable() {
@@ -676,16 +686,16 @@ void TMain::SaveWindowState() {
     if (!PublicModule()) return;
     const TLastSetup s = CurrentWindowState();
     TIniFile& ini = Settings();
-    ini.WriteString(kSection, "FullScreen", s.FullScreen ? "-1" : "0");
+    WriteStringIfStorable(ini, kSection, "FullScreen", s.FullScreen ? "-1" : "0");
     ini.WriteInteger(kSection, "LastPageIndex", s.LastPageIndex);
-    ini.WriteString(kSection, "LastFileName", s.LastFileName);
-    ini.WriteString(kSection, "LastCppCodeTypeText", s.LastCppCodeTypeText);
-    ini.WriteString(kSection, "LastTypePath", s.LastTypePath);
-    ini.WriteString(kSection, "LastSearchKey", s.LastSearchKey);
-    ini.WriteString(kSection, "OpenFilePath", s.OpenFilePath);
+    WriteStringIfStorable(ini, kSection, "LastFileName", s.LastFileName);
+    WriteStringIfStorable(ini, kSection, "LastCppCodeTypeText", s.LastCppCodeTypeText);
+    WriteStringIfStorable(ini, kSection, "LastTypePath", s.LastTypePath);
+    WriteStringIfStorable(ini, kSection, "LastSearchKey", s.LastSearchKey);
+    WriteStringIfStorable(ini, kSection, "OpenFilePath", s.OpenFilePath);
     ini.WriteInteger(kSection, "LastHighterIndex", s.LastHighterIndex);
     ini.WriteInteger(kSection, "LastListPageIndex", s.LastListPageIndex);
-    ini.WriteString(kSection, "LastListStrTitle", s.LastListStrTitle);
+    WriteStringIfStorable(ini, kSection, "LastListStrTitle", s.LastListStrTitle);
     // The editor settings of [Setup Editor] are written by the editor pages.
 }
 
@@ -714,7 +724,7 @@ void TMain::actExitExecute() {
 }
 
 void TMain::ShowMarkerCount() {
-    statPanel0->setText(QStringLiteral("[Count]%1").arg(lvPasFiles->topLevelItemCount()));
+    statPanel0->setText(QStringLiteral("[Count]%1").arg(lvPasFiles->RowCount()));
 }
 
 QString TMain::StatusPanelText(int panel) const {

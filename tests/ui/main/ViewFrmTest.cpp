@@ -23,6 +23,7 @@
 #include "ui/dialogs/ListUtils.h"
 #include "ui/dialogs/TreeComboBox.h"
 #include "ui/dialogs/TreeUtils.h"
+#include "ui/dialogs/MarkerListModel.h"
 
 using namespace pinlore;
 
