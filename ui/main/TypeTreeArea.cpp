@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "service/BrowseQueries.h"
@@ -31,6 +32,7 @@ void SameNodeMessage(QWidget* parent) {
 
 TTypeTreeArea::TTypeTreeArea(TMain* main) : QObject(main), Main_(main) {
     setObjectName(QStringLiteral("TypeTreeArea"));
+    SettlePages = [main](const std::vector<std::string>& files) { return main->SettlePagesOfFiles(files); };
     QTreeWidget* tree = main->tvType;
     ShowLongNames(tree);
     tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -46,13 +48,18 @@ TTypeTreeArea::TTypeTreeArea(TMain* main) : QObject(main), Main_(main) {
     connect(main->actRename, &QAction::triggered, this, &TTypeTreeArea::actRenameExecute);
     connect(main->actDeleteType, &QAction::triggered, this, &TTypeTreeArea::actDeleteTypeExecute);
     connect(tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) { tvTypeChange(node); });
-    connect(tree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* node, int) {
+    connect(tree, &QTreeWidget::itemChanged, this, [this, tree](QTreeWidgetItem* node, int) {
         if (node != Editing_) return;
         Editing_ = nullptr;
         const QString text = node->text(0);
         node->setText(0, EditingText_);  // the rename decides what the node shows
         node->setFlags(node->flags() & ~Qt::ItemIsEditable);
-        tvTypeEdited(node, text);
+        // Decided once the editor has closed: the rename may ask questions
+        // and re-sort the node's level.
+        const QString path = NodePath(node);
+        QTimer::singleShot(0, this, [this, tree, path, text] {
+            if (QTreeWidgetItem* edited = FindNodeByPath(tree, path)) tvTypeEdited(edited, text);
+        });
     });
     tree->viewport()->installEventFilter(this);
     tree->installEventFilter(this);
@@ -112,9 +119,10 @@ void TTypeTreeArea::actAddTypeExecute() {
 void TTypeTreeArea::actRenameExecute() {
     QTreeWidgetItem* node = TargetNode();
     if (!node) return;
+    node->setFlags(node->flags() | Qt::ItemIsEditable);  // itemChanged: before the edit is watched
     Editing_ = node;
     EditingText_ = node->text(0);
-    node->setFlags(node->flags() | Qt::ItemIsEditable);
+    Main_->tvType->scrollToItem(node);  // a node in a collapsed group cannot be edited
     Main_->tvType->editItem(node, 0);
 }
 
@@ -128,15 +136,20 @@ void TTypeTreeArea::tvTypeEdited(QTreeWidgetItem* node, const QString& text) {
         return;
     }
     const QString oldText = node->text(0);
-    node->setText(0, text);
-    SortLevel(tree, node->parent());
-    tree->setCurrentItem(node);
+    {
+        // The level sorts again; the node stays selected without listing
+        // anything anew.
+        const QSignalBlocker silent(tree);
+        node->setText(0, text);
+        SortLevel(tree, node->parent());
+        tree->setCurrentItem(node);
+    }
     if (!ConfirmBox(QStringLiteral("The type has changed,update with the markers library and files?"))) return;
 
     // Unsaved edits of the files about to be rewritten are settled first;
     // Cancel leaves everything as it was.
     const std::vector<std::string> files = FilesOfType(oldPath.toStdString());
-    if (!Main_->SettlePagesOfFiles(files)) {
+    if (!SettlePages(files)) {
         const QSignalBlocker silent(tree);
         node->setText(0, oldText);
         SortLevel(tree, node->parent());

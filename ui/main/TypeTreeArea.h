@@ -4,6 +4,9 @@
 // rebuild of every view of the library's types and files.
 #include <QObject>
 #include <QString>
+#include <functional>
+#include <string>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -23,6 +26,9 @@ public:
     QTreeWidgetItem* TargetNode() const;
 
     QMenu* pmTypeTree;
+    // Settles the open pages of the files a rename rewrites; false abandons
+    // the rename. The frame's SettlePagesOfFiles unless replaced (tests).
+    std::function<bool(const std::vector<std::string>&)> SettlePages;
     QAction *ExpandAll1, *CollapseAll1;
 
 public slots:
