@@ -294,7 +294,10 @@ void SortLevel(QTreeWidget* tree, QTreeWidgetItem* parent) {
 }
 
 void SortTree(QTreeWidget* tree) {
-    // Expansion is kept by node across the re-insertion.
+    // Expansion and the current node are kept across the re-insertion,
+    // without change notifications.
+    const QSignalBlocker silent(tree);
+    QTreeWidgetItem* current = tree->currentItem();
     QList<QTreeWidgetItem*> expanded;
     std::function<void(QTreeWidgetItem*)> collect = [&](QTreeWidgetItem* n) {
         if (n->isExpanded()) expanded << n;
@@ -308,6 +311,7 @@ void SortTree(QTreeWidget* tree) {
     SortLevel(tree, nullptr);
     for (int i = 0; i < tree->topLevelItemCount(); ++i) sortBelow(tree->topLevelItem(i));
     for (QTreeWidgetItem* n : expanded) n->setExpanded(true);
+    if (current) tree->setCurrentItem(current);
 }
 
 void SortComboTree(QStandardItemModel* tree) {
@@ -346,6 +350,8 @@ void SetFileTreeImages(QTreeWidget* tree) {
 }
 
 void FillTypeTree(QTreeWidget* tree) {
+    // Nodes coming and going during a fill do not count as the user's choice.
+    const QSignalBlocker silent(tree);
     const TUpdateSuspension suspended(tree);
     TFillIndex index(tree, kTypePathRules);
     for (const std::string& line : LoadCustomTypes()) index.AddPath(FromStd(line));
@@ -372,6 +378,8 @@ void FillTypeCombo(TTreeComboBox* combo) {
 }
 
 bool FillFileTree(QTreeWidget* tree, int filter) {
+    // Nodes coming and going during a fill do not count as the user's choice.
+    const QSignalBlocker silent(tree);
     const TUpdateSuspension suspended(tree);
     tree->clear();
     std::string condition;
@@ -390,6 +398,8 @@ bool FillFileTree(QTreeWidget* tree, int filter) {
 }
 
 void PruneFileTree(QTreeWidget* tree, int keepValue) {
+    // Nodes coming and going during a fill do not count as the user's choice.
+    const QSignalBlocker silent(tree);
     const TUpdateSuspension suspended(tree);
     // Depth first: a node that keeps children stays; a childless node stays
     // only when it carries the value to keep.

@@ -543,8 +543,8 @@ TEST_F(BrowseTest, ValuesWithLineBreaksAreLeftOutOfTheSettingsAndTheExitGoesOn) 
 
 TEST_F(BrowseTest, LongNamesShowWholeAndEveryPageLooksRight) {
     const std::string longFile = "/home/user/projects/a-rather-long-folder-name/with/several/levels/and_a_very_long_file_name_indeed.c";
-    AddMarker("A marker title long enough to need far more room than the list's first column gives it", "Parsing\\Lexer\\",
-              longFile);
+    AddMarker("A marker title long enough to need far more room than the list's first column gives it",
+              "Parsing\\Lexer\\Words\\", longFile);
     AddMarker("Deep", "Parsing\\Lexer\\A type name that is much wider than the left panel\\", longFile);
     AddFileRecord(longFile, false);
     TMain main;
@@ -553,9 +553,10 @@ TEST_F(BrowseTest, LongNamesShowWholeAndEveryPageLooksRight) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     main.tvType->expandAll();
     main.tvDirTree->expandAll();
-    SelectNodeByPath(main.tvType, QStringLiteral("Parsing\\Lexer\\"), true);
+    SelectNodeByPath(main.tvType, QStringLiteral("Parsing\\Lexer\\Words\\"), true);
     QApplication::processEvents();
     QApplication::processEvents();
+    ASSERT_EQ(main.lvPasFiles->RowCount(), 2);
 
     // The list's columns and the trees take their longest texts; nothing is
     // cut, the views scroll sideways.
@@ -588,4 +589,19 @@ TEST_F(BrowseTest, LongNamesShowWholeAndEveryPageLooksRight) {
     EXPECT_GE(popup->width(), main.CbbCodeTypePath->TreeView()->columnWidth(0));
     test::Shot(popup, QStringLiteral("browse_popup_type_combo"));
     main.CbbCodeTypePath->hidePopup();
+}
+
+TEST_F(BrowseTest, RebuildsAndFiltersKeepTheListAndTheChosenNodes) {
+    TMain main;
+    SelectNodeByPath(main.tvType, QStringLiteral("Other\\Misc"), true);
+    SelectNodeByPath(main.tvDirTree, QStringLiteral("/src/lex.c"), true, kFilePathRules);
+    SelectNodeByPath(main.tvType, QStringLiteral("Parsing\\Lexer\\Words"), true);
+    ASSERT_EQ(Titles(main.lvPasFiles), QStringList({"Lex words"}));
+    AddMarker("Zeta", "Alpha\\Zeta\\", "/src/zeta.c");
+    main.RebuildTrees();
+    main.ActOnlyShowNotReadedFiles->trigger();  // the selected file goes
+    main.ActShowAllFiles->trigger();
+    EXPECT_EQ(Titles(main.lvPasFiles), QStringList({"Lex words"}));
+    EXPECT_EQ(LastListStrTitle, "Parsing\\Lexer\\Words\\");
+    EXPECT_EQ(NodePath(main.tvType->currentItem()), QStringLiteral("Parsing\\Lexer\\Words\\"));
 }
