@@ -35,6 +35,22 @@ std::string MarkerSearchCondition(const std::string& key, const std::string& typ
     return condition;
 }
 
+std::map<std::string, std::unique_ptr<TCodeInfoObj>> LoadMarkersByIds(const std::vector<std::string>& ids) {
+    std::map<std::string, std::unique_ptr<TCodeInfoObj>> out;
+    constexpr std::size_t kChunk = 500;
+    for (std::size_t at = 0; at < ids.size(); at += kChunk) {
+        std::string in;
+        for (std::size_t i = at; i < std::min(ids.size(), at + kChunk); ++i)
+            in += (in.empty() ? "" : ",") + QuotedStr(ids[i]);
+        auto list = LoadList(TCodeInfoObj::ClassRef, std::string(lib::kMarkerId) + " in (" + in + ")");
+        for (auto& record : list->Release()) {
+            auto* m = static_cast<TCodeInfoObj*>(record.release());
+            out[m->Id].reset(m);
+        }
+    }
+    return out;
+}
+
 std::vector<std::string> FilesOfType(const std::string& typePath) {
     auto list = LoadList(TCodeInfoObj::ClassRef, ExactTypeCondition(typePath));
     std::vector<std::string> files;

@@ -2,6 +2,8 @@
 // What the main window's browsing asks of the library: the conditions that
 // fill the marker list from a type, from a file or from a search, and the
 // rename of a type in the library and in the source files.
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,13 @@ std::string FileListCondition(const std::string& fileName);
 // key keep their wildcard meaning), and, unless the type text is empty or
 // "<All>" (any case), type paths like 'type%' (lower-cased).
 std::string MarkerSearchCondition(const std::string& key, const std::string& typeText);
+
+class TCodeInfoObj;
+
+// The markers of these ids as the library holds them now, by id; an id no
+// longer in the library has no entry. Loaded in a few statements, not one
+// per marker.
+std::map<std::string, std::unique_ptr<TCodeInfoObj>> LoadMarkersByIds(const std::vector<std::string>& ids);
 
 // The files that hold markers of exactly that type path (not of its
 // subtypes), each once, in library order: the files a rename rewrites.

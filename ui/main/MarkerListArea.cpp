@@ -128,14 +128,19 @@ void TMarkerListArea::OpenListSelection() {
 
 void TMarkerListArea::RefreshMarkerListItems() {
     TMarkerListModel* model = List_->Model();
+    std::vector<std::string> ids;
+    ids.reserve(static_cast<std::size_t>(model->Count()));
+    for (int row = 0; row < model->Count(); ++row) ids.push_back(model->Marker(row)->Id);
+    auto fresh = LoadMarkersByIds(ids);
     for (int row = model->Count() - 1; row >= 0; --row) {
-        auto fresh = std::make_unique<TCodeInfoObj>(model->Marker(row)->Id, &LibraryFactory());
+        auto found = fresh.find(model->Marker(row)->Id);
         // A marker no longer in the library has nothing left to show.
-        if (fresh->State == dosSaved)
-            model->ReplaceMarker(row, std::move(fresh));
+        if (found != fresh.end() && found->second)
+            model->ReplaceMarker(row, std::move(found->second));
         else
             model->RemoveRow(row);
     }
+    UpdateListActions();
     Main_->ShowMarkerCount();
 }
 
