@@ -70,6 +70,10 @@ int main(int argc, char** argv) {
     const fs::path home = fs::temp_directory_path() / ("pinlore-bench-browse-" + std::to_string(::getpid()));
     fs::create_directories(home);
     qputenv("PINLORE_HOME", QByteArray::fromStdString(home.string()));
+    // The offscreen platform's notes on window hints are no figures.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        if (!text.contains(QLatin1String("propagateSizeHints"))) std::fprintf(stderr, "%s\n", qPrintable(text));
+    });
     QApplication app(argc, argv);
     {
         TPublicModule module;
