@@ -23,6 +23,11 @@
 namespace pinlore {
 
 namespace {
+// A type name lives on one line of the custom type list and of a marker.
+bool HasLineBreak(const QString& text) {
+    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+}
+
 void SameNodeMessage(QWidget* parent) {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Pinlore"), QStringLiteral("The same node allready exist!"),
                     QMessageBox::Ok, parent);
@@ -102,7 +107,7 @@ void TTypeTreeArea::actAddTypeExecute() {
     bool ok = false;
     const QString answer = QInputDialog::getText(Main_, QStringLiteral("&Add"), QStringLiteral("Please input a type name:"),
                                                  QLineEdit::Normal, QString(), &ok);
-    if (!ok || answer.isEmpty()) return;
+    if (!ok || answer.isEmpty() || HasLineBreak(answer)) return;
     QTreeWidgetItem* target = TargetNode();
     QString path = target ? NodePath(target) + answer : answer;
     if (FindNodeByPath(tree, path)) {
@@ -128,7 +133,11 @@ void TTypeTreeArea::actRenameExecute() {
 
 void TTypeTreeArea::tvTypeEdited(QTreeWidgetItem* node, const QString& text) {
     QTreeWidget* tree = Main_->tvType;
-    if (text.isEmpty() || text.compare(node->text(0), Qt::CaseInsensitive) == 0) return;
+    // A node's text is one segment of a path: a "\\" in it would make a path
+    // that leads nowhere.
+    if (text.isEmpty() || HasLineBreak(text) || text.contains(QLatin1Char('\\')) ||
+        text.compare(node->text(0), Qt::CaseInsensitive) == 0)
+        return;
     const QString oldPath = NodePath(node);
     const QString newPath = NodePath(node->parent()) + text + QLatin1Char('\\');
     if (FindNodeByPath(tree, newPath)) {

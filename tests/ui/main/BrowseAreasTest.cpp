@@ -489,6 +489,15 @@ TEST_F(BrowseTest, RenameAsksThenRewritesLibraryAndFilesOrNothingOnCancel) {
     ASSERT_EQ(main.lvPasFiles->RowCount(), 1);
     EXPECT_EQ(main.lvPasFiles->Model()->Marker(0)->TypePath, "Net\\Wire\\");
 
+    // Texts that are no single segment change nothing.
+    for (const QString& text : {QStringLiteral("a\\b"), QStringLiteral("two\nlines"), QString()}) {
+        main.TypeTree->tvTypeEdited(io, text);
+        EXPECT_EQ(io->text(0), QStringLiteral("Wire"));
+    }
+    AnswerNextInput(QStringLiteral("two\nlines"));
+    main.actAddType->trigger();
+    EXPECT_TRUE(LoadCustomTypes().empty());
+
     // A name that exists beside it: the message, and the node keeps its name.
     AddNodePath(tree, QStringLiteral("Net\\Other\\"));
     auto same = AnswerBox(QMessageBox::Ok, QStringLiteral("same node"));
