@@ -16,6 +16,7 @@
 #include "library/UserReport.h"
 #include "markers/FileIO.h"
 #include "markers/FileTypes.h"
+#include "service/BrowseQueries.h"
 #include "service/LibraryQueries.h"
 #include "service/Progress.h"
 #include "service/Reload.h"
@@ -51,6 +52,9 @@ constexpr const char* kHelp =
     "                       its subtypes, --file one file, --key searches the titles\n"
     "                       (SQL LIKE wildcards % and _ allowed), --favourites only\n"
     "                       favourites; given together, all must hold\n"
+    "  rename-type OLD NEW  give the markers of type OLD (not its subtypes) the type NEW,\n"
+    "                       in the library and in their files; a file that cannot be\n"
+    "                       rewritten is named and its markers keep OLD\n"
     "  empty                empty the library (search paths and source files stay)\n"
     "\n"
     "  --help               this text\n"
@@ -177,6 +181,7 @@ const std::vector<TCommandSpec>& Commands() {
         {"files", 0, 0, {}, {"--read", "--unread"}},
         {"types", 0, 0, {}, {}},
         {"markers", 0, 0, {"--type", "--file", "--key"}, {"--favourites", "--favorites"}},
+        {"rename-type", 2, 2, {}, {}},
         {"empty", 0, 0, {}, {}},
     };
     return commands;
@@ -382,6 +387,26 @@ int RunMarkers(const TCommandLine& line, std::ostream& out) {
     return kExitOk;
 }
 
+// A type path as the markers store it: one trailing "\".
+std::string TypePathOperand(const std::string& text) {
+    std::string path = text;
+    while (!path.empty() && path.back() == '\\') path.pop_back();
+    if (path.empty() || path.find_first_of("\r\n") != std::string::npos)
+        throw std::invalid_argument("rename-type: '" + text + "' is no type path");
+    return path + "\\";
+}
+
+int RunRenameType(const TCommandLine& line, std::ostream& out, std::ostream& err) {
+    const std::string oldPath = TypePathOperand(line.Operands[0]);
+    const std::string newPath = TypePathOperand(line.Operands[1]);
+    TModule module;
+    const TTypeRenameResult result = RenameTypeInStep(oldPath, newPath);
+    out << "Markers:  " << result.Renamed << ".\n";
+    if (result.FailedFiles.empty()) return kExitOk;
+    err << result.Report() << '\n';
+    return kExitError;
+}
+
 int RunEmpty() {
     TModule module;
     module.Compact = true;
@@ -399,6 +424,7 @@ int Dispatch(const TCommandLine& line, std::ostream& out, std::ostream& err, TTe
     if (c == "files") return RunFiles(line, out);
     if (c == "types") return RunTypes(out);
     if (c == "markers") return RunMarkers(line, out);
+    if (c == "rename-type") return RunRenameType(line, out, err);
     return RunEmpty();
 }
 

@@ -112,6 +112,18 @@ TEST_F(CliEndToEnd, AddFilesReplacesThoseFilesOnly) {
     EXPECT_EQ(r.Out, "Files:  1.\nMarkers:  1.\n");
 }
 
+TEST_F(CliEndToEnd, RenameTypeRewritesLibraryAndFilesOfThatTypeOnly) {
+    ASSERT_EQ(Run({"import", Src.Path().string()}).Status, 0);
+    TRun r = Run({"rename-type", "Net", "Network\\"});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "Markers:  1.\n");
+    EXPECT_EQ(Run({"markers", "--file", A}).Out, A + ":2: Open [Net\\Tcp\\]\n" + A + ":4: Star [Network\\]\n");
+    EXPECT_THAT(ReadBytes(A), HasSubstr(Slash("-Star", "Network\\")));
+    r = Run({"rename-type", "\\", "X"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_THAT(r.Err, HasSubstr("is no type path"));
+}
+
 TEST_F(CliEndToEnd, ImportOfAMissingFolderLeavesTheLibraryAlone) {
     ASSERT_EQ(Run({"import", Src.Path().string()}).Status, 0);
     std::string before = ReadBytes(Home.File("Pinlore.Abs"));

@@ -4,6 +4,7 @@
 #include <QTreeWidget>
 
 #include "library/CodeLibDataUnit.h"
+#include "ui/dialogs/MarkerListModel.h"
 
 namespace pinlore {
 
@@ -101,6 +102,34 @@ void FilterListByKey(const QString& key, QTreeWidget* list) {
         QTreeWidgetItem* row = list->topLevelItem(i);
         if (!row->text(0).contains(key, Qt::CaseSensitive)) DeleteItemAndRecord(row);
     }
+}
+
+void ClearListAndRecords(TMarkerListView* list) { list->Model()->Clear(); }
+
+void SetupMarkerListColumns(TMarkerListView* list) {
+    QStringList headers = list->Model()->Headers();
+    const int first = static_cast<int>(headers.size());
+    headers << QStringLiteral("Markers") << QStringLiteral("Path");
+    list->Model()->SetHeaders(headers);
+    const int w = list->width() * 2 / 3;
+    list->setColumnWidth(first, w);
+    list->setColumnWidth(first + 1, w);
+}
+
+void FillMarkerList(std::unique_ptr<TDataObjList> markers, TMarkerListView* list) {
+    list->Model()->Append(markers->Release());
+}
+
+void FilterListByKey(const QString& key, TMarkerListView* list) {
+    const std::string k = key.toStdString();
+    TCodeInfoObj* selected = list->SelectedMarker();
+    bool selectedGone = false;
+    list->Model()->RemoveIf([&](const TCodeInfoObj& m) {
+        const bool drop = m.Title.find(k) == std::string::npos;
+        if (drop && &m == selected) selectedGone = true;
+        return drop;
+    });
+    if (selected && !selectedGone) list->SelectRow(list->Model()->RowOf(selected));
 }
 
 }  // namespace pinlore

@@ -12,6 +12,8 @@ class QTreeWidget;
 
 namespace pinlore {
 
+class TMarkerListView;
+
 // A new empty row, added without the list's change signals.
 TRecordItem* ListAddSilently(QTreeWidget* list);
 // Frees every row's record, then every row.
@@ -30,5 +32,11 @@ void FillMarkerList(std::unique_ptr<TDataObjList> markers, QTreeWidget* list);
 // Drops (last to first) the rows whose caption does not contain the key,
 // letter case counting.
 void FilterListByKey(const QString& key, QTreeWidget* list);
+
+// The same for the main window's marker list, a view over its own model.
+void ClearListAndRecords(TMarkerListView* list);
+void SetupMarkerListColumns(TMarkerListView* list);
+void FillMarkerList(std::unique_ptr<TDataObjList> markers, TMarkerListView* list);
+void FilterListByKey(const QString& key, TMarkerListView* list);
 
 }  // namespace pinlore

@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QProxyStyle>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyleFactory>
+#include <algorithm>
 #include <QStandardItemModel>
 #include <QStylePainter>
 #include <QTreeView>
@@ -41,6 +44,12 @@ TTreeComboBox::TTreeComboBox(QWidget* parent) : QComboBox(parent) {
     View_->setHeaderHidden(true);
     View_->setRootIsDecorated(true);
     View_->setItemsExpandable(true);
+    // Long paths are shown whole: the drop-down widens to its longest node
+    // and scrolls sideways beyond the screen's width.
+    View_->header()->setStretchLastSection(false);
+    View_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    View_->setTextElideMode(Qt::ElideNone);
+    View_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setModel(Model_);
     setView(View_);
     setMinimumContentsLength(12);
@@ -68,6 +77,14 @@ void TTreeComboBox::showPopup() {
     setRootModelIndex(QModelIndex());
     View_->expandAll();
     QComboBox::showPopup();
+    if (QWidget* popup = View_->parentWidget()) {
+        View_->resizeColumnToContents(0);
+        const int needed = View_->columnWidth(0) + 2 * View_->frameWidth() +
+                           View_->verticalScrollBar()->sizeHint().width() + 4;
+        const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 4096, 4096);
+        const int width = std::min(std::max(popup->width(), needed), screen.right() - popup->x());
+        if (width > popup->width()) popup->resize(width, popup->height());
+    }
 }
 
 void TTreeComboBox::paintEvent(QPaintEvent*) {

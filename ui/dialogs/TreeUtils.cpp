@@ -2,6 +2,7 @@
 
 #include <QCollator>
 #include <QHash>
+#include <QHeaderView>
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
@@ -37,10 +38,24 @@ const QCollator& SortCollator() {
     return collator;
 }
 
-// Type paths compare ignoring letter case and nothing else: full-width and
-// half-width letters, kana of both kinds and ligatures stay distinct.
+// Blanks and control characters off both ends.
+QString TrimControls(const QString& text) {
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text[begin].unicode() <= 0x20) ++begin;
+    while (end > begin && text[end - 1].unicode() <= 0x20) --end;
+    return text.mid(begin, end - begin);
+}
+
+// The form of a node's text under which equal texts meet: the text itself
+// where letter case counts, else its canonical composition case-folded.
+QString NodeKey(const QString& text, Qt::CaseSensitivity cs) {
+    if (cs == Qt::CaseSensitive) return text;
+    return text.normalized(QString::NormalizationForm_C).toCaseFolded();
+}
+
 bool SameText(const QString& a, const QString& b, Qt::CaseSensitivity cs) {
-    return a.compare(b, cs) == 0;
+    if (cs == Qt::CaseSensitive) return a == b;
+    return a.compare(b, Qt::CaseInsensitive) == 0 || NodeKey(a, cs) == NodeKey(b, cs);
 }
 
 bool TextLess(const QString& a, const QString& b) {
@@ -48,12 +63,31 @@ bool TextLess(const QString& a, const QString& b) {
     return c != 0 ? c < 0 : a < b;
 }
 
-// Blanks and control characters off both ends.
-QString TrimControls(const QString& text) {
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && text[begin].unicode() <= 0x20) ++begin;
-    while (end > begin && text[end - 1].unicode() <= 0x20) --end;
-    return text.mid(begin, end - begin);
+// Sorts by text in the collation order (ties by code points), stable; long
+// levels compare precomputed collation keys.
+template <class T, class TextOf>
+void SortByText(QList<T>& items, TextOf textOf) {
+    if (items.size() < 2) return;
+    if (items.size() < 64) {
+        std::stable_sort(items.begin(), items.end(), [&](const T& a, const T& b) { return TextLess(textOf(a), textOf(b)); });
+        return;
+    }
+    struct Entry {
+        QCollatorSortKey Key;
+        QString Text;
+        T Item;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(static_cast<std::size_t>(items.size()));
+    for (const T& item : items) {
+        const QString text = textOf(item);
+        entries.push_back({SortCollator().sortKey(text), text, item});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        const int c = a.Key.compare(b.Key);
+        return c != 0 ? c < 0 : a.Text < b.Text;
+    });
+    for (qsizetype i = 0; i < items.size(); ++i) items[i] = entries[static_cast<std::size_t>(i)].Item;
 }
 
 // Suspends repainting for a fill and resumes it however the fill ends.
@@ -102,7 +136,7 @@ public:
     }
 
 private:
-    QString Key(const QString& text) const { return Rules_.Case == Qt::CaseSensitive ? text : text.toCaseFolded(); }
+    QString Key(const QString& text) const { return NodeKey(text, Rules_.Case); }
 
     QTreeWidget* Tree_;
     TPathRules Rules_;
@@ -249,10 +283,10 @@ void SortLevel(QTreeWidget* tree, QTreeWidgetItem* parent) {
     if (parent) {
         nodes = parent->takeChildren();
     } else {
-        while (tree->topLevelItemCount() > 0) nodes << tree->takeTopLevelItem(0);
+        while (tree->topLevelItemCount() > 0) nodes << tree->takeTopLevelItem(tree->topLevelItemCount() - 1);
+        std::reverse(nodes.begin(), nodes.end());
     }
-    std::stable_sort(nodes.begin(), nodes.end(),
-                     [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) { return TextLess(a->text(0), b->text(0)); });
+    SortByText(nodes, [](const QTreeWidgetItem* n) { return n->text(0); });
     if (parent)
         parent->addChildren(nodes);
     else
@@ -260,7 +294,10 @@ void SortLevel(QTreeWidget* tree, QTreeWidgetItem* parent) {
 }
 
 void SortTree(QTreeWidget* tree) {
-    // Expansion is kept by node across the re-insertion.
+    // Expansion and the current node are kept across the re-insertion,
+    // without change notifications.
+    const QSignalBlocker silent(tree);
+    QTreeWidgetItem* current = tree->currentItem();
     QList<QTreeWidgetItem*> expanded;
     std::function<void(QTreeWidgetItem*)> collect = [&](QTreeWidgetItem* n) {
         if (n->isExpanded()) expanded << n;
@@ -274,15 +311,14 @@ void SortTree(QTreeWidget* tree) {
     SortLevel(tree, nullptr);
     for (int i = 0; i < tree->topLevelItemCount(); ++i) sortBelow(tree->topLevelItem(i));
     for (QTreeWidgetItem* n : expanded) n->setExpanded(true);
+    if (current) tree->setCurrentItem(current);
 }
 
 void SortComboTree(QStandardItemModel* tree) {
     std::function<void(QStandardItem*)> sortBelow = [&](QStandardItem* level) {
         QList<QList<QStandardItem*>> rows;
         while (level->rowCount() > 0) rows << level->takeRow(0);
-        std::stable_sort(rows.begin(), rows.end(), [](const QList<QStandardItem*>& a, const QList<QStandardItem*>& b) {
-            return TextLess(a.first()->text(), b.first()->text());
-        });
+        SortByText(rows, [](const QList<QStandardItem*>& row) { return row.first()->text(); });
         for (const auto& row : rows) level->appendRow(row);
         for (int i = 0; i < level->rowCount(); ++i) sortBelow(level->child(i));
     };
@@ -314,6 +350,8 @@ void SetFileTreeImages(QTreeWidget* tree) {
 }
 
 void FillTypeTree(QTreeWidget* tree) {
+    // Nodes coming and going during a fill do not count as the user's choice.
+    const QSignalBlocker silent(tree);
     const TUpdateSuspension suspended(tree);
     TNodeIndex index(tree, kTypePathRules);
     for (const std::string& line : LoadCustomTypes()) index.AddPath(FromStd(line));
@@ -340,6 +378,8 @@ void FillTypeCombo(TTreeComboBox* combo) {
 }
 
 bool FillFileTree(QTreeWidget* tree, int filter) {
+    // Nodes coming and going during a fill do not count as the user's choice.
+    const QSignalBlocker silent(tree);
     const TUpdateSuspension suspended(tree);
     tree->clear();
     std::string condition;
@@ -358,6 +398,8 @@ bool FillFileTree(QTreeWidget* tree, int filter) {
 }
 
 void PruneFileTree(QTreeWidget* tree, int keepValue) {
+    // Nodes coming and going during a fill do not count as the user's choice.
+    const QSignalBlocker silent(tree);
     const TUpdateSuspension suspended(tree);
     // Depth first: a node that keeps children stays; a childless node stays
     // only when it carries the value to keep.
@@ -387,6 +429,13 @@ void FillTreeWithMarkers(QTreeWidget* tree, std::unique_ptr<TDataObjList> marker
 
 void FillFavouritesTree(QTreeWidget* tree) {
     FillTreeWithMarkers(tree, LoadFavourites());
+}
+
+void ShowLongNames(QTreeView* tree) {
+    tree->header()->setStretchLastSection(false);
+    tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tree->setTextElideMode(Qt::ElideNone);
+    tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 }  // namespace pinlore

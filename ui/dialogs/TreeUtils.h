@@ -22,6 +22,7 @@
 
 class QStandardItem;
 class QStandardItemModel;
+class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -94,5 +95,9 @@ void PruneFileTree(QTreeWidget* tree, int keepValue);
 // Adds each marker under its type's node; the nodes own the records.
 void FillTreeWithMarkers(QTreeWidget* tree, std::unique_ptr<TDataObjList> markers);
 void FillFavouritesTree(QTreeWidget* tree);
+
+// Names are shown whole: the column takes the width of its longest name and
+// the tree scrolls sideways instead of cutting it.
+void ShowLongNames(QTreeView* tree);
 
 }  // namespace pinlore

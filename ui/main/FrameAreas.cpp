@@ -13,13 +13,7 @@ void TMain::ReloadAllPages() {}
 void TMain::ReloadPagesOfFile(const std::string&) {}
 void TMain::UpdatePageState() {}
 bool TMain::AnyPageModified() const { return false; }
-
-// Marker list and trees.
-void TMain::RestoreMarkerList(int, const std::string&) {}
-void TMain::RebuildTrees() {}
-void TMain::RefreshMarkerListItems() {}
-void TMain::RemoveListRowsOfFile(const std::string&) {}
-void TMain::SetFileNodeReadState(const std::string&, bool) {}
+bool TMain::SettlePagesOfFiles(const std::vector<std::string>&) { return true; }
 
 // Marker commands.
 void TMain::ShowReadState(bool) {}

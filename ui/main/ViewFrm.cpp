@@ -30,6 +30,10 @@
 #include "ui/dialogs/RecordItem.h"
 #include "ui/dialogs/TreeComboBox.h"
 #include "ui/dialogs/TreeUtils.h"
+#include "ui/dialogs/MarkerListModel.h"
+#include "ui/main/FileTreeArea.h"
+#include "ui/main/MarkerListArea.h"
+#include "ui/main/TypeTreeArea.h"
 #include "ui/main/WindowState.h"
 
 namespace pinlore {
@@ -83,6 +87,9 @@ void TMain::FormCreate() {
     CreateActions();
     CreateMenus();
     CreateToolBars();
+    MarkerList = new TMarkerListArea(this);  // browsing areas
+    FileTree = new TFileTreeArea(this);
+    TypeTree = new TTypeTreeArea(this);
 
     // 2. - 3.
     SetFormFont(this);
@@ -206,13 +213,9 @@ void TMain::CreateControls() {
     RzBarRightTop = new QToolBar(pnlRightTop);
     RzBarRightTop->setObjectName(QStringLiteral("RzBarRightTop"));
     top->addWidget(RzBarRightTop);
-    lvPasFiles = new QTreeWidget(pnlRightTop);
+    lvPasFiles = new TMarkerListView(pnlRightTop);
     lvPasFiles->setObjectName(QStringLiteral("lvPasFiles"));
-    lvPasFiles->setColumnCount(0);
-    lvPasFiles->setSelectionMode(QAbstractItemView::SingleSelection);
-    lvPasFiles->setSortingEnabled(false);
     lvPasFiles->setIconSize(QSize(20, 20));
-    lvPasFiles->setProperty(kFavouriteImageProperty, AppIcon(QStringLiteral("favourites")));
     top->addWidget(lvPasFiles);
     lvPasFiles->installEventFilter(this);  // its columns are sized when it first shows
 
@@ -616,7 +619,8 @@ void TMain::showEvent(QShowEvent* event) {
 void TMain::SizeMarkerListColumns() {
     ListColumnsSized_ = true;
     const int w = lvPasFiles->width() * 2 / 3;
-    for (int i = 0; i < lvPasFiles->columnCount(); ++i) lvPasFiles->setColumnWidth(i, w);
+    for (int i = 0; i < lvPasFiles->Model()->columnCount(); ++i) lvPasFiles->setColumnWidth(i, w);
+    lvPasFiles->FitColumns();
 }
 
 void TMain::BuildHighlighterTable() {
@@ -685,7 +689,7 @@ void TMain::actExitExecute() {
 }
 
 void TMain::ShowMarkerCount() {
-    statPanel0->setText(QStringLiteral("[Count]%1").arg(lvPasFiles->topLevelItemCount()));
+    statPanel0->setText(QStringLiteral("[Count]%1").arg(lvPasFiles->RowCount()));
 }
 
 QString TMain::StatusPanelText(int panel) const {

@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ui/main/PublicUi.h"
 
@@ -32,6 +33,10 @@ namespace pinlore {
 
 class TCodeInfoObj;
 class TTreeComboBox;
+class TMarkerListView;
+class TMarkerListArea;
+class TFileTreeArea;
+class TTypeTreeArea;
 
 // Where the Add Files dialog opens before the user chose a folder: the
 // user's home folder (a drive root means nothing here).
@@ -88,6 +93,9 @@ public:
     void ReloadPagesOfFile(const std::string& fileName);
     void UpdatePageState();
     bool AnyPageModified() const;
+    // Saves, or asks about, the pages of these files that hold unsaved
+    // changes; false when the user chose Cancel (nothing may change then).
+    bool SettlePagesOfFiles(const std::vector<std::string>& files);
 
     // The marker list and the trees. Each call hands on to its area.
     void RestoreMarkerList(int pageIndex, const std::string& title);
@@ -125,7 +133,7 @@ public:
     QCheckBox* chkSearchInList;
     TTreeComboBox* CbbCodeTypePath;
     QToolBar *RzBarRightTop, *RightBottomBar;
-    QTreeWidget* lvPasFiles;
+    TMarkerListView* lvPasFiles;
     QTabWidget* pgcDoc;
     QStatusBar* statBar;
     QLabel *statPanel0, *statPanel1;
@@ -156,6 +164,13 @@ public:
     std::array<QAction*, 10> SynGBM{};
     QActionGroup* HighlighterGroup;
     TImageList ImgListBar;
+
+    // --- browsing areas: the marker list with the Find page, the file tree,
+    // the type tree (each in its own file pair).
+    TMarkerListArea* MarkerList = nullptr;
+    TFileTreeArea* FileTree = nullptr;
+    TTypeTreeArea* TypeTree = nullptr;
+    // --- end of browsing areas
 
 public slots:
     void actFullScreenExecute();

@@ -23,6 +23,7 @@
 #include "ui/dialogs/ListUtils.h"
 #include "ui/dialogs/TreeComboBox.h"
 #include "ui/dialogs/TreeUtils.h"
+#include "ui/dialogs/MarkerListModel.h"
 
 using namespace pinlore;
 
@@ -404,7 +405,7 @@ TEST_F(MainWindowTest, MarkerListColumnsAreSizedWhenTheListFirstShows) {
         if (main.FullScreen) main.actFullScreen->trigger();
         QApplication::processEvents();
         ASSERT_TRUE(main.lvPasFiles->isVisible());
-        ASSERT_GT(main.lvPasFiles->columnCount(), 0);
+        ASSERT_GT(main.lvPasFiles->Model()->columnCount(), 0);
         EXPECT_GT(main.lvPasFiles->width(), 600);
         EXPECT_NEAR(main.lvPasFiles->columnWidth(0), main.lvPasFiles->width() * 2 / 3, 2);
     }

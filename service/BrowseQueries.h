@@ -1,0 +1,46 @@
+#pragma once
+// What the main window's browsing asks of the library: the conditions that
+// fill the marker list from a type, from a file or from a search, and the
+// rename of a type in the library and in the source files.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pinlore {
+
+// The markers of a type and of every type below it. The type path matches as
+// it stands: "%" and "_" in it are plain characters.
+std::string TypeListCondition(const std::string& typePath);
+// The markers of one file.
+std::string FileListCondition(const std::string& fileName);
+// The library search: titles like '%key%' (lower-cased; "%" and "_" in the
+// key keep their wildcard meaning), and, unless the type text is empty or
+// "<All>" (any case), type paths like 'type%' (lower-cased).
+std::string MarkerSearchCondition(const std::string& key, const std::string& typeText);
+
+class TCodeInfoObj;
+
+// The markers of these ids as the library holds them now, by id; an id no
+// longer in the library has no entry. Loaded in a few statements, not one
+// per marker.
+std::map<std::string, std::unique_ptr<TCodeInfoObj>> LoadMarkersByIds(const std::vector<std::string>& ids);
+
+// The files that hold markers of exactly that type path (not of its
+// subtypes), each once, in library order: the files a rename rewrites.
+std::vector<std::string> FilesOfType(const std::string& typePath);
+
+struct TTypeRenameResult {
+    int Renamed = 0;                       // library rows changed
+    std::vector<std::string> FailedFiles;  // files that could not be rewritten, each once
+    std::string Report() const;            // the message naming them; empty when none
+};
+
+// Every marker whose type path is the old one (not its subtypes) gets the new
+// one. Each marker line is rewritten in its file first; the library row
+// changes only when its file took the change (or the file no longer exists),
+// so the library and the files never disagree. The library changes in one
+// transaction.
+TTypeRenameResult RenameTypeInStep(const std::string& oldTypePath, const std::string& newTypePath);
+
+}  // namespace pinlore

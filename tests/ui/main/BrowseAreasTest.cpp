@@ -1,0 +1,614 @@
+// The marker list with the Find page, the file tree and the type tree of the
+// main window.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QScrollBar>
+#include <QTimer>
+#include <QUrl>
+#include <gmock/gmock.h>
+
+#include "UiLibraryFixture.h"
+#include "ui/dialogs/MarkerListModel.h"
+#include "ui/dialogs/TreeComboBox.h"
+#include "ui/dialogs/TreeUtils.h"
+#include "ui/main/FileTreeArea.h"
+#include "ui/main/MarkerListArea.h"
+#include "ui/main/TypeTreeArea.h"
+#include "ui/main/ViewFrm.h"
+
+using namespace pinlore;
+
+namespace {
+
+QStringList Titles(TMarkerListView* list) {
+    QStringList out;
+    for (int i = 0; i < list->RowCount(); ++i) out << QString::fromStdString(list->Model()->Marker(i)->Title);
+    return out;
+}
+
+QStringList Nodes(QTreeWidget* tree) {
+    QStringList out;
+    std::function<void(QTreeWidgetItem*, const QString&)> walk = [&](QTreeWidgetItem* n, const QString& prefix) {
+        out << prefix + n->text(0);
+        for (int i = 0; i < n->childCount(); ++i) walk(n->child(i), prefix + n->text(0) + "/");
+    };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) walk(tree->topLevelItem(i), QString());
+    return out;
+}
+
+int LibraryCount() { return LoadList(TCodeInfoObj::ClassRef)->Count(); }
+
+// Answers the next input box with a text (or Cancel for a null text).
+void AnswerNextInput(const QString& text, const QString& shot = {}) {
+    test::OnNextModal([text, shot](QWidget* w) {
+        auto* dialog = qobject_cast<QInputDialog*>(w);
+        if (!dialog) return;
+        if (!shot.isEmpty()) test::Shot(dialog, shot);
+        if (text.isNull()) {
+            dialog->reject();
+            return;
+        }
+        dialog->setTextValue(text);
+        dialog->accept();
+    });
+}
+
+// Answers the next message box whose text holds the fragment, leaving other
+// dialogs alone (several answers may be armed at once).
+std::shared_ptr<test::TSeenBox> AnswerBox(QMessageBox::StandardButton button, const QString& fragment,
+                                          const QString& shot = {}) {
+    auto seen = std::make_shared<test::TSeenBox>();
+    auto* timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [=]() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        const bool mine = box && !box->property("answered").toBool() && box->text().contains(fragment);
+        if (!mine && ++*tries <= 250) return;
+        timer->stop();
+        timer->deleteLater();
+        if (!mine) return;
+        box->setProperty("answered", true);
+        seen->Shown = true;
+        seen->Title = box->windowTitle();
+        seen->Text = box->text();
+        seen->Icon = box->icon();
+        if (!shot.isEmpty()) test::Shot(box, shot);
+        box->button(button)->click();
+    });
+    timer->start(20);
+    return seen;
+}
+
+void RightClick(QTreeWidget* tree, const QPoint& at) {
+    QTest::mousePress(tree->viewport(), Qt::RightButton, {}, at);
+    QTest::mouseRelease(tree->viewport(), Qt::RightButton, {}, at);
+}
+
+QPoint EmptySpace(QTreeWidget* tree) { return QPoint(5, tree->viewport()->height() - 3); }
+
+class BrowseTest : public test::UiLibraryTest {
+protected:
+    void SetUp() override {
+        UiLibraryTest::SetUp();
+        AddMarker("Lex numbers", "Parsing\\Lexer\\", "/src/lex.c");
+        AddMarker("-Lex words", "Parsing\\Lexer\\Words\\", "/src/lex.c");
+        AddMarker("Parse tree", "Parsing\\", "/src/parse.c");
+        AddMarker("Untyped", "UnDefine\\", "/src/parse.c");
+        AddMarker("parse again", "Other\\Misc\\", "/lib/more.c");
+        AddFileRecord("/src/lex.c", true);
+        AddFileRecord("/src/parse.c", false);
+        AddFileRecord("/lib/more.c", false);
+    }
+    void CloseMenus() {
+        while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    }
+};
+
+}  // namespace
+
+TEST_F(BrowseTest, TypeLeavesListTheirMarkersAndGroupsListNothing) {
+    TMain main;
+    // A group, a top-level type without subtypes, a leaf.
+    SelectNodeByPath(main.tvType, QStringLiteral("Parsing"), true);
+    EXPECT_EQ(main.lvPasFiles->RowCount(), 0);
+    SelectNodeByPath(main.tvType, QStringLiteral("UnDefine"), true);
+    EXPECT_EQ(main.lvPasFiles->RowCount(), 0);
+    SelectNodeByPath(main.tvType, QStringLiteral("Parsing\\Lexer\\Words"), true);
+    EXPECT_EQ(Titles(main.lvPasFiles), QStringList({"Lex words"}));
+    SelectNodeByPath(main.tvType, QStringLiteral("Other\\Misc"), true);
+    EXPECT_EQ(Titles(main.lvPasFiles), QStringList({"parse again"}));
+    EXPECT_EQ(LastListPageIndex, 0);
+    EXPECT_EQ(LastListStrTitle, "Other\\Misc\\");
+    EXPECT_EQ(main.StatusPanelText(0), QStringLiteral("[Count]1"));
+
+    // The file tree: a file lists its markers, a folder nothing.
+    SelectNodeByPath(main.tvDirTree, QStringLiteral("/src/parse.c"), true, kFilePathRules);
+    EXPECT_EQ(Titles(main.lvPasFiles), QStringList({"Parse tree", "Untyped"}));
+    EXPECT_EQ(LastListPageIndex, 1);
+    EXPECT_EQ(LastListStrTitle, "/src/parse.c");
+    SelectNodeByPath(main.tvDirTree, QStringLiteral("/src"), true, kFilePathRules);
+    EXPECT_EQ(main.lvPasFiles->RowCount(), 2);
+    EXPECT_EQ(main.StatusPanelText(0), QStringLiteral("[Count]2"));
+}
+
+TEST_F(BrowseTest, RestartRestoresTheListOfTheSavedNodeButNotOfASearch) {
+    struct Case { int kind; const char* path; QStringList titles; };
+    const Case cases[] = {
+        {0, "Parsing\\Lexer\\", {"Lex numbers", "Lex words"}},
+        {1, "/lib/more.c", {"parse again"}},
+        {2, "Parsing\\Lexer\\", {}},
+        {0, "No\\Such\\", {}},
+    };
+    for (const Case& c : cases) {
+        {
+            TMain main;
+            LastListPageIndex = c.kind;
+            LastListStrTitle = c.path;
+        }  // the exit saves both
+        TMain main;
+        EXPECT_EQ(Titles(main.lvPasFiles), c.titles) << c.kind << c.path;
+        EXPECT_EQ(main.StatusPanelText(0), QStringLiteral("[Count]%1").arg(c.titles.size()));
+    }
+}
+
+TEST_F(BrowseTest, SearchTheLibraryOrTheListAndTheFindPageKeys) {
+    TMain main;
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    // Ctrl+J: the Find page with the focus in the key box.
+    QTest::keyClick(&main, Qt::Key_J, Qt::ControlModifier);
+    EXPECT_EQ(main.pgc->currentIndex(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), main.edtSearchKey);
+
+    // "<All>" from the drop-down, an empty key: the whole library.
+    main.CbbCodeTypePath->ChooseNode(FindComboChildNode(main.CbbCodeTypePath->Model(), nullptr, QStringLiteral("<All>")));
+    EXPECT_EQ(main.CbbCodeTypePath->Text(), QStringLiteral("<All>"));
+    QTest::keyClick(main.edtSearchKey, Qt::Key_Return);
+    EXPECT_EQ(main.lvPasFiles->RowCount(), 5);
+    EXPECT_EQ(LastListPageIndex, 2);
+
+    // Key and type, lower-cased for the library (which ignores ASCII case).
+    main.edtSearchKey->setText(QStringLiteral("PARSE"));
+    main.CbbCodeTypePath->SetText(QStringLiteral("Parsing"));
+    main.btnSearch->click();
+    EXPECT_EQ(Titles(main.lvPasFiles), QStringList({"Parse tree"}));
+    main.edtSearchKey->setText(QStringLiteral("nothing like it"));
+    main.btnSearch->click();
+    EXPECT_EQ(main.StatusPanelText(0), QStringLiteral("[Count]0"));
+
+    // In the list: letter case counts; an empty key changes nothing.
+    main.edtSearchKey->setText(QString());
+    main.CbbCodeTypePath->SetText(QStringLiteral("<All>"));
+    main.btnSearch->click();
+    main.chkSearchInList->setChecked(true);
+    main.btnSearch->click();
+    EXPECT_EQ(main.lvPasFiles->RowCount(), 5);
+    main.edtSearchKey->setText(QStringLiteral("parse"));
+    main.btnSearch->click();
+    EXPECT_EQ(Titles(main.lvPasFiles), QStringList({"parse again"}));
+    EXPECT_EQ(main.StatusPanelText(0), QStringLiteral("[Count]1"));
+
+    // "Find Markers In List": an input box; Cancel changes nothing.
+    main.chkSearchInList->setChecked(false);
+    main.btnSearch->click();
+    EXPECT_EQ(main.lvPasFiles->RowCount(), 2);  // 'Parse tree', 'parse again'
+    AnswerNextInput(QString());
+    main.actSearchCodeInfoInList->trigger();
+    EXPECT_EQ(main.lvPasFiles->RowCount(), 2);
+    AnswerNextInput(QStringLiteral("Parse"), QStringLiteral("browse_find_in_list_input"));
+    main.actSearchCodeInfoInList->trigger();
+    EXPECT_EQ(Titles(main.lvPasFiles), QStringList({"Parse tree"}));
+    EXPECT_EQ(main.StatusPanelText(0), QStringLiteral("[Count]1"));
+}
+
+TEST_F(BrowseTest, AMarkerThatCannotBeOpenedIsRemovedOnYes) {
+    // The editor pages cannot open it (the file is not there): the question.
+    TMain main;
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    SelectNodeByPath(main.tvDirTree, QStringLiteral("/src/parse.c"), true, kFilePathRules);
+    TMarkerListView* list = main.lvPasFiles;
+    ASSERT_EQ(list->RowCount(), 2);
+    EXPECT_FALSE(main.actLvCodeInfoDelete->isEnabled());
+    const QPoint row0 = list->visualRect(list->Model()->index(0, 0)).center();
+
+    auto no = test::AnswerNextBox(QMessageBox::No);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row0);
+    ASSERT_TRUE(no->Shown);
+    EXPECT_EQ(no->Title, QStringLiteral("Information"));
+    EXPECT_EQ(no->Text, QStringLiteral("The Marker can not be found. Maybe it is not stay there. Remove it now?"));
+    EXPECT_EQ(no->Icon, QMessageBox::Warning);
+    EXPECT_EQ(list->RowCount(), 2);
+    EXPECT_EQ(LibraryCount(), 5);
+    for (QAction* a : {main.actLvCodeInfoDelete, main.actLvCodeInfoRename, main.actLvCodeInfoProperties,
+                       main.actAddToBookMarkList})
+        EXPECT_TRUE(a->isEnabled());
+
+    auto yes = test::AnswerNextBox(QMessageBox::Yes, QStringLiteral("browse_marker_not_found"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row0);
+    ASSERT_TRUE(yes->Shown);
+    EXPECT_EQ(Titles(list), QStringList({"Untyped"}));
+    EXPECT_EQ(LibraryCount(), 4);
+    EXPECT_EQ(main.StatusPanelText(0), QStringLiteral("[Count]1"));
+}
+
+TEST_F(BrowseTest, ListKeysRunTheRowCommandsAndRowsFollowTheLibrary) {
+    TMain main;
+    main.show();
+    main.MarkerList->SearchMarkers(QStringLiteral("lex"), QString(), false);
+    TMarkerListView* list = main.lvPasFiles;
+    ASSERT_EQ(Titles(list), QStringList({"Lex numbers", "Lex words"}));
+    QSignalSpy removes(main.actLvCodeInfoDelete, &QAction::triggered);
+    QSignalSpy renames(main.actLvCodeInfoRename, &QAction::triggered);
+    QTest::keyClick(list, Qt::Key_Period);
+    EXPECT_EQ(removes.count(), 0);  // no row selected
+    list->SelectRow(1);
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(removes.count(), 0);
+    QTest::keyClick(list, Qt::Key_Period);
+    EXPECT_EQ(removes.count(), 1);
+    QTest::keyClick(list, Qt::Key_F2);
+    EXPECT_EQ(renames.count(), 0);
+    QTest::keyClick(list, Qt::Key_Q);
+    EXPECT_EQ(renames.count(), 1);
+
+    // The favourite shows its picture.
+    EXPECT_FALSE(list->Model()->data(list->Model()->index(0, 0), Qt::DecorationRole).isValid());
+    EXPECT_TRUE(list->Model()->data(list->Model()->index(1, 0), Qt::DecorationRole).isValid());
+
+    // Rows follow the library; a marker gone from it leaves the list.
+    TCodeInfoObj* words = list->Model()->Marker(1);
+    TCodeInfoObj changed(words->Id, &LibraryFactory());
+    changed.Title = "Lex all words";
+    changed.MarkModified();
+    changed.Save();
+    TCodeInfoObj(list->Model()->Marker(0)->Id, &LibraryFactory()).Delete();
+    main.RefreshMarkerListItems();
+    EXPECT_EQ(Titles(list), QStringList({"Lex all words"}));
+    EXPECT_EQ(list->SelectedMarker(), list->Model()->Marker(0));
+
+    // Rows of one file go, letter case counting; a new marker adds one row.
+    auto fresh = std::make_unique<TCodeInfoObj>();
+    fresh->Title = "New one";
+    fresh->OwnerFile = "/src/LEX.c";
+    main.MarkerList->AddMarkerRow(std::move(fresh));
+    EXPECT_EQ(main.StatusPanelText(0), QStringLiteral("[Count]2"));
+    main.RemoveListRowsOfFile("/src/lex.c");
+    EXPECT_EQ(Titles(list), QStringList({"New one"}));
+    EXPECT_EQ(main.StatusPanelText(0), QStringLiteral("[Count]1"));
+
+    // The popup, in its order.
+    list->SelectRow(0);
+    main.MarkerList->pmCodeInfo->popup(list->mapToGlobal(QPoint(40, 40)));
+    QStringList items;
+    for (QAction* a : main.MarkerList->pmCodeInfo->actions()) items << (a->isSeparator() ? "|" : a->text());
+    EXPECT_EQ(items, QStringList({"&Rename", "Add to Favorites", "&Remove", "|", "&Properties..."}));
+    test::Shot(main.MarkerList->pmCodeInfo, QStringLiteral("browse_popup_marker_list"));
+    CloseMenus();
+}
+
+TEST_F(BrowseTest, FileTreeFiltersPruneOrRefillAndReadStatesStayUntilTheNextFilter) {
+    TMain main;
+    QTreeWidget* tree = main.tvDirTree;
+    tree->expandAll();
+    EXPECT_EQ(Nodes(tree), QStringList({"lib", "lib/more.c", "src", "src/lex.c", "src/parse.c"}));
+
+    // All -> unread: a prune, the expansion stays.
+    main.ActOnlyShowNotReadedFiles->trigger();
+    EXPECT_EQ(Nodes(tree), QStringList({"lib", "lib/more.c", "src", "src/parse.c"}));
+    EXPECT_TRUE(FindNodeByPath(tree, QStringLiteral("/src"), kFilePathRules)->isExpanded());
+    EXPECT_TRUE(main.ActOnlyShowNotReadedFiles->isChecked());
+
+    // A read marker set meanwhile: the file stays, with its new state.
+    SetFileReadFlag("/src/parse.c", true);
+    main.SetFileNodeReadState("/src/parse.c", true);
+    QTreeWidgetItem* parse = FindNodeByPath(tree, QStringLiteral("/src/parse.c"), kFilePathRules);
+    ASSERT_NE(parse, nullptr);
+    EXPECT_EQ(NodeData(parse), fndReadFile);
+
+    // Unread -> read: the library is read again.
+    main.ActOnlyShowReadedFiles->trigger();
+    EXPECT_EQ(Nodes(tree), QStringList({"src", "src/lex.c", "src/parse.c"}));
+    // Read -> all: refilled; all -> read again: pruned by the states shown.
+    main.ActShowAllFiles->trigger();
+    EXPECT_EQ(Nodes(tree).size(), 5);
+    main.SetFileNodeReadState("/lib/more.c", true);
+    main.ActOnlyShowReadedFiles->trigger();
+    EXPECT_EQ(Nodes(tree), QStringList({"lib", "lib/more.c", "src", "src/lex.c", "src/parse.c"}));
+    main.SetFileNodeReadState("/no/such.c", true);  // nothing to change
+}
+
+TEST_F(BrowseTest, FileTreeNodeCommandsActOnTheRightClickedNode) {
+    std::vector<QUrl> opened;
+    const TShellOpenHandler previous = SetShellOpenHandler([&](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    });
+    {
+        TMain main;
+        main.resize(900, 600);
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        main.pgc->setCurrentIndex(1);
+        QTreeWidget* tree = main.tvDirTree;
+        tree->expandAll();
+        QApplication::processEvents();
+
+        QTreeWidgetItem* lex = FindNodeByPath(tree, QStringLiteral("/src/lex.c"), kFilePathRules);
+        RightClick(tree, tree->visualItemRect(lex).center());
+        EXPECT_EQ(tree->currentItem(), lex);
+        EXPECT_EQ(Titles(main.lvPasFiles), QStringList({"Lex numbers", "Lex words"}));
+        EXPECT_TRUE(main.FileTree->PMFileTree->isVisible());
+        test::Shot(main.FileTree->PMFileTree, QStringLiteral("browse_popup_file_tree"));
+        CloseMenus();
+        main.ActCopyPathToClip->trigger();
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("/src/lex.c"));
+        main.ActBrowseDir->trigger();
+        main.ActExcuteFile->trigger();
+
+        QTreeWidgetItem* lib = FindNodeByPath(tree, QStringLiteral("/lib"), kFilePathRules);
+        RightClick(tree, tree->visualItemRect(lib).center());
+        CloseMenus();
+        main.ActBrowseDir->trigger();
+        ASSERT_EQ(opened.size(), 3u);
+        EXPECT_EQ(opened[0], QUrl::fromLocalFile(QStringLiteral("/src/")));
+        EXPECT_EQ(opened[1], QUrl::fromLocalFile(QStringLiteral("/src/lex.c")));
+        EXPECT_EQ(opened[2], QUrl::fromLocalFile(QStringLiteral("/lib")));
+
+        // Empty space: no node, the three commands off.
+        RightClick(tree, EmptySpace(tree));
+        CloseMenus();
+        EXPECT_EQ(tree->currentItem(), nullptr);
+        EXPECT_TRUE(tree->selectedItems().isEmpty());
+        for (QAction* a : {main.ActCopyPathToClip, main.ActBrowseDir, main.ActExcuteFile}) EXPECT_FALSE(a->isEnabled());
+        QStringList items;
+        for (QAction* a : main.FileTree->PMFileTree->actions()) items << (a->isSeparator() ? "|" : a->text());
+        EXPECT_EQ(items, QStringList({"Expand All", "Collapse All", "|", "Add &Files...", "Add &Directory...", "|",
+                                      "Show &All Files", "Only Files &Readed", "Only Files &Not Readed", "|",
+                                      "&Copy path to clipboard", "&Browse the Directory", "&Execute File"}));
+        test::Shot(&main, QStringLiteral("browse_dir_page"));
+    }
+    SetShellOpenHandler(previous);
+}
+
+TEST_F(BrowseTest, NewTypeAndRemoveTypeWithTheirQuestions) {
+    AddCustomType("Parsing\\Lexer\\");
+    TMain main;
+    main.resize(900, 600);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    QTreeWidget* tree = main.tvType;
+    tree->expandAll();
+    QApplication::processEvents();
+
+    // New Type on empty space: a new top-level path, kept in the custom list.
+    RightClick(tree, EmptySpace(tree));
+    EXPECT_TRUE(main.TypeTree->pmTypeTree->isVisible());
+    EXPECT_FALSE(main.actRename->isEnabled());
+    CloseMenus();
+    AnswerNextInput(QStringLiteral("A\\B"), QStringLiteral("browse_new_type_input"));
+    main.actAddType->trigger();
+    EXPECT_NE(FindNodeByPath(tree, QStringLiteral("A\\B")), nullptr);
+    EXPECT_THAT(LoadCustomTypes(), ::testing::Contains("A\\B\\"));
+
+    // Under Parsing, 'lexer' exists already (letter case aside).
+    QTreeWidgetItem* parsing = FindNodeByPath(tree, QStringLiteral("Parsing"));
+    RightClick(tree, tree->visualItemRect(parsing).center());
+    test::Shot(main.TypeTree->pmTypeTree, QStringLiteral("browse_popup_type_tree"));
+    CloseMenus();
+    AnswerNextInput(QStringLiteral("lexer"));
+    auto same = AnswerBox(QMessageBox::Ok, QStringLiteral("same node"));
+    main.actAddType->trigger();
+    QTest::qWait(200);
+    ASSERT_TRUE(same->Shown);
+    EXPECT_EQ(same->Text, QStringLiteral("The same node allready exist!"));
+
+    // "." after a press on empty space: Remove is off, nothing happens.
+    QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, EmptySpace(tree));
+    QTest::keyClick(tree, Qt::Key_Period);
+    EXPECT_EQ(LibraryCount(), 5);
+
+    // Remove Parsing: No keeps all; Yes drops the markers below it from the
+    // library, the custom entry of a subtype stays.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(parsing).center());
+    auto no = AnswerBox(QMessageBox::No, QStringLiteral("All markers"));
+    QTest::keyClick(tree, Qt::Key_Period);
+    ASSERT_TRUE(no->Shown);
+    EXPECT_EQ(no->Title, QStringLiteral("Confirm"));
+    EXPECT_EQ(LibraryCount(), 5);
+    auto yes = AnswerBox(QMessageBox::Yes, QStringLiteral("All markers"), QStringLiteral("browse_remove_type_question"));
+    main.actDeleteType->trigger();
+    ASSERT_TRUE(yes->Shown);
+    EXPECT_EQ(LibraryCount(), 2);
+    EXPECT_EQ(FindNodeByPath(tree, QStringLiteral("Parsing")), nullptr);
+    EXPECT_THAT(LoadCustomTypes(), ::testing::Contains("Parsing\\Lexer\\"));
+}
+
+TEST_F(BrowseTest, RenameAsksThenRewritesLibraryAndFilesOrNothingOnCancel) {
+    Settings().WriteString("FileType", "C", "*.c|/*|*/|True");
+    const std::string file = Home.File("net.c");
+    test::WriteBytes(file, "/*<-M-><-C->Open</-C-><-T->Net\\Io\\</-T-><-H-></-H-></-M->*/\nint x;\n");
+    AddMarker("Open", "Net\\Io\\", file);
+    auto OpenType = [] {
+        return LoadList(TCodeInfoObj::ClassRef, "代码名称='Open'")->ItemAs<TCodeInfoObj>(0)->TypePath;
+    };
+    TMain main;
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    QTreeWidget* tree = main.tvType;
+    QTreeWidgetItem* io = FindNodeByPath(tree, QStringLiteral("Net\\Io"));
+    ASSERT_NE(io, nullptr);
+    tree->setCurrentItem(io);
+    ASSERT_EQ(Titles(main.lvPasFiles), QStringList({"Open"}));
+
+    // The pages of the file cannot be settled: nothing changes.
+    std::vector<std::string> asked;
+    main.TypeTree->SettlePages = [&](const std::vector<std::string>& files) {
+        asked = files;
+        return false;
+    };
+    auto yes = AnswerBox(QMessageBox::Yes, QStringLiteral("The type has changed"), QStringLiteral("browse_type_rename_question"));
+    main.TypeTree->tvTypeEdited(io, QStringLiteral("Wire"));
+    ASSERT_TRUE(yes->Shown);
+    EXPECT_EQ(yes->Text, QStringLiteral("The type has changed,update with the markers library and files?"));
+    EXPECT_EQ(asked, std::vector<std::string>({file}));
+    EXPECT_EQ(io->text(0), QStringLiteral("Io"));
+    EXPECT_EQ(OpenType(), "Net\\Io\\");
+    EXPECT_NE(test::ReadBytes(file).find("Net\\Io\\"), std::string::npos);
+
+    // Settled: the in-place edit renames library, file and list rows.
+    main.TypeTree->SettlePages = [](const std::vector<std::string>&) { return true; };
+    EXPECT_TRUE(main.actRename->isEnabled());
+    EXPECT_EQ(main.TypeTree->TargetNode(), io);
+    main.actRename->trigger();
+    QApplication::processEvents();
+    auto* editor = tree->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("Wire"));
+    test::Shot(tree, QStringLiteral("browse_type_rename_edit"));
+    auto yes2 = AnswerBox(QMessageBox::Yes, QStringLiteral("The type has changed"));
+    auto notFound = AnswerBox(QMessageBox::No, QStringLiteral("can not be found"));  // the pages stand-in opens nothing
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::qWait(300);
+    ASSERT_TRUE(yes2->Shown);
+    EXPECT_EQ(io->text(0), QStringLiteral("Wire"));
+    EXPECT_EQ(OpenType(), "Net\\Wire\\");
+    EXPECT_EQ(test::ReadBytes(file), "/*<-M-><-C->Open</-C-><-T->Net\\Wire\\</-T-><-H-></-H-></-M->*/\nint x;\n");
+    ASSERT_EQ(main.lvPasFiles->RowCount(), 1);
+    EXPECT_EQ(main.lvPasFiles->Model()->Marker(0)->TypePath, "Net\\Wire\\");
+
+    // Texts that are no single segment change nothing.
+    for (const QString& text : {QStringLiteral("a\\b"), QStringLiteral("two\nlines"), QString()}) {
+        main.TypeTree->tvTypeEdited(io, text);
+        EXPECT_EQ(io->text(0), QStringLiteral("Wire"));
+    }
+    AnswerNextInput(QStringLiteral("two\nlines"));
+    main.actAddType->trigger();
+    EXPECT_TRUE(LoadCustomTypes().empty());
+
+    // A name that exists beside it: the message, and the node keeps its name.
+    AddNodePath(tree, QStringLiteral("Net\\Other\\"));
+    auto same = AnswerBox(QMessageBox::Ok, QStringLiteral("same node"));
+    main.TypeTree->tvTypeEdited(io, QStringLiteral("other"));
+    ASSERT_TRUE(same->Shown);
+    EXPECT_EQ(io->text(0), QStringLiteral("Wire"));
+}
+
+TEST_F(BrowseTest, RenameAnsweredNoComesBackAfterARestart) {
+    {
+        TMain main;
+        QTreeWidgetItem* lexer = FindNodeByPath(main.tvType, QStringLiteral("Parsing\\Lexer"));
+        auto no = AnswerBox(QMessageBox::No, QStringLiteral("The type has changed"));
+        main.TypeTree->tvTypeEdited(lexer, QStringLiteral("Scanner"));
+        ASSERT_TRUE(no->Shown);
+        EXPECT_EQ(lexer->text(0), QStringLiteral("Scanner"));
+    }
+    TMain main;
+    EXPECT_NE(FindNodeByPath(main.tvType, QStringLiteral("Parsing\\Lexer")), nullptr);
+    EXPECT_EQ(FindNodeByPath(main.tvType, QStringLiteral("Parsing\\Scanner")), nullptr);
+}
+
+TEST_F(BrowseTest, RebuildTreesAddsNewTypesKeepsOldNodesAndHonoursTheFilter) {
+    TMain main;
+    main.ActOnlyShowNotReadedFiles->trigger();
+    AddMarker("Later", "Late\\Type\\", "/late/x.c");
+    AddFileRecord("/late/x.c", false);
+    AddFileRecord("/late/read.c", true);
+    TCodeInfoObj(LoadList(TCodeInfoObj::ClassRef, "代码名称='parse again'")->Item(0)->Id, &LibraryFactory()).Delete();
+    main.RebuildTrees();
+    EXPECT_NE(FindNodeByPath(main.tvType, QStringLiteral("Late\\Type")), nullptr);
+    EXPECT_NE(FindNodeByPath(main.tvType, QStringLiteral("Other\\Misc")), nullptr);  // stays until a restart
+    EXPECT_NE(FindComboChildNode(main.CbbCodeTypePath->Model(), nullptr, QStringLiteral("Late")), nullptr);
+    EXPECT_EQ(FindComboChildNode(main.CbbCodeTypePath->Model(), nullptr, QStringLiteral("Other")), nullptr);
+    EXPECT_NE(FindNodeByPath(main.tvDirTree, QStringLiteral("/late/x.c"), kFilePathRules), nullptr);
+    EXPECT_EQ(FindNodeByPath(main.tvDirTree, QStringLiteral("/late/read.c"), kFilePathRules), nullptr);
+}
+
+TEST_F(BrowseTest, ValuesWithLineBreaksReadBackAndTheExitGoesOn) {
+    {
+        TMain main;
+        main.edtSearchKey->setText(QStringLiteral("two\nlines"));
+        main.CbbCodeTypePath->SetText(QStringLiteral("A\r\nB"));
+        main.pgc->setCurrentIndex(2);
+    }
+    EXPECT_EQ(Settings().ReadString("MainForm", "LastPageIndex", "<none>"), "2");
+    TMain again;
+    EXPECT_EQ(again.edtSearchKey->text(), QStringLiteral("two\nlines"));
+}
+
+TEST_F(BrowseTest, LongNamesShowWholeAndEveryPageLooksRight) {
+    const std::string longFile = "/home/user/projects/a-rather-long-folder-name/with/several/levels/and_a_very_long_file_name_indeed.c";
+    AddMarker("A marker title long enough to need far more room than the list's first column gives it",
+              "Parsing\\Lexer\\Words\\", longFile);
+    AddMarker("Deep", "Parsing\\Lexer\\A type name that is much wider than the left panel\\", longFile);
+    AddFileRecord(longFile, false);
+    TMain main;
+    main.resize(1000, 640);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    main.tvType->expandAll();
+    main.tvDirTree->expandAll();
+    SelectNodeByPath(main.tvType, QStringLiteral("Parsing\\Lexer\\Words\\"), true);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_EQ(main.lvPasFiles->RowCount(), 2);
+
+    // The list's columns and the trees take their longest texts; nothing is
+    // cut, the views scroll sideways.
+    TMarkerListView* list = main.lvPasFiles;
+    const QFontMetrics fm(list->font());
+    for (int row = 0; row < list->RowCount(); ++row) {
+        const TCodeInfoObj* m = list->Model()->Marker(row);
+        EXPECT_GE(list->columnWidth(0), fm.horizontalAdvance(QString::fromStdString(m->Title)));
+        EXPECT_GE(list->columnWidth(1), fm.horizontalAdvance(QString::fromStdString(m->OwnerFile)));
+    }
+    QTreeWidgetItem* deep = FindNodeByPath(main.tvType, QStringLiteral("Parsing\\Lexer\\A type name that is much wider than the left panel"));
+    ASSERT_NE(deep, nullptr);
+    EXPECT_GE(main.tvType->columnWidth(0), main.tvType->visualItemRect(deep).right() - 2);
+    EXPECT_TRUE(main.tvType->horizontalScrollBar()->maximum() > 0);
+    test::Shot(&main, QStringLiteral("browse_type_page"));
+
+    main.pgc->setCurrentIndex(1);
+    SelectNodeByPath(main.tvDirTree, QString::fromStdString(longFile), true, kFilePathRules);
+    QApplication::processEvents();
+    test::Shot(&main, QStringLiteral("browse_dir_page_long"));
+
+    main.pgc->setCurrentIndex(2);
+    main.edtSearchKey->setText(QStringLiteral("a"));
+    main.btnSearch->click();
+    QApplication::processEvents();
+    test::Shot(&main, QStringLiteral("browse_find_page"));
+    main.CbbCodeTypePath->showPopup();
+    QApplication::processEvents();
+    QWidget* popup = main.CbbCodeTypePath->TreeView()->window();
+    EXPECT_GE(popup->width(), main.CbbCodeTypePath->TreeView()->columnWidth(0));
+    test::Shot(popup, QStringLiteral("browse_popup_type_combo"));
+    main.CbbCodeTypePath->hidePopup();
+}
+
+TEST_F(BrowseTest, RebuildsAndFiltersKeepTheListAndTheChosenNodes) {
+    TMain main;
+    SelectNodeByPath(main.tvType, QStringLiteral("Other\\Misc"), true);
+    SelectNodeByPath(main.tvDirTree, QStringLiteral("/src/lex.c"), true, kFilePathRules);
+    SelectNodeByPath(main.tvType, QStringLiteral("Parsing\\Lexer\\Words"), true);
+    ASSERT_EQ(Titles(main.lvPasFiles), QStringList({"Lex words"}));
+    AddMarker("Zeta", "Alpha\\Zeta\\", "/src/zeta.c");
+    main.RebuildTrees();
+    main.ActOnlyShowNotReadedFiles->trigger();  // the selected file goes
+    main.ActShowAllFiles->trigger();
+    EXPECT_EQ(Titles(main.lvPasFiles), QStringList({"Lex words"}));
+    EXPECT_EQ(LastListStrTitle, "Parsing\\Lexer\\Words\\");
+    EXPECT_EQ(NodePath(main.tvType->currentItem()), QStringLiteral("Parsing\\Lexer\\Words\\"));
+}

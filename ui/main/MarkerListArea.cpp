@@ -1,0 +1,207 @@
+#include "ui/main/MarkerListArea.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include "service/BrowseQueries.h"
+#include "service/LibraryQueries.h"
+#include "ui/dialogs/ListUtils.h"
+#include "ui/dialogs/MarkerListModel.h"
+#include "ui/dialogs/TreeComboBox.h"
+#include "ui/dialogs/TreeUtils.h"
+#include "ui/main/ViewFrm.h"
+
+namespace pinlore {
+
+TMarkerListArea::TMarkerListArea(TMain* main) : QObject(main), Main_(main), List_(main->lvPasFiles) {
+    setObjectName(QStringLiteral("MarkerListArea"));
+    List_->Model()->SetFavouriteImage(QIcon(IconPixmap(QStringLiteral("favourites"), 20)));
+
+    pmCodeInfo = new QMenu(List_);
+    pmCodeInfo->setObjectName(QStringLiteral("pmCodeInfo"));
+    pmCodeInfo->addActions({main->actLvCodeInfoRename, main->actAddToBookMarkList, main->actLvCodeInfoDelete});
+    pmCodeInfo->addSeparator();
+    pmCodeInfo->addAction(main->actLvCodeInfoProperties);
+
+    List_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(List_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        UpdateListActions();
+        pmCodeInfo->popup(List_->viewport()->mapToGlobal(pos));
+    });
+    connect(List_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateListActions(); });
+    connect(List_, &QAbstractItemView::clicked, this, [this] { OpenListSelection(); });
+    connect(List_, &QAbstractItemView::doubleClicked, main->actLvCodeInfoProperties, &QAction::trigger);
+    connect(List_->Model(), &TMarkerListModel::Edited, this, [this](int row, const QString& text) {
+        if (TCodeInfoObj* m = List_->Model()->Marker(row)) emit lvPasFilesEdited(m, text);
+    });
+    List_->installEventFilter(this);
+
+    connect(main->btnSearch, &QPushButton::clicked, this, &TMarkerListArea::btnSearchClick);
+    connect(main->edtSearchKey, &QLineEdit::returnPressed, main->btnSearch, &QPushButton::click);
+    connect(main->actSearchCodeInfo, &QAction::triggered, this, &TMarkerListArea::actSearchCodeInfoExecute);
+    connect(main->actSearchCodeInfoInList, &QAction::triggered, this, &TMarkerListArea::actSearchCodeInfoInListExecute);
+    UpdateListActions();
+}
+
+void TMarkerListArea::UpdateListActions() {
+    const bool selected = List_->SelectedRow() >= 0;
+    for (QAction* a : {Main_->actAddToBookMarkList, Main_->actLvCodeInfoDelete, Main_->actLvCodeInfoRename,
+                       Main_->actLvCodeInfoProperties})
+        a->setEnabled(selected);
+}
+
+void TMarkerListArea::FillListFromNode(TListSource tree, QTreeWidgetItem* node) {
+    UpdateListActions();
+    ClearListAndRecords(List_);
+    std::string condition;
+    if (tree == lsTypeNode) {
+        LastListStrTitle = NodePath(node).toStdString();
+        condition = TypeListCondition(LastListStrTitle);
+        LastListPageIndex = lsTypeNode;
+    } else {
+        LastListStrTitle = FileNodePath(node).toStdString();
+        condition = FileListCondition(LastListStrTitle);
+        LastListPageIndex = lsFileNode;
+    }
+    FillMarkerList(LoadList(TCodeInfoObj::ClassRef, condition), List_);
+    UpdateListActions();
+}
+
+void TMarkerListArea::RestoreMarkerList(int kind, const std::string& path) {
+    const QString p = QString::fromStdString(path);
+    QTreeWidgetItem* node = nullptr;
+    if (kind == lsTypeNode) node = FindNodeByPath(Main_->tvType, p);
+    if (kind == lsFileNode) node = FindNodeByPath(Main_->tvDirTree, p, kFilePathRules);
+    if (node) FillListFromNode(static_cast<TListSource>(kind), node);
+    Main_->ShowMarkerCount();
+}
+
+void TMarkerListArea::SearchMarkers(const QString& key, const QString& typeText, bool inList) {
+    if (inList) {
+        if (key.isEmpty()) return;
+        FilterListByKey(key, List_);
+        Main_->ShowMarkerCount();
+        return;
+    }
+    LastListPageIndex = lsSearch;
+    ClearListAndRecords(List_);
+    FillMarkerList(LoadList(TCodeInfoObj::ClassRef, MarkerSearchCondition(key.toStdString(), typeText.toStdString())),
+                   List_);
+    UpdateListActions();
+    Main_->ShowMarkerCount();
+}
+
+void TMarkerListArea::btnSearchClick() {
+    SearchMarkers(Main_->edtSearchKey->text(), Main_->CbbCodeTypePath->Text(), Main_->chkSearchInList->isChecked());
+}
+
+void TMarkerListArea::actSearchCodeInfoExecute() {
+    Main_->pgc->setCurrentIndex(2);
+    Main_->edtSearchKey->setFocus();
+}
+
+void TMarkerListArea::actSearchCodeInfoInListExecute() {
+    bool ok = false;
+    const QString key = QInputDialog::getText(Main_, QStringLiteral("Find Markers In List"),
+                                              QStringLiteral("Please input a find key:"), QLineEdit::Normal, QString(), &ok);
+    if (!ok || key.isEmpty()) return;
+    FilterListByKey(key, List_);
+    Main_->ShowMarkerCount();
+}
+
+void TMarkerListArea::OpenListSelection() {
+    TCodeInfoObj* marker = List_->SelectedMarker();
+    if (!marker) return;
+    if (Main_->OpenMarker(marker)) return;
+    if (!WarningBox(QStringLiteral("The Marker can not be found. Maybe it is not stay there. Remove it now?"))) return;
+    marker->Delete();
+    RemoveMarkerRow(marker);
+}
+
+void TMarkerListArea::RefreshMarkerListItems() {
+    TMarkerListModel* model = List_->Model();
+    std::vector<std::string> ids;
+    ids.reserve(static_cast<std::size_t>(model->Count()));
+    for (int row = 0; row < model->Count(); ++row) ids.push_back(model->Marker(row)->Id);
+    auto fresh = LoadMarkersByIds(ids);
+    for (int row = model->Count() - 1; row >= 0; --row) {
+        auto found = fresh.find(model->Marker(row)->Id);
+        // A marker no longer in the library has nothing left to show.
+        if (found != fresh.end() && found->second)
+            model->ReplaceMarker(row, std::move(found->second));
+        else
+            model->RemoveRow(row);
+    }
+    UpdateListActions();
+    Main_->ShowMarkerCount();
+}
+
+void TMarkerListArea::RemoveListRowsOfFile(const std::string& fileName) {
+    // Paths compare as the file system does: letter case counts.
+    List_->Model()->RemoveIf([&](const TCodeInfoObj& m) { return m.OwnerFile == fileName; });
+    UpdateListActions();
+    Main_->ShowMarkerCount();
+}
+
+TCodeInfoObj* TMarkerListArea::SelectedMarker() const { return List_->SelectedMarker(); }
+
+std::vector<TCodeInfoObj*> TMarkerListArea::SelectedMarkers() const {
+    std::vector<TCodeInfoObj*> out;
+    if (TCodeInfoObj* m = List_->SelectedMarker()) out.push_back(m);
+    return out;
+}
+
+TCodeInfoObj* TMarkerListArea::AddMarkerRow(std::unique_ptr<TCodeInfoObj> marker) {
+    TCodeInfoObj* m = marker.get();
+    if (m) List_->Model()->AddMarker(std::move(marker));
+    Main_->ShowMarkerCount();
+    return m;
+}
+
+void TMarkerListArea::RemoveMarkerRow(const TCodeInfoObj* marker) {
+    List_->Model()->RemoveRow(List_->Model()->RowOf(marker));
+    UpdateListActions();
+    Main_->ShowMarkerCount();
+}
+
+void TMarkerListArea::RefreshMarkerRow(const TCodeInfoObj* marker) {
+    List_->Model()->RowChanged(List_->Model()->RowOf(marker));
+}
+
+void TMarkerListArea::BeginRenameSelected() { List_->EditTitle(List_->SelectedRow()); }
+
+bool TMarkerListArea::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == List_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool selected = List_->SelectedRow() >= 0;
+        auto run = [](QAction* a) {
+            if (a->isEnabled()) a->trigger();
+            return true;
+        };
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+        if (selected && key->text() == QLatin1String(".")) return run(Main_->actLvCodeInfoDelete);
+        if (selected && key->text() == QLatin1String("q")) return run(Main_->actLvCodeInfoRename);
+        if (selected && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            OpenListSelection();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+// The frame's calls into the list.
+
+void TMain::RestoreMarkerList(int pageIndex, const std::string& title) { MarkerList->RestoreMarkerList(pageIndex, title); }
+void TMain::RefreshMarkerListItems() { MarkerList->RefreshMarkerListItems(); }
+void TMain::RemoveListRowsOfFile(const std::string& fileName) { MarkerList->RemoveListRowsOfFile(fileName); }
+
+}  // namespace pinlore

@@ -1,0 +1,73 @@
+#pragma once
+// The marker list (lvPasFiles) and the Find page of the main window: filling
+// the list from a type node, a file node or a search, filtering it, opening
+// the marker of a row, and the list's popup and keys.
+//
+// For the marker commands:
+//   - AddMarkerRow: one row for a new marker (the count follows);
+//   - SelectedMarker / SelectedMarkers: the marker(s) of the selected row;
+//   - RemoveMarkerRow, RemoveListRowsOfFile, RefreshMarkerListItems,
+//     RefreshMarkerRow: rows go or show their records again;
+//   - BeginRenameSelected starts the in-place edit of the selected title;
+//     when it ends the area emits lvPasFilesEdited with the row's marker and
+//     the edited text (the list itself stays as it was).
+// Every call that adds or removes rows updates the count in the status bar.
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QMenu;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace pinlore {
+
+class TMain;
+class TCodeInfoObj;
+class TMarkerListView;
+
+// Where the list was filled from (LastListPageIndex).
+enum TListSource : int { lsTypeNode = 0, lsFileNode = 1, lsSearch = 2 };
+
+class TMarkerListArea : public QObject {
+    Q_OBJECT
+public:
+    explicit TMarkerListArea(TMain* main);
+
+    // The markers of a type node (with its subtypes) or of a file node.
+    void FillListFromNode(TListSource tree, QTreeWidgetItem* node);
+    void RestoreMarkerList(int kind, const std::string& path);
+    void SearchMarkers(const QString& key, const QString& typeText, bool inList);
+    void UpdateListActions();
+    void OpenListSelection();
+    void RefreshMarkerListItems();
+    void RemoveListRowsOfFile(const std::string& fileName);
+
+    TCodeInfoObj* SelectedMarker() const;
+    std::vector<TCodeInfoObj*> SelectedMarkers() const;
+    TCodeInfoObj* AddMarkerRow(std::unique_ptr<TCodeInfoObj> marker);
+    void RemoveMarkerRow(const TCodeInfoObj* marker);
+    void RefreshMarkerRow(const TCodeInfoObj* marker);
+    void BeginRenameSelected();
+
+    QMenu* pmCodeInfo;
+
+signals:
+    void lvPasFilesEdited(TCodeInfoObj* marker, const QString& text);
+
+public slots:
+    void btnSearchClick();
+    void actSearchCodeInfoExecute();
+    void actSearchCodeInfoInListExecute();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TMain* Main_;
+    TMarkerListView* List_;
+};
+
+}  // namespace pinlore
