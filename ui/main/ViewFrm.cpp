@@ -30,6 +30,8 @@
 #include "ui/dialogs/RecordItem.h"
 #include "ui/dialogs/TreeComboBox.h"
 #include "ui/dialogs/TreeUtils.h"
+#include "ui/main/EditorPages.h"
+#include "ui/main/SynHighlighters.h"
 
 namespace pinlore {
 
@@ -93,6 +95,7 @@ void TMain::FormCreate() {
     CreateActions();
     CreateMenus();
     CreateToolBars();
+    EditorPages = new TEditorPages(*this);
 
     // 2. - 3.
     SetFormFont(this);
@@ -586,7 +589,8 @@ void TMain::InitWindowState() {
     LastListStrTitle.clear();
     FileTreeFilter = 0;
     // The current highlighter is the Pascal one until the saved choice is
-    // applied; it matters once editor pages exist.
+    // applied.
+    EditorPages->SetHighlighter(kPascalSlot);
     // The marker list's height follows the left panel's once the window is
     // shown and its panels have their real sizes (showEvent).
 }
@@ -641,7 +645,7 @@ TLastSetup TMain::ReadWindowState() {
 std::string DefaultOpenFilePath() { return QDir::homePath().toStdString(); }
 
 void TMain::ApplyWindowState(const TLastSetup& s) {
-    // 1. The editor settings of [Setup Editor] are loaded by the editor pages.
+    EditorPages->LoadEditorSettings();  // 1. [Setup Editor]
     FullScreen = s.FullScreen;  // 2.
     ApplyFullScreen(FullScreen);
     ShowFullScreenState();
@@ -686,7 +690,7 @@ void TMain::SaveWindowState() {
     ini.WriteInteger(kSection, "LastHighterIndex", s.LastHighterIndex);
     ini.WriteInteger(kSection, "LastListPageIndex", s.LastListPageIndex);
     ini.WriteString(kSection, "LastListStrTitle", s.LastListStrTitle);
-    // The editor settings of [Setup Editor] are written by the editor pages.
+    EditorPages->SaveEditorSettings();  // [Setup Editor]
 }
 
 // ---------------------------------------------------------------------------

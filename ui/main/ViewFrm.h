@@ -31,6 +31,7 @@ class QTreeWidget;
 namespace pinlore {
 
 class TCodeInfoObj;
+class TEditorPages;
 class TTreeComboBox;
 
 // Where the Add Files dialog opens before the user chose a folder: the
@@ -88,6 +89,8 @@ public:
     void ReloadPagesOfFile(const std::string& fileName);
     void UpdatePageState();
     bool AnyPageModified() const;
+    // The area owning pgcDoc's pages (ui/main/EditorPages.h).
+    TEditorPages* EditorPages = nullptr;
 
     // The marker list and the trees. Each call hands on to its area.
     void RestoreMarkerList(int pageIndex, const std::string& title);
