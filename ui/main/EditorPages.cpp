@@ -212,6 +212,7 @@ bool TEditorPages::OpenFileInPage(const std::string& fileName) {
     const int existing = FindPageOfFile(fileName);
     if (existing >= 0) {
         ActivatePage(existing);
+        CheckDiskChange(existing);
         return true;
     }
     if (fileName.empty() || !IsExistingFile(fileName)) return false;
@@ -363,6 +364,13 @@ bool TEditorPages::AnyPageModified() const {
 
 bool TEditorPages::ClosePages(bool includeActive) {
     unsigned char answer = kNotAsked;
+    // The pages activated one after the other while closing are not
+    // checked against their files: they are being closed.
+    Closing_ = true;
+    struct TReset {
+        bool& flag;
+        ~TReset() { flag = false; }
+    } reset{Closing_};
     QWidget* active = Pages_->currentWidget();
     for (int i = Pages_->count() - 1; i >= 0; --i) {
         if (i >= Pages_->count()) continue;
@@ -476,7 +484,7 @@ void TEditorPages::ReloadPagesOfFile(const std::string& fileName) {
 
 void TEditorPages::CheckDiskChange(int index) {
     TSynEditor* editor = EditorOfPage(index);
-    if (!editor || Checking_) return;
+    if (!editor || Checking_ || Closing_) return;
     const TFileStamp now = StampOfFile(editor->DocumentName);
     if (!now.Exists || now == editor->Stamp) return;
     Checking_ = true;

@@ -130,6 +130,7 @@ private:
     QTabWidget* Pages_;
     int Highlighter_ = 0;
     bool Checking_ = false;
+    bool Closing_ = false;
 };
 
 }  // namespace pinlore

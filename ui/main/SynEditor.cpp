@@ -220,8 +220,18 @@ void TSynEditor::keyPressEvent(QKeyEvent* event) {
         emit CtrlEnterPressed();
         return;
     }
-    Marked_ = true;
-    emit Marked();
+    // A modifier key alone is the start of a chord (Ctrl+Enter, Ctrl+C):
+    // it does not mark the page.
+    switch (event->key()) {
+        case Qt::Key_Control:
+        case Qt::Key_Shift:
+        case Qt::Key_Alt:
+        case Qt::Key_Meta:
+        case Qt::Key_AltGr: break;
+        default:
+            Marked_ = true;
+            emit Marked();
+    }
     QsciScintilla::keyPressEvent(event);
 }
 

@@ -86,7 +86,8 @@ public:
 signals:
     // Ctrl+Enter (Return or keypad Enter, other modifiers allowed).
     void CtrlEnterPressed();
-    // Any other key was pressed: the page is marked modified.
+    // Any other key but a modifier alone was pressed: the page is marked
+    // modified.
     void Marked();
 
 protected:
