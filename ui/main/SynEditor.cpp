@@ -34,6 +34,13 @@ QPixmap BookmarkGlyph(int number) {
     return pm;
 }
 
+// The editor takes point sizes only: pixels at the usual 96 per inch.
+QFont EditorFont(const QString& name, int pixels) {
+    QFont font(name);
+    font.setPointSizeF(pixels * 72.0 / 96.0);
+    return font;
+}
+
 bool ReadBool(const TIniFile& ini, const char* key, bool def) { return ini.ReadBool(kEditorSection, key, def); }
 }  // namespace
 
@@ -75,6 +82,7 @@ TSynEditor::TSynEditor(QWidget* parent) : QsciScintilla(parent) {
     setUtf8(true);  // bytes that are not UTF-8 are held as they are
     setCaretLineVisible(true);
     setCaretLineBackgroundColor(Qt::yellow);
+    SendScintilla(SCI_SETCARETLINEVISIBLEALWAYS, 1L);
     setCaretWidth(1);
     setOverwriteMode(false);
     setEdgeColor(QColor(0xC0, 0xC0, 0xC0));
@@ -189,12 +197,8 @@ void TSynEditor::ShowActiveLine() {
 
 void TSynEditor::ApplySettings(const TEditorSettings& s) {
     Settings_ = s;
-    QFont font(s.FontName);
-    font.setPixelSize(s.FontPixels);
-    setFont(font);
-    QFont gutter(s.GutterFontName);
-    gutter.setPixelSize(s.GutterFontPixels);
-    setMarginsFont(gutter);
+    setFont(EditorFont(s.FontName, s.FontPixels));
+    setMarginsFont(EditorFont(s.GutterFontName, s.GutterFontPixels));
     setTabWidth(s.TabWidth);
     setMarginWidth(kNumberMargin, s.GutterVisible && s.LineNumbers ? QStringLiteral("000000") : QString());
     if (!(s.GutterVisible && s.LineNumbers)) setMarginWidth(kNumberMargin, 0);
@@ -207,10 +211,20 @@ void TSynEditor::ApplySettings(const TEditorSettings& s) {
 
 void TSynEditor::SetHighlighterSlot(int slot) {
     Slot_ = slot >= 0 && slot < kHighlighterCount ? slot : 0;
-    QFont font(Settings_.FontName);
-    font.setPixelSize(Settings_.FontPixels);
-    ApplyHighlighter(this, Slot_, font);
+    ApplyHighlighter(this, Slot_, EditorFont(Settings_.FontName, Settings_.FontPixels));
     setCaretLineBackgroundColor(Qt::yellow);
+}
+
+void TSynEditor::showEvent(QShowEvent* event) {
+    QsciScintilla::showEvent(event);
+    if (!lexer() && Slot_ != 0) SetHighlighterSlot(Slot_);
+}
+
+void TSynEditor::changeEvent(QEvent* event) {
+    QsciScintilla::changeEvent(event);
+    if ((event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange ||
+         event->type() == QEvent::StyleChange) && !lexer() && Slot_ != 0)
+        SetHighlighterSlot(Slot_);
 }
 
 void TSynEditor::keyPressEvent(QKeyEvent* event) {

@@ -94,6 +94,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // QScintilla resets the styles of an editor without a lexer object when
+    // it is shown or its font or palette changes: the built-in lexers' styles
+    // are put back then.
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void ShowActiveLine();

@@ -24,7 +24,7 @@ const char* const kCaptions[kHighlighterCount] = {"Null", "Asm", "C#", "C++", "C
                                                   "Java", "JScript", "PHP", "Python", "Ruby", "VB", "VBScript"};
 
 const QColor kComment(0x00, 0x80, 0x00);
-const QColor kKeyword(0x00, 0x00, 0x80);
+const QColor kKeyword(0x00, 0x00, 0xD0);
 const QColor kString(0x80, 0x00, 0x80);
 const QColor kNumber(0x00, 0x80, 0x80);
 const QColor kDirective(0x80, 0x40, 0x00);
