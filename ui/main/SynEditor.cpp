@@ -12,9 +12,10 @@
 namespace pinlore {
 
 namespace {
-// Margins: 0 line numbers, 1 bookmarks and the caret line's glyph.
+// Margins: 0 line numbers, 1 bookmarks, 2 the caret line's glyph.
 constexpr int kNumberMargin = 0;
 constexpr int kGlyphMargin = 1;
+constexpr int kActiveMargin = 2;
 
 // The glyph of bookmark n: its digit on a small blue plate.
 QPixmap BookmarkGlyph(int number) {
@@ -91,8 +92,10 @@ TSynEditor::TSynEditor(QWidget* parent) : QsciScintilla(parent) {
     setMarginType(kGlyphMargin, QsciScintilla::SymbolMargin);
     setMarginWidth(kGlyphMargin, 18);
     setMarginMarkerMask(kNumberMargin, 0);
-    setMarginMarkerMask(kGlyphMargin, (1 << (kActiveLineMarker + 1)) - 1);
-    setMarginSensitivity(kGlyphMargin, false);
+    setMarginMarkerMask(kGlyphMargin, (1 << kActiveLineMarker) - 1);
+    setMarginType(kActiveMargin, QsciScintilla::SymbolMargin);
+    setMarginMarkerMask(kActiveMargin, 1 << kActiveLineMarker);
+    setMarginWidth(kActiveMargin, 16);
     for (int n = 0; n < 10; ++n) markerDefine(BookmarkGlyph(n), n);
     markerDefine(QsciScintilla::RightArrow, kActiveLineMarker);
     setMarkerBackgroundColor(QColor(0x00, 0x00, 0x80), kActiveLineMarker);
@@ -203,6 +206,7 @@ void TSynEditor::ApplySettings(const TEditorSettings& s) {
     setMarginWidth(kNumberMargin, s.GutterVisible && s.LineNumbers ? QStringLiteral("000000") : QString());
     if (!(s.GutterVisible && s.LineNumbers)) setMarginWidth(kNumberMargin, 0);
     setMarginWidth(kGlyphMargin, s.GutterVisible ? 18 : 0);
+    setMarginWidth(kActiveMargin, s.GutterVisible ? 16 : 0);
     setEdgeMode(s.RightEdge > 0 ? EdgeLine : EdgeNone);
     setEdgeColumn(s.RightEdge);
     setWrapMode(s.WordWrap ? WrapWord : WrapNone);

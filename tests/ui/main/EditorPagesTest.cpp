@@ -357,6 +357,10 @@ TEST_F(EditorPagesTest, OpenMarkerPutsItsLineAtTheTop) {
     ASSERT_TRUE(main.OpenMarker(&marker));
     EXPECT_EQ(pages.ActiveEditor()->CaretLine(), 39);
     EXPECT_EQ(pages.ActiveEditor()->TopLine(), 39);
+    main.actCPlusHighter->trigger();
+    main.SynSBM[1]->trigger();
+    QApplication::processEvents();
+    test::Shot(&main, QStringLiteral("editor_page"));
 
     marker.Title = "Elsewhere";
     EXPECT_FALSE(main.OpenMarker(&marker));
