@@ -5,6 +5,8 @@ ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${PINLORE_BUILD_DIR:-$ROOT/build}"
 "$ROOT/scripts/setup.sh"
 CMAKE_BUILD_TYPE=Release "$ROOT/scripts/build.sh"
+# bench_editor opens editor pages: Qt's offscreen platform needs no display.
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 for b in "$BUILD"/bench/bench_*; do
   [[ -x "$b" ]] && "$b" "$@"
 done

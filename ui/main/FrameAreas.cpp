@@ -4,17 +4,6 @@
 
 namespace pinlore {
 
-// Editor pages.
-bool TMain::OpenFileInPage(const std::string&) { return false; }
-bool TMain::OpenMarker(const TCodeInfoObj*) { return false; }
-bool TMain::ClosePages(bool) { return true; }
-void TMain::SaveAllPages() {}
-void TMain::ReloadAllPages() {}
-void TMain::ReloadPagesOfFile(const std::string&) {}
-void TMain::UpdatePageState() {}
-bool TMain::AnyPageModified() const { return false; }
-bool TMain::SettlePagesOfFiles(const std::vector<std::string>&) { return true; }
-
 // Marker commands.
 void TMain::ShowReadState(bool) {}
 

@@ -31,8 +31,10 @@
 #include "ui/dialogs/TreeComboBox.h"
 #include "ui/dialogs/TreeUtils.h"
 #include "ui/dialogs/MarkerListModel.h"
+#include "ui/main/EditorPages.h"
 #include "ui/main/FileTreeArea.h"
 #include "ui/main/MarkerListArea.h"
+#include "ui/main/SynHighlighters.h"
 #include "ui/main/TypeTreeArea.h"
 #include "ui/main/WindowState.h"
 
@@ -87,6 +89,7 @@ void TMain::FormCreate() {
     CreateActions();
     CreateMenus();
     CreateToolBars();
+    EditorPages = new TEditorPages(*this);
     MarkerList = new TMarkerListArea(this);  // browsing areas
     FileTree = new TFileTreeArea(this);
     TypeTree = new TTypeTreeArea(this);
@@ -600,7 +603,8 @@ void TMain::InitWindowState() {
     LastListStrTitle.clear();
     FileTreeFilter = 0;
     // The current highlighter is the Pascal one until the saved choice is
-    // applied; it matters once editor pages exist.
+    // applied.
+    EditorPages->SetHighlighter(kPascalSlot);
     // The marker list's height follows the left panel's once the window is
     // shown and its panels have their real sizes (showEvent).
 }
@@ -646,7 +650,7 @@ int TMain::CheckedHighlighterIndex() const {
 std::string DefaultOpenFilePath() { return QDir::homePath().toStdString(); }
 
 void TMain::ApplyWindowState(const TLastSetup& s) {
-    // 1. The editor settings of [Setup Editor] are loaded by the editor pages.
+    EditorPages->LoadEditorSettings();  // 1. [Setup Editor]
     FullScreen = s.FullScreen;  // 2.
     ApplyFullScreen(FullScreen);
     ShowFullScreenState();

@@ -32,6 +32,7 @@ class QTreeWidget;
 namespace pinlore {
 
 class TCodeInfoObj;
+class TEditorPages;
 class TTreeComboBox;
 class TMarkerListView;
 class TMarkerListArea;
@@ -96,6 +97,8 @@ public:
     // Saves, or asks about, the pages of these files that hold unsaved
     // changes; false when the user chose Cancel (nothing may change then).
     bool SettlePagesOfFiles(const std::vector<std::string>& files);
+    // The area owning pgcDoc's pages (ui/main/EditorPages.h).
+    TEditorPages* EditorPages = nullptr;
 
     // The marker list and the trees. Each call hands on to its area.
     void RestoreMarkerList(int pageIndex, const std::string& title);

@@ -1,5 +1,7 @@
 #include "ui/main/WindowState.h"
 
+#include "ui/main/EditorPages.h"
+
 #include <QLineEdit>
 #include <QList>
 #include <QString>
@@ -176,7 +178,11 @@ void TMain::SaveWindowState() {
     } catch (const std::exception& e) {
         if (failure.empty()) failure = e.what();
     }
-    // The editor settings of [Setup Editor] are written by the editor pages.
+    try {
+        if (EditorPages) EditorPages->SaveEditorSettings();  // [Setup Editor]
+    } catch (const std::exception& e) {
+        if (failure.empty()) failure = e.what();
+    }
     if (!failure.empty()) UserReport().ShowError("The window state could not be saved: " + failure);
 }
 

@@ -1,0 +1,133 @@
+// The editor pages on big and many files: opening a 100,000-line file at the
+// marker on its last line, saving it beside the safe write of the same bytes,
+// and opening 50 pages one after the other and closing them all, with the
+// memory held before and after.
+#include <malloc.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "library/CodeLibDataUnit.h"
+#include "markers/FileIO.h"
+#include "markers/SourceFileOperation.h"
+#include "service/uPublicUnit.h"
+#include "ui/main/EditorPages.h"
+#include "ui/main/ViewFrm.h"
+
+using namespace pinlore;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Ms(Clock::time_point from) { return std::chrono::duration<double, std::milli>(Clock::now() - from).count(); }
+
+long RssKb() {
+    malloc_trim(0);
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+std::string SourceLines(int count) {
+    std::string s;
+    s.reserve(static_cast<std::size_t>(count) * 48);
+    for (int i = 0; i < count; ++i)
+        s += "    total += values[" + std::to_string(i) + "] * factor; // step\n";
+    return s;
+}
+
+void Settle() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    const fs::path home = fs::temp_directory_path() / ("pinlore-bench-editor-" + std::to_string(getpid()));
+    fs::create_directories(home);
+    setenv("PINLORE_HOME", home.c_str(), 1);
+    int rc = 0;
+    {
+        TPublicModule module;
+        RegWriteBool(HKEY_LOCAL_MACHINE, kFirstRunKey, "FirstRun", false);
+        TMain main;
+        main.resize(1200, 800);
+        main.show();
+        Settle();
+        TEditorPages& pages = *main.EditorPages;
+
+        // 1. A 100,000-line file with a marker on its last line.
+        TCodeInfoObj marker("", &LibraryFactory());
+        marker.Title = "Last";
+        marker.TypePath = "Bench\\";
+        const std::string big = (home / "big.cpp").string();
+        marker.OwnerFile = big;
+        marker.FileExt = ".cpp";
+        const std::string bytes = SourceLines(99999) + OperationForExt(".CPP").ComposeMarkerLine(marker) + "\n";
+        WriteFileBytes(big, bytes);
+        double open = 1e9, save = 1e9, write = 1e9;
+        for (int pass = 0; pass < 5; ++pass) {
+            const auto t = Clock::now();
+            const bool ok = main.OpenMarker(&marker);
+            Settle();  // painted
+            open = std::min(open, Ms(t));
+            if (!ok || pages.ActiveCaretLine() != 99999) {
+                std::fprintf(stderr, "the marker line was not shown\n");
+                rc = 1;
+            }
+            pages.ActiveEditor()->SetModified(true);
+            const auto s = Clock::now();
+            pages.SavePage(pages.ActivePageIndex());
+            save = std::min(save, Ms(s));
+            const auto w = Clock::now();
+            WriteFileBytes(big, bytes);
+            write = std::min(write, Ms(w));
+            pages.FreePage(pages.ActivePageIndex());
+            Settle();
+        }
+        std::printf("editor: open a 100,000-line file at its last line's marker: %.1f ms (goal < 300 ms)\n", open);
+        std::printf("editor: save it: %.1f ms; safe write of the same bytes: %.1f ms; difference %.1f ms (goal < 50 ms)\n",
+                    save, write, save - write);
+
+        // 2. 50 pages opened one after the other, then all closed.
+        std::vector<std::string> files;
+        for (int i = 0; i < 50; ++i) {
+            files.push_back((home / ("page" + std::to_string(i) + ".cpp")).string());
+            WriteFileBytes(files.back(), SourceLines(2000));
+        }
+        // One round first, so that what stays for the run (fonts, caches) is
+        // counted in the figure before.
+        for (const auto& f : files) main.OpenFileInPage(f);
+        pages.ClosePages(true);
+        Settle();
+        const long before = RssKb();
+        const auto t = Clock::now();
+        for (const auto& f : files) main.OpenFileInPage(f);
+        Settle();
+        const long open50 = RssKb();
+        pages.ClosePages(true);
+        Settle();
+        const double ms = Ms(t);
+        const long after = RssKb();
+        std::printf("editor: open 50 pages of 2,000 lines and close them: %.1f ms; memory before %ld KiB, "
+                    "with the pages %ld KiB, after %ld KiB (%+.1f%%, goal within 10%%)\n",
+                    ms, before, open50, after, 100.0 * (after - before) / before);
+        main.close();
+    }
+    fs::remove_all(home);
+    return rc;
+}

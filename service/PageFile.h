@@ -1,0 +1,53 @@
+#pragma once
+// What an editor page holds of its file, and how the page's text goes back to
+// the file. No window involved: the pages, pinlore-cli and the tests share it.
+//
+// A page shows the file's bytes exactly as they are (any encoding, NUL bytes,
+// CR, LF or CR LF breaks, mixed), except for the first read marker line, which
+// is cut out with its line break and kept as the page's read state. Saving
+// puts the read marker back as the first line when the page is read and writes
+// the rest of the page's bytes unchanged, through the safe write.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pinlore {
+
+struct TPageText {
+    std::string Text;          // the bytes the page shows
+    std::string LineBreak;     // the file's own first break, LF when none
+    bool HadReadMarker = false;
+    bool IsRead = false;       // the read marker said true
+};
+
+// Cuts the first read marker line (with its break) out of the file's bytes.
+// A read marker on the last line without a break takes the break before it,
+// so that the page does not end in a break the file did not have there.
+TPageText SplitPageText(std::string_view fileBytes);
+
+// The bytes a page of that text is saved as: the read marker line (with the
+// delimiters of the file's type) and the file's break first when isRead.
+std::string ComposePageFile(const std::string& fileName, std::string_view pageText, bool isRead,
+                            std::string_view lineBreak);
+
+// Reads the file and splits it. Throws EFileError.
+TPageText LoadPageFile(const std::string& fileName);
+
+// Writes the page's text to the file through the safe write, then sets the
+// library's read flag of the file (when a library is open) to isRead. Throws
+// EFileError, in which case neither the file nor the library changed.
+void SavePageFile(const std::string& fileName, std::string_view pageText, bool isRead,
+                  std::string_view lineBreak);
+
+// What a file looked like on disk when a page last read or wrote it: a file
+// changed by another program gives another stamp.
+struct TFileStamp {
+    bool Exists = false;
+    std::int64_t Size = 0;
+    std::int64_t ModifiedNs = 0;
+    std::uint64_t Inode = 0;
+    bool operator==(const TFileStamp&) const = default;
+};
+TFileStamp StampOfFile(const std::string& fileName);
+
+}  // namespace pinlore

@@ -1,0 +1,433 @@
+#include "ui/main/EditorPages.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <filesystem>
+
+#include "ModalQueue.h"
+#include "UiLibraryFixture.h"
+#include "markers/SourceFileOperation.h"
+#include "markers/StringOps.h"
+#include "ui/main/SynHighlighters.h"
+#include "ui/main/ViewFrm.h"
+
+using namespace pinlore;
+namespace fs = std::filesystem;
+
+namespace {
+
+class EditorPagesTest : public test::UiLibraryTest {
+protected:
+    std::string MakeFile(const std::string& name, const std::string& bytes) {
+        const std::string path = Files.File(name);
+        fs::create_directories(fs::path(path).parent_path());
+        test::WriteBytes(path, bytes);
+        return path;
+    }
+    static std::string ReadMarker(const std::string& file, bool value = true) {
+        const auto& op = OperationForExt(AsciiUpperCase(ExtractFileExt(file)));
+        return op.WrapComment(TTextSourceFileOperation::WrapTag("-R-", value ? "True" : "False"));
+    }
+    TEditorPages& Pages(TMain& main) { return *main.EditorPages; }
+    test::TempDir Files;
+};
+
+std::string Lines(int from, int to) {
+    std::string s;
+    for (int i = from; i <= to; ++i) s += "line " + std::to_string(i) + "\n";
+    return s;
+}
+
+}  // namespace
+
+TEST_F(EditorPagesTest, AFileHasOnePageAndMissingFilesOrFoldersNone) {
+    TMain main;
+    TEditorPages& pages = Pages(main);
+    const std::string a = MakeFile("src/a.c", "int a;\n");
+    const std::string b = MakeFile("src/b.c", "int b;\n");
+    EXPECT_FALSE(main.ActSaveFile->isEnabled());
+    EXPECT_FALSE(main.actFindText->isEnabled());
+
+    ASSERT_TRUE(main.OpenFileInPage(a));
+    EXPECT_EQ(main.pgcDoc->tabText(0), QStringLiteral("a.c"));
+    EXPECT_EQ(main.StatusPanelText(1), QString::fromStdString("[Path]" + a));
+    EXPECT_EQ(PublicModule()->LastFileName, a);
+    EXPECT_TRUE(main.actFindText->isEnabled());
+    pages.ActiveEditor()->insert(QStringLiteral("// edit\n"));
+
+    ASSERT_TRUE(main.OpenFileInPage(b));
+    EXPECT_EQ(PublicModule()->LastFileName, b);
+    // The same file under another spelling: its page again, not read again.
+    ASSERT_TRUE(main.OpenFileInPage(Files.File("src/../src/./a.c")));
+    EXPECT_EQ(pages.PageCount(), 2);
+    EXPECT_EQ(pages.ActivePageIndex(), 0);
+    EXPECT_EQ(pages.ActiveEditor()->Bytes(), "// edit\nint a;\n");
+
+    EXPECT_FALSE(main.OpenFileInPage(Files.File("src/none.c")));
+    EXPECT_FALSE(main.OpenFileInPage(Files.File("src")));
+    EXPECT_FALSE(main.OpenFileInPage(""));
+    EXPECT_EQ(pages.PageCount(), 2);
+
+    // The last page closed: no path, the actions off, the current file kept.
+    pages.FreePage(1);
+    pages.FreePage(0);
+    EXPECT_EQ(main.StatusPanelText(1), QString());
+    EXPECT_FALSE(main.actFindText->isEnabled());
+    EXPECT_EQ(PublicModule()->LastFileName, a);
+}
+
+// Whatever the bytes, a page saved without edits gives the file back as it
+// was, apart from the read marker, which goes to line 1 (or away when false).
+TEST_F(EditorPagesTest, SavingAnUneditedPageKeepsTheBytes) {
+    TMain main;
+    TEditorPages& pages = Pages(main);
+    struct Row {
+        const char* name;
+        std::string file;
+        std::string bytes;
+        std::string shown;  // what the page holds
+        int readState;
+        std::string saved;
+    };
+    const std::string nul("x\0y\nz\0\n", 7);
+    const std::string pas = Files.File("r.pas");
+    const std::string rm = ReadMarker(pas), rmFalse = ReadMarker(pas, false);
+    const Row rows[] = {
+        {"Latin-1", "l.c", "caf\xE9 \xFF\n", "caf\xE9 \xFF\n", 0, "caf\xE9 \xFF\n"},
+        {"NUL bytes", "n.c", nul, nul, 0, nul},
+        {"CR only", "cr.c", "a\rb\rc", "a\rb\rc", 0, "a\rb\rc"},
+        {"mixed breaks", "m.c", "a\r\nb\nc\rd\r\n", "a\r\nb\nc\rd\r\n", 0, "a\r\nb\nc\rd\r\n"},
+        {"read marker on line 5", "r.pas", "1\n2\n3\n4\n" + rm + "\n6\n", "1\n2\n3\n4\n6\n", 1,
+         rm + "\n1\n2\n3\n4\n6\n"},
+        {"read marker false", "f.pas", "a\r\n" + rmFalse + "\r\nb\r\n", "a\r\nb\r\n", 0, "a\r\nb\r\n"},
+    };
+    AddFileRecord(pas, false);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string path = MakeFile(r.file, r.bytes);
+        ASSERT_TRUE(pages.OpenFileInPage(path));
+        TSynEditor* editor = pages.ActiveEditor();
+        EXPECT_EQ(editor->Bytes(), r.shown);
+        EXPECT_EQ(editor->Tag, r.readState);
+        EXPECT_FALSE(editor->isReadOnly());
+        QTest::keyClick(editor, Qt::Key_Right);  // marks without changing the text
+        ASSERT_TRUE(pages.SavePage(pages.ActivePageIndex()));
+        EXPECT_EQ(test::ReadBytes(path), r.saved);
+        EXPECT_FALSE(editor->Modified());
+        EXPECT_EQ(editor->Bytes(), r.shown);  // the read marker stays hidden
+    }
+    // The library's read flag follows the page.
+    auto files = LoadList(TFileInfoObj::ClassRef);
+    ASSERT_TRUE(files);
+    ASSERT_EQ(files->Count(), 1);
+    EXPECT_TRUE(static_cast<TFileInfoObj*>(files->Item(0))->IsRead);
+}
+
+TEST_F(EditorPagesTest, KeysAndEditActionsMarkThePageCtrlEnterDoesNot) {
+    TMain main;
+    TEditorPages& pages = Pages(main);
+    ASSERT_TRUE(pages.OpenFileInPage(MakeFile("a.c", "abc\n")));
+    TSynEditor* editor = pages.ActiveEditor();
+
+    QSignalSpy newMarker(main.actAddCodeInfoToFile, &QAction::triggered);
+    QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier | Qt::ShiftModifier);
+    EXPECT_EQ(newMarker.count(), 2);
+    EXPECT_FALSE(editor->Modified());
+    EXPECT_EQ(editor->Bytes(), "abc\n");
+
+    main.SynCopy->trigger();
+    main.aSynSelectAll1->trigger();
+    EXPECT_FALSE(editor->Modified());
+    EXPECT_FALSE(main.ActSaveFile->isEnabled());
+
+    QTest::keyClick(editor, Qt::Key_Down);
+    EXPECT_TRUE(editor->Modified());
+    EXPECT_TRUE(main.ActSaveFile->isEnabled());
+    EXPECT_TRUE(main.ActSaveAllFiles->isEnabled());
+    main.ActSaveFile->trigger();
+    EXPECT_FALSE(editor->Modified());
+    EXPECT_FALSE(main.ActSaveFile->isEnabled());
+    EXPECT_FALSE(main.ActSaveAllFiles->isEnabled());
+
+    main.aSynUndo1->trigger();  // nothing to undo, still marks
+    EXPECT_TRUE(editor->Modified());
+    EXPECT_TRUE(main.ActSaveAllFiles->isEnabled());
+}
+
+TEST_F(EditorPagesTest, CloseQuestionAnswers) {
+    struct Row {
+        const char* name;
+        std::vector<const char*> clicks;  // buttons of the questions, in order
+        bool includeActive;
+        bool result;
+        int questions;
+        int pagesLeft;
+        int saved;
+    };
+    const Row rows[] = {
+        {"All at the first question", {"BtnAll"}, true, true, 1, 0, 3},
+        {"AllNot at the first question", {"BtnAllNot"}, true, true, 1, 0, 0},
+        {"Yes, No, Cancel", {"BtnYes", "BtnNo", "BtnCancel"}, true, false, 3, 1, 1},
+        {"Cancel at once", {"BtnCancel"}, true, false, 1, 3, 0},
+        {"all but the active page", {"BtnYes", "BtnYes"}, false, true, 2, 1, 2},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TMain main;
+        TEditorPages& pages = Pages(main);
+        while (pages.PageCount()) pages.FreePage(0);  // the last file of the row before
+        std::vector<std::string> files;
+        for (int i = 0; i < 3; ++i) {
+            files.push_back(MakeFile("p" + std::to_string(i) + ".c", "old\n"));
+            ASSERT_TRUE(pages.OpenFileInPage(files.back()));
+            QTest::keyClick(pages.ActiveEditor(), Qt::Key_X);
+        }
+        pages.ActivatePage(2);
+        test::TModalQueue q;
+        for (const char* c : r.clicks) q.Click(c);
+        EXPECT_EQ(pages.ClosePages(r.includeActive), r.result);
+        EXPECT_EQ(q.Seen, r.questions);
+        EXPECT_EQ(pages.PageCount(), r.pagesLeft);
+        int saved = 0;
+        for (const auto& f : files) saved += test::ReadBytes(f) == "xold\n";
+        EXPECT_EQ(saved, r.saved);
+        if (!q.Texts.isEmpty()) {
+            // The last page is asked first.
+            EXPECT_EQ(q.Texts[0], QStringLiteral("Exit"));
+        }
+        while (pages.PageCount()) pages.FreePage(0);
+    }
+}
+
+TEST_F(EditorPagesTest, ClosingOnePageAsksWhenModified) {
+    TMain main;
+    TEditorPages& pages = Pages(main);
+    const std::string a = MakeFile("a.c", "a\n");
+    ASSERT_TRUE(pages.OpenFileInPage(a));
+    ASSERT_TRUE(pages.OpenFileInPage(MakeFile("b.c", "b\n")));
+    QTest::keyClick(pages.EditorOfPage(0), Qt::Key_Left);  // marks without a change
+
+    test::TModalQueue q;
+    q.Press(QMessageBox::Cancel).Press(QMessageBox::No);
+    EXPECT_FALSE(pages.AskClosePage(0));
+    EXPECT_EQ(pages.PageCount(), 2);
+    EXPECT_TRUE(pages.AskClosePage(0));
+    EXPECT_EQ(pages.PageCount(), 1);
+    ASSERT_EQ(q.Texts.size(), 2);
+    EXPECT_EQ(q.Texts[0], QString::fromStdString("The file " + a + " is modified.Save it?"));
+
+    // A left double click on a tab closes it (unmodified: no question).
+    main.show();
+    QTabBar* bar = main.pgcDoc->tabBar();
+    QTest::mouseDClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+    EXPECT_EQ(pages.PageCount(), 0);
+    EXPECT_EQ(q.Seen, 2);
+}
+
+TEST_F(EditorPagesTest, RightClickOnATabOpensThePageMenu) {
+    TMain main;
+    TEditorPages& pages = Pages(main);
+    ASSERT_TRUE(pages.OpenFileInPage(MakeFile("a.c", "a\n")));
+    ASSERT_TRUE(pages.OpenFileInPage(MakeFile("b.c", "b\n")));
+    main.show();
+    QTabBar* bar = main.pgcDoc->tabBar();
+    QTest::mousePress(bar, Qt::RightButton, {}, bar->tabRect(0).center());
+    EXPECT_TRUE(pages.pmPageControl->isVisible());
+    pages.pmPageControl->close();
+    // "Close Current Page" closes the active page, not the clicked one.
+    main.actCloseCurrentPage->trigger();
+    ASSERT_EQ(pages.PageCount(), 1);
+    EXPECT_EQ(main.pgcDoc->tabText(0), QStringLiteral("a.c"));
+}
+
+TEST_F(EditorPagesTest, AFailedSaveKeepsTheEditsAndAVanishedFileIsWrittenAgain) {
+    TMain main;
+    TEditorPages& pages = Pages(main);
+    const std::string path = MakeFile("sub/a.c", "a\n");
+    ASSERT_TRUE(pages.OpenFileInPage(path));
+    TSynEditor* editor = pages.ActiveEditor();
+    QTest::keyClick(editor, Qt::Key_Z);
+
+    fs::remove_all(Files.File("sub"));
+    fs::create_directories(Files.File("sub"));
+    test::WriteBytes(Files.File("sub2"), "");
+    fs::remove(Files.File("sub"));
+    fs::rename(Files.File("sub2"), Files.File("sub"));  // a file where the folder was
+    test::TModalQueue q;
+    q.Press(QMessageBox::Ok);
+    EXPECT_FALSE(pages.SavePage(0));
+    ASSERT_EQ(q.Seen, 1);
+    EXPECT_NE(q.Texts[0].indexOf(QString::fromStdString(path)), -1) << q.Texts[0].toStdString();
+    EXPECT_TRUE(editor->Modified());
+    EXPECT_EQ(editor->Bytes(), "za\n");
+    EXPECT_TRUE(main.ActSaveFile->isEnabled());
+
+    // The folder is back but the file is gone: saving writes it again.
+    fs::remove(Files.File("sub"));
+    fs::create_directories(Files.File("sub"));
+    main.ActSaveFile->trigger();
+    EXPECT_EQ(test::ReadBytes(path), "za\n");
+    EXPECT_FALSE(editor->Modified());
+}
+
+TEST_F(EditorPagesTest, ReloadNeverDropsAnEditWithoutTheUsersWord) {
+    TMain main;
+    TEditorPages& pages = Pages(main);
+    const std::string path = MakeFile("a.c", "disk\n");
+    ASSERT_TRUE(pages.OpenFileInPage(path));
+    TSynEditor* editor = pages.ActiveEditor();
+    QTest::keyClick(editor, Qt::Key_E);
+
+    {   // Cancel keeps the page as it is.
+        test::TModalQueue q;
+        q.Click("BtnCancel");
+        main.ReloadPagesOfFile(path);
+        EXPECT_EQ(q.Seen, 1);
+        EXPECT_EQ(editor->Bytes(), "edisk\n");
+        EXPECT_TRUE(editor->Modified());
+    }
+    {   // Yes saves first: the reload shows the saved edit.
+        test::TModalQueue q;
+        q.Click("BtnYes");
+        main.ReloadAllPages();
+        EXPECT_EQ(test::ReadBytes(path), "edisk\n");
+        EXPECT_EQ(editor->Bytes(), "edisk\n");
+        EXPECT_FALSE(editor->Modified());
+    }
+    // Before a command rewrites the file: No drops the edit (the user's word)
+    // and the page shows the file, so the rewrite starts from what it shows.
+    QTest::keyClick(editor, Qt::Key_F);
+    test::TModalQueue q;
+    q.Press(QMessageBox::Cancel).Press(QMessageBox::No);
+    EXPECT_FALSE(pages.SettlePageOfFile(path));
+    EXPECT_EQ(editor->Bytes(), "fedisk\n");
+    EXPECT_TRUE(pages.SettlePageOfFile(path));
+    EXPECT_EQ(editor->Bytes(), "edisk\n");
+    EXPECT_FALSE(editor->Modified());
+    EXPECT_EQ(q.Seen, 2);
+}
+
+TEST_F(EditorPagesTest, AFileChangedByAnotherProgram) {
+    TMain main;
+    TEditorPages& pages = Pages(main);
+    const std::string path = MakeFile("a.c", "one\n");
+    ASSERT_TRUE(pages.OpenFileInPage(path));
+    TSynEditor* editor = pages.ActiveEditor();
+
+    WriteFileBytes(path, "two\n");
+    pages.CheckDiskChange(0);  // unmodified: read again without a question
+    EXPECT_EQ(editor->Bytes(), "two\n");
+
+    QTest::keyClick(editor, Qt::Key_X);
+    WriteFileBytes(path, "three\n");
+    test::TModalQueue q;
+    q.Press(QMessageBox::No);
+    pages.CheckDiskChange(0);
+    EXPECT_EQ(q.Seen, 1);
+    EXPECT_EQ(editor->Bytes(), "xtwo\n");
+    pages.CheckDiskChange(0);  // asked once for that change
+    EXPECT_EQ(q.Seen, 1);
+
+    fs::remove(path);  // a vanished file keeps its page
+    pages.CheckDiskChange(0);
+    EXPECT_EQ(pages.PageCount(), 1);
+    EXPECT_EQ(editor->Bytes(), "xtwo\n");
+}
+
+TEST_F(EditorPagesTest, OpenMarkerPutsItsLineAtTheTop) {
+    TMain main;
+    TEditorPages& pages = Pages(main);
+    TCodeInfoObj marker("", &LibraryFactory());
+    marker.Title = "Entry";
+    marker.TypePath = "Parsing\\";
+    marker.OwnerFile = Files.File("m.c");
+    marker.FileExt = ".c";
+    const std::string line = OperationForExt(".C").ComposeMarkerLine(marker);
+    MakeFile("m.c", Lines(1, 39) + "x = 1; " + line + "\n" + Lines(41, 200));
+    main.resize(900, 700);
+    main.show();
+
+    EXPECT_FALSE(main.OpenMarker(nullptr));
+    ASSERT_TRUE(main.OpenMarker(&marker));
+    EXPECT_EQ(pages.ActiveEditor()->CaretLine(), 39);
+    EXPECT_EQ(pages.ActiveEditor()->TopLine(), 39);
+    main.actCPlusHighter->trigger();
+    main.SynSBM[1]->trigger();
+    QApplication::processEvents();
+    test::Shot(&main, QStringLiteral("editor_page"));
+
+    marker.Title = "Elsewhere";
+    EXPECT_FALSE(main.OpenMarker(&marker));
+    EXPECT_EQ(pages.PageCount(), 1);
+    EXPECT_EQ(pages.ActiveEditor()->CaretLine(), 39);
+}
+
+TEST_F(EditorPagesTest, BookmarksToggleAndJump) {
+    TMain main;
+    TEditorPages& pages = Pages(main);
+    ASSERT_TRUE(pages.OpenFileInPage(MakeFile("b.c", Lines(1, 30))));
+    TSynEditor* editor = pages.ActiveEditor();
+    editor->setCursorPosition(12, 0);
+    main.SynSBM[3]->trigger();
+    editor->setCursorPosition(20, 0);
+    main.SynSBM[4]->trigger();
+    main.SynGBM[3]->trigger();
+    EXPECT_EQ(editor->CaretLine(), 12);
+    main.SynSBM[3]->trigger();  // again at its line: removed
+    EXPECT_EQ(editor->BookmarkLine(3), -1);
+    main.SynGBM[4]->trigger();
+    EXPECT_EQ(editor->CaretLine(), 20);
+    editor->setCursorPosition(25, 0);
+    main.SynSBM[4]->trigger();  // elsewhere: moves
+    EXPECT_EQ(editor->BookmarkLine(4), 25);
+    EXPECT_FALSE(editor->Modified());
+}
+
+TEST_F(EditorPagesTest, OneHighlighterForAllPagesKeptAcrossRestarts) {
+    const std::string a = MakeFile("a.py", "# comment\ndef f():\n    return 'text'\n");
+    {
+        TMain main;
+        TEditorPages& pages = Pages(main);
+        EXPECT_EQ(main.CheckedHighlighterIndex(), 0);  // a fresh start: "Null"
+        ASSERT_TRUE(pages.OpenFileInPage(a));
+        main.actPythonHighter->trigger();
+        EXPECT_TRUE(main.actPythonHighter->isChecked());
+        EXPECT_EQ(pages.ActiveEditor()->HighlighterSlot(), 11);
+        ASSERT_TRUE(pages.OpenFileInPage(MakeFile("b.py", "x = 1\n")));
+        EXPECT_EQ(pages.ActiveEditor()->HighlighterSlot(), 11);
+        EXPECT_EQ(pages.EditorOfPage(0)->HighlighterSlot(), 11);
+        pages.ActivatePage(0);
+        pages.EditorSettings.TabWidth = 3;
+    }
+    EXPECT_EQ(Settings().ReadInteger("MainForm", "LastHighterIndex", -1), 11);
+    EXPECT_EQ(Settings().ReadInteger("Setup Editor", "TabWidth", -1), 3);
+    {
+        TMain main;  // the last file open again, with Python
+        TEditorPages& pages = Pages(main);
+        ASSERT_EQ(pages.PageCount(), 1);
+        EXPECT_EQ(pages.ActiveFileName(), a);
+        EXPECT_EQ(pages.ActiveEditor()->HighlighterSlot(), 11);
+        EXPECT_EQ(pages.ActiveEditor()->tabWidth(), 3);
+        main.actPHPHighter->trigger();
+    }
+    EXPECT_EQ(Settings().ReadInteger("MainForm", "LastHighterIndex", -1), 10);
+}
+
+TEST_F(EditorPagesTest, InsertLineAboveCaretSavesAtOnce) {
+    TMain main;
+    TEditorPages& pages = Pages(main);
+    const std::string path = MakeFile("i.c", "a\r\nb\r\n");
+    ASSERT_TRUE(pages.OpenFileInPage(path));
+    pages.ActiveEditor()->setCursorPosition(1, 0);
+    EXPECT_EQ(pages.ActiveCaretLine(), 1);
+    ASSERT_TRUE(pages.InsertLineAboveCaret("// new"));
+    EXPECT_EQ(test::ReadBytes(path), "a\r\n// new\r\nb\r\n");
+    EXPECT_EQ(pages.ActiveText(), "a\r\n// new\r\nb\r\n");
+    EXPECT_FALSE(pages.ActiveEditor()->Modified());
+}

@@ -1,0 +1,599 @@
+#include "ui/main/EditorPages.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "markers/FileIO.h"
+#include "markers/SourceFileOperation.h"
+#include "markers/StringOps.h"
+#include "service/IniFile.h"
+#include "service/uPublicUnit.h"
+#include "ui/dialogs/SaveFileFrm.h"
+#include "ui/main/SynHighlighters.h"
+#include "ui/main/TextFind.h"
+#include "ui/main/ViewFrm.h"
+
+namespace pinlore {
+
+namespace {
+constexpr const char* kCanonical = "canonicalName";
+constexpr const char* kNotice = "readOnlyNotice";
+
+std::string CanonicalName(const std::string& fileName) {
+    std::error_code ec;
+    const auto path = std::filesystem::weakly_canonical(std::filesystem::path(fileName), ec);
+    return ec ? fileName : path.string();
+}
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+void ShowFileError(const std::string& text) {
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Pinlore"), Q(text), QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.exec();
+}
+
+// Yes/No/Cancel with No as the default button.
+QMessageBox::StandardButton AskYesNoCancel(const QString& text) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Information"), text,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::No);
+    const int answer = box.exec();
+    return answer == QMessageBox::Yes || answer == QMessageBox::No ? static_cast<QMessageBox::StandardButton>(answer)
+                                                                   : QMessageBox::Cancel;
+}
+
+QString ModifiedQuestion(const TSynEditor* editor) {
+    return QStringLiteral("The file ") + Q(editor->DocumentName) + QStringLiteral(" is modified.Save it?");
+}
+
+// A pass that has not asked yet.
+constexpr unsigned char kNotAsked = 0xFF;
+
+unsigned char AskPageSave(const TSynEditor* editor, const QString& caption) {
+    return AskSaveModified(QStringLiteral("%1 is Modified.Save it?").arg(Q(editor->DocumentName)), caption,
+                           QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("&All"),
+                           QStringLiteral("AllNo&t"), QStringLiteral("&Cancel"));
+}
+}  // namespace
+
+TEditorPages::TEditorPages(TMain& main) : QObject(&main), Main_(main), Pages_(main.pgcDoc) {
+    setObjectName(QStringLiteral("EditorPages"));
+    Pages_->tabBar()->installEventFilter(this);
+    connect(Pages_, &QTabWidget::currentChanged, this, [this](int index) {
+        UpdatePageState();  // pgcDocChange
+        CheckDiskChange(index);
+    });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) CheckDiskChange(ActivePageIndex());
+    });
+    BuildMenus();
+    ConnectActions();
+    EnableSaveActions(false);
+    EnableFileActions(false);
+}
+
+void TEditorPages::BuildMenus() {
+    TMain& m = Main_;
+    pmFileCtrl = new QMenu(&m);
+    pmFileCtrl->setObjectName(QStringLiteral("pmFileCtrl"));
+    pmFileCtrl->addActions({m.actAddCodeInfoToFile, m.actInsertReadHead});
+    pmFileCtrl->addSeparator();
+    pmFileCtrl->addActions({m.aSynCut1, m.SynCopy, m.aSynPaste1});
+    pmFileCtrl->addSeparator();
+    pmFileCtrl->addActions({m.actShowBookMarkList, m.actBrowseCodeOfFile});
+    pmFileCtrl->addSeparator();
+    pmFileCtrl->addAction(m.ActClearAllCodeInfo);
+    pmFileCtrl->addSeparator();
+    QMenu* go = pmFileCtrl->addMenu(QStringLiteral("Goto Bookmarks"));
+    go->setObjectName(QStringLiteral("pmGotoBookmarks"));
+    for (QAction* a : m.SynGBM) go->addAction(a);
+    QMenu* toggle = pmFileCtrl->addMenu(QStringLiteral("Toggle Bookmarks"));
+    toggle->setObjectName(QStringLiteral("pmToggleBookmarks"));
+    for (QAction* a : m.SynSBM) toggle->addAction(a);
+    pmFileCtrl->addSeparator();
+    pmFileCtrl->addActions({m.actCopyFilePathToClipBoard, m.actBrowseFilePath, m.actExcuteCurrentFile});
+
+    pmPageControl = new QMenu(&m);
+    pmPageControl->setObjectName(QStringLiteral("pmPageControl"));
+    pmPageControl->addActions({m.actCloseCurrentPage, m.actCloseAllPages, m.actCloseOtherPages});
+}
+
+void TEditorPages::ConnectActions() {
+    TMain& m = Main_;
+    // Undo, Redo, Cut, Paste and Delete mark the active page first; Copy and
+    // Select All do not.
+    struct Edit {
+        QAction* action;
+        bool marks;
+        void (QsciScintilla::*run)();
+    };
+    const Edit edits[] = {{m.aSynUndo1, true, &QsciScintilla::undo},
+                          {m.aSynRedo1, true, &QsciScintilla::redo},
+                          {m.aSynCut1, true, &QsciScintilla::cut},
+                          {m.aSynPaste1, true, &QsciScintilla::paste},
+                          {m.aSynDeleteNextchar1, true, nullptr},
+                          {m.SynCopy, false, &QsciScintilla::copy},
+                          {m.aSynSelectAll1, false, nullptr}};
+    for (const Edit& e : edits) {
+        connect(e.action, &QAction::triggered, this, [this, e] {
+            TSynEditor* editor = ActiveEditor();
+            if (!editor) return;
+            if (e.marks) MarkActive();
+            if (e.run)
+                (editor->*e.run)();
+            else if (e.action == Main_.aSynSelectAll1)
+                editor->selectAll(true);
+            else
+                editor->SendScintilla(QsciScintillaBase::SCI_CLEAR);
+        });
+    }
+    for (int i = 0; i < 10; ++i) {
+        connect(m.SynSBM[static_cast<std::size_t>(i)], &QAction::triggered, this, [this, i] {
+            if (TSynEditor* e = ActiveEditor()) e->ToggleBookmark(i);
+        });
+        connect(m.SynGBM[static_cast<std::size_t>(i)], &QAction::triggered, this, [this, i] {
+            if (TSynEditor* e = ActiveEditor()) e->GotoBookmark(i);
+        });
+    }
+    connect(m.ActSaveFile, &QAction::triggered, this, [this] { SavePage(ActivePageIndex()); });
+    connect(m.ActSaveAllFiles, &QAction::triggered, this, [this] {
+        SaveAllPages();
+        EnableSaveActions(AnyPageModified());
+    });
+    connect(m.actCloseCurrentPage, &QAction::triggered, this, [this] { AskClosePage(ActivePageIndex()); });
+    connect(m.actCloseAllPages, &QAction::triggered, this, [this] { ClosePages(true); });
+    connect(m.actCloseOtherPages, &QAction::triggered, this, [this] { ClosePages(false); });
+
+    connect(m.actFindText, &QAction::triggered, this, [this] { Find(ActiveEditor(), FindText); });
+    connect(m.actFindNext, &QAction::triggered, this, [this] { FindNext(ActiveEditor(), FindText); });
+    connect(m.actReplaceText, &QAction::triggered, this, [this] {
+        if (Replace(ActiveEditor(), ReplaceFindText, ReplaceWithText)) MarkActive();
+    });
+    connect(m.actReplaceNext, &QAction::triggered, this, [this] {
+        if (ReplaceNext(ActiveEditor(), ReplaceFindText, ReplaceWithText)) MarkActive();
+    });
+
+    const QAction* table[kHighlighterCount] = {
+        m.actNoneHighter,   m.actAsmHighter,  m.actCShapeHighter, m.actCPlusHighter,  m.actCobolHighter,
+        m.actDelphiHighter, m.actFortranHighter, m.actHTMLHighter, m.actJavaHighter, m.actJScriptHighter,
+        m.actPHPHighter,    m.actPythonHighter, m.actRubyHighter, m.actVBHighter,     m.actVBScript};
+    for (int slot = 0; slot < kHighlighterCount; ++slot)
+        connect(table[slot], &QAction::triggered, this, [this, slot] { SetHighlighter(slot); });
+}
+
+// ---------------------------------------------------------------------------
+// Pages
+
+int TEditorPages::PageCount() const { return Pages_->count(); }
+int TEditorPages::ActivePageIndex() const { return Pages_->currentIndex(); }
+
+TSynEditor* TEditorPages::EditorOfPage(int index) const {
+    if (index < 0 || index >= Pages_->count()) return nullptr;
+    return Pages_->widget(index)->findChild<TSynEditor*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+TSynEditor* TEditorPages::ActiveEditor() const { return EditorOfPage(ActivePageIndex()); }
+
+QWidget* TEditorPages::PageOf(TSynEditor* editor) const { return editor ? editor->parentWidget() : nullptr; }
+
+int TEditorPages::FindPageOfFile(const std::string& fileName) const {
+    // Paths compare as the file system does: the same file reached through
+    // another spelling (a link, "..") is the same page.
+    std::string canonical;
+    for (int i = 0; i < Pages_->count(); ++i) {
+        TSynEditor* e = EditorOfPage(i);
+        if (!e) continue;
+        if (e->DocumentName == fileName) return i;
+        if (canonical.empty()) canonical = CanonicalName(fileName);
+        if (e->property(kCanonical).toString().toStdString() == canonical) return i;
+    }
+    return -1;
+}
+
+void TEditorPages::ActivatePage(int index) {
+    if (index < 0 || index >= Pages_->count()) return;
+    if (Pages_->currentIndex() != index)
+        Pages_->setCurrentIndex(index);  // runs UpdatePageState
+    else
+        UpdatePageState();
+}
+
+bool TEditorPages::OpenFileInPage(const std::string& fileName) {
+    const int existing = FindPageOfFile(fileName);
+    if (existing >= 0) {
+        ActivatePage(existing);
+        CheckDiskChange(existing);
+        return true;
+    }
+    if (fileName.empty() || !IsExistingFile(fileName)) return false;
+
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* editor = new TSynEditor(page);
+    layout->addWidget(editor);
+    if (const QLabel* img = Main_.img1) editor->SetActiveLineGlyph(img->pixmap());
+    editor->ApplySettings(EditorSettings);
+    if (!LoadFileIntoEditor(editor, fileName)) {
+        delete page;
+        return false;
+    }
+    editor->DocumentName = fileName;
+    editor->setProperty(kCanonical, Q(CanonicalName(fileName)));
+    editor->SetPopupMenu(pmFileCtrl);
+    editor->SetHighlighterSlot(Highlighter_);
+    connect(editor, &TSynEditor::CtrlEnterPressed, this, [this] { Main_.actAddCodeInfoToFile->trigger(); });
+    connect(editor, &TSynEditor::Marked, this, [this] { EnableSaveActions(true); });
+    connect(editor, &QsciScintilla::modificationChanged, this, [this, editor](bool on) {
+        if (on && editor == ActiveEditor()) EnableSaveActions(true);
+    });
+    const int index = Pages_->addTab(page, Q(std::filesystem::path(fileName).filename().string()));
+    Pages_->setTabToolTip(index, Q(fileName));
+    ActivatePage(index);
+    return true;
+}
+
+bool TEditorPages::LoadFileIntoEditor(TSynEditor* editor, const std::string& fileName) {
+    TPageText page;
+    try {
+        page = LoadPageFile(fileName);
+    } catch (const std::exception& e) {
+        ShowFileError(e.what());
+        return false;
+    }
+    editor->LineBreak = page.LineBreak;
+    editor->SetBytes(page.Text);
+    editor->Stamp = StampOfFile(fileName);
+    if (page.IsRead) editor->Tag = 1;
+    // The page must hold the file as it is; otherwise it is never written
+    // back from the page.
+    const bool faithful = editor->Bytes() == page.Text;
+    editor->setReadOnly(!faithful);
+    editor->setProperty(kNotice, faithful ? QString() : QStringLiteral("read-only: the file cannot be shown as it is"));
+    return true;
+}
+
+bool TEditorPages::GoToMarkerLine(const TCodeInfoObj& marker) {
+    TSynEditor* editor = ActiveEditor();
+    if (!editor) return false;
+    const std::string text = OperationForExt(AsciiUpperCase(marker.FileExt)).ComposeMarkerLine(marker);
+    if (text.empty()) return false;
+    const std::string bytes = editor->Bytes();
+    const std::size_t at = bytes.find(text);
+    if (at == std::string::npos) return false;
+    editor->GoToLine(static_cast<int>(editor->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION,
+                                                            static_cast<unsigned long>(at))));
+    return true;
+}
+
+bool TEditorPages::OpenMarker(const TCodeInfoObj* marker) {
+    return marker && OpenFileInPage(marker->OwnerFile) && GoToMarkerLine(*marker);
+}
+
+QString TEditorPages::ReadOnlyNotice(int index) const {
+    TSynEditor* e = EditorOfPage(index);
+    return e ? e->property(kNotice).toString() : QString();
+}
+
+void TEditorPages::UpdatePageState() {
+    TSynEditor* editor = ActiveEditor();
+    if (editor) {
+        EnableFileActions(true);
+        QString panel = QStringLiteral("[Path]") + Q(editor->DocumentName);
+        const QString notice = editor->property(kNotice).toString();
+        if (!notice.isEmpty()) panel += QStringLiteral(" (") + notice + QLatin1Char(')');
+        Main_.statPanel1->setText(panel);
+        Main_.statPanel1->setToolTip(panel);
+        Main_.ShowReadState(editor->Tag == 1);
+        Main_.ActSaveFile->setEnabled(editor->Modified());
+        if (TPublicModule* module = PublicModule()) module->LastFileName = editor->DocumentName;
+    } else {
+        Main_.statPanel1->clear();
+        Main_.statPanel1->setToolTip(QString());
+        Main_.ShowReadState(false);
+        EnableFileActions(false);
+    }
+}
+
+void TEditorPages::EnableFileActions(bool on) {
+    TMain& m = Main_;
+    for (QAction* a : {m.actAddCodeInfoToFile, m.actInsertReadHead, m.actCopyFilePathToClipBoard, m.actBrowseFilePath,
+                       m.actExcuteCurrentFile, m.actBrowseCodeOfFile, m.actFindText, m.actFindNext, m.actReplaceText,
+                       m.actReplaceNext})
+        a->setEnabled(on);
+}
+
+void TEditorPages::EnableSaveActions(bool on) {
+    Main_.ActSaveFile->setEnabled(on);
+    Main_.ActSaveAllFiles->setEnabled(on);
+}
+
+void TEditorPages::MarkActive() {
+    if (TSynEditor* editor = ActiveEditor()) {
+        editor->SetModified(true);
+        EnableSaveActions(true);
+    }
+}
+
+bool TEditorPages::SaveEditor(TSynEditor* editor) {
+    try {
+        SavePageFile(editor->DocumentName, editor->Bytes(), editor->Tag == 1, editor->LineBreak);
+    } catch (const std::exception& e) {
+        ShowFileError(e.what());
+        return false;
+    }
+    editor->Stamp = StampOfFile(editor->DocumentName);
+    editor->SetModified(false);
+    return true;
+}
+
+bool TEditorPages::SavePage(int index) {
+    TSynEditor* editor = EditorOfPage(index);
+    if (!editor || !editor->Modified()) return true;
+    if (editor->isReadOnly()) {
+        ShowFileError("Cannot save \"" + editor->DocumentName + "\": the page is read-only.");
+        return false;
+    }
+    if (!SaveEditor(editor)) return false;
+    Main_.ActSaveAllFiles->setEnabled(AnyPageModified());
+    if (index == ActivePageIndex()) Main_.ActSaveFile->setEnabled(false);
+    return true;
+}
+
+bool TEditorPages::SaveAllPages() {
+    bool ok = true;
+    for (int i = Pages_->count() - 1; i >= 0; --i) ok = SavePage(i) && ok;
+    return ok;
+}
+
+bool TEditorPages::AnyPageModified() const {
+    for (int i = 0; i < Pages_->count(); ++i)
+        if (TSynEditor* e = EditorOfPage(i); e && e->Modified()) return true;
+    return false;
+}
+
+bool TEditorPages::ClosePages(bool includeActive) {
+    unsigned char answer = kNotAsked;
+    // The pages activated one after the other while closing are not
+    // checked against their files: they are being closed.
+    Closing_ = true;
+    struct TReset {
+        bool& flag;
+        ~TReset() { flag = false; }
+    } reset{Closing_};
+    QWidget* active = Pages_->currentWidget();
+    for (int i = Pages_->count() - 1; i >= 0; --i) {
+        if (i >= Pages_->count()) continue;
+        if (!includeActive && Pages_->widget(i) == active) continue;
+        if (answer == kSaveAllNot) {
+            FreePage(i);
+            continue;
+        }
+        TSynEditor* editor = EditorOfPage(i);
+        if (!editor) continue;
+        if (!editor->Modified()) {
+            FreePage(i);
+            continue;
+        }
+        if (answer != kSaveAll && answer != kSaveAllNot) answer = AskPageSave(editor, QStringLiteral("Exit"));
+        switch (answer) {
+            case kSaveYes:
+            case kSaveAll:
+                if (!SavePage(i)) return false;  // the page keeps its edits
+                FreePage(i);
+                break;
+            case kSaveNo:
+            case kSaveAllNot: FreePage(i); break;
+            default: return false;
+        }
+    }
+    return true;
+}
+
+bool TEditorPages::AskClosePage(int index) {
+    TSynEditor* editor = EditorOfPage(index);
+    if (!editor) return true;
+    if (editor->Modified()) {
+        switch (AskYesNoCancel(ModifiedQuestion(editor))) {
+            case QMessageBox::Yes:
+                if (!SavePage(index)) return false;
+                break;
+            case QMessageBox::No: break;
+            default: return false;
+        }
+    }
+    FreePage(index);
+    return true;
+}
+
+void TEditorPages::FreePage(int index) {
+    if (index < 0 || index >= Pages_->count()) return;
+    QWidget* page = Pages_->widget(index);
+    Pages_->removeTab(index);
+    delete page;
+    UpdatePageState();
+    EnableSaveActions(false);
+    Main_.ActSaveAllFiles->setEnabled(AnyPageModified());
+    if (TSynEditor* e = ActiveEditor()) Main_.ActSaveFile->setEnabled(e->Modified());
+}
+
+// ---------------------------------------------------------------------------
+// Reloading
+
+bool TEditorPages::ReloadEditor(TSynEditor* editor) {
+    const int line = editor->CaretLine();
+    if (!IsExistingFile(editor->DocumentName)) return false;  // a vanished file keeps its page
+    if (!LoadFileIntoEditor(editor, editor->DocumentName)) return false;
+    editor->SetModified(false);
+    editor->GoToLine(std::min(line, std::max(editor->LineCount() - 1, 0)));
+    if (editor == ActiveEditor()) {
+        UpdatePageState();
+        Main_.ActSaveAllFiles->setEnabled(AnyPageModified());
+    }
+    return true;
+}
+
+bool TEditorPages::ReloadPageAsking(int index, unsigned char& answer) {
+    TSynEditor* editor = EditorOfPage(index);
+    if (!editor) return true;
+    if (editor->Modified()) {
+        if (answer != kSaveAll && answer != kSaveAllNot) answer = AskPageSave(editor, QStringLiteral("Reload"));
+        switch (answer) {
+            case kSaveYes:
+            case kSaveAll:
+                if (!SavePage(index)) return false;
+                break;
+            case kSaveNo:
+            case kSaveAllNot: break;
+            default: return false;  // the page keeps its text
+        }
+    }
+    return ReloadEditor(editor);
+}
+
+bool TEditorPages::ReloadPage(int index) {
+    unsigned char answer = kNotAsked;
+    return ReloadPageAsking(index, answer);
+}
+
+void TEditorPages::ReloadAllPages() {
+    unsigned char answer = kNotAsked;
+    for (int i = 0; i < Pages_->count(); ++i)
+        if (!ReloadPageAsking(i, answer) && answer == kSaveCancel) return;  // the rest stays as it is
+}
+
+void TEditorPages::ReloadPagesOfFile(const std::string& fileName) {
+    const std::string canonical = CanonicalName(fileName);
+    unsigned char answer = kNotAsked;
+    for (int i = 0; i < Pages_->count(); ++i) {
+        TSynEditor* e = EditorOfPage(i);
+        if (e && (e->DocumentName == fileName || e->property(kCanonical).toString().toStdString() == canonical))
+            if (!ReloadPageAsking(i, answer) && answer == kSaveCancel) return;
+    }
+}
+
+void TEditorPages::CheckDiskChange(int index) {
+    TSynEditor* editor = EditorOfPage(index);
+    if (!editor || Checking_ || Closing_) return;
+    const TFileStamp now = StampOfFile(editor->DocumentName);
+    if (!now.Exists || now == editor->Stamp) return;
+    Checking_ = true;
+    if (!editor->Modified()) {
+        ReloadEditor(editor);
+    } else {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Information"),
+                        QStringLiteral("The file ") + Q(editor->DocumentName) +
+                            QStringLiteral(" was changed by another program. Reload it and lose the changes made here?"),
+                        QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+        box.setDefaultButton(QMessageBox::No);
+        if (box.exec() == QMessageBox::Yes)
+            ReloadEditor(editor);
+        else
+            editor->Stamp = now;  // asked once for this change; saving overwrites it
+    }
+    Checking_ = false;
+}
+
+// ---------------------------------------------------------------------------
+// Highlighter and settings
+
+void TEditorPages::SetHighlighter(int slot) {
+    Highlighter_ = slot >= 0 && slot < kHighlighterCount ? slot : 0;
+    for (int i = 0; i < Pages_->count(); ++i)
+        if (TSynEditor* e = EditorOfPage(i)) e->SetHighlighterSlot(Highlighter_);
+}
+
+void TEditorPages::LoadEditorSettings() {
+    EditorSettings = TEditorSettings::Read(Settings());
+    for (int i = 0; i < Pages_->count(); ++i)
+        if (TSynEditor* e = EditorOfPage(i)) e->ApplySettings(EditorSettings);
+}
+
+void TEditorPages::SaveEditorSettings() const { EditorSettings.Write(Settings()); }
+
+// ---------------------------------------------------------------------------
+// For the marker commands
+
+std::string TEditorPages::ActiveFileName() const {
+    TSynEditor* e = ActiveEditor();
+    return e ? e->DocumentName : std::string();
+}
+
+int TEditorPages::ActiveCaretLine() const {
+    TSynEditor* e = ActiveEditor();
+    return e ? e->CaretLine() : -1;
+}
+
+std::string TEditorPages::ActiveText() const {
+    TSynEditor* e = ActiveEditor();
+    return e ? e->Bytes() : std::string();
+}
+
+bool TEditorPages::InsertLineAboveCaret(const std::string& line) {
+    TSynEditor* editor = ActiveEditor();
+    if (!editor || editor->isReadOnly()) return false;
+    editor->InsertLineAbove(editor->CaretLine(), line);
+    editor->SetModified(true);
+    return SavePage(ActivePageIndex());
+}
+
+bool TEditorPages::SettlePageOfFile(const std::string& fileName) {
+    const int index = FindPageOfFile(fileName);
+    TSynEditor* editor = EditorOfPage(index);
+    if (!editor || !editor->Modified()) return true;
+    switch (AskYesNoCancel(ModifiedQuestion(editor))) {
+        case QMessageBox::Yes: return SavePage(index);
+        case QMessageBox::No: return ReloadEditor(editor) || !IsExistingFile(fileName);
+        default: return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Tabs: a left double click closes the tab, a right press opens the page menu.
+
+bool TEditorPages::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Pages_->tabBar() &&
+        (event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::MouseButtonPress)) {
+        auto* me = static_cast<QMouseEvent*>(event);
+        const int tab = Pages_->tabBar()->tabAt(me->position().toPoint());
+        if (tab < 0) return false;
+        if (event->type() == QEvent::MouseButtonDblClick && me->button() == Qt::LeftButton) {
+            AskClosePage(tab);
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonPress && me->button() == Qt::RightButton) {
+            pmPageControl->popup(me->globalPosition().toPoint());
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+// The frame's calls into the pages
+
+bool TMain::OpenFileInPage(const std::string& fileName) { return EditorPages->OpenFileInPage(fileName); }
+bool TMain::OpenMarker(const TCodeInfoObj* marker) { return EditorPages->OpenMarker(marker); }
+bool TMain::ClosePages(bool includeActive) { return EditorPages->ClosePages(includeActive); }
+void TMain::SaveAllPages() { EditorPages->SaveAllPages(); }
+void TMain::ReloadAllPages() { EditorPages->ReloadAllPages(); }
+void TMain::ReloadPagesOfFile(const std::string& fileName) { EditorPages->ReloadPagesOfFile(fileName); }
+void TMain::UpdatePageState() { EditorPages->UpdatePageState(); }
+bool TMain::AnyPageModified() const { return EditorPages->AnyPageModified(); }
+bool TMain::SettlePagesOfFiles(const std::vector<std::string>& files) {
+    for (const std::string& file : files)
+        if (!EditorPages->SettlePageOfFile(file)) return false;
+    return true;
+}
+
+}  // namespace pinlore

@@ -1,0 +1,136 @@
+#pragma once
+// The editor pages of the main window (pgcDoc): one page per open file, each
+// holding one TSynEditor. Opening, saving, reloading and closing pages, the
+// save questions, the highlighter shared by all pages, bookmarks, the edit
+// actions, find and replace, and the two popup menus.
+//
+// No edit is lost without the user's word: a page with unsaved edits is asked
+// about before it is closed or reloaded, a page whose file cannot be written
+// stays modified with its text, and a file changed on disk by another program
+// is reloaded only when its page holds no edits (otherwise the user is asked).
+#include <QObject>
+#include <QString>
+#include <string>
+
+#include "ui/main/SynEditor.h"
+
+class QMenu;
+class QTabWidget;
+
+namespace pinlore {
+
+class TCodeInfoObj;
+class TMain;
+
+class TEditorPages : public QObject {
+    Q_OBJECT
+public:
+    // Takes over the frame's pgcDoc and connects the editor actions.
+    explicit TEditorPages(TMain& main);
+
+    // --- pages ---
+    // True when the file is shown in the active page afterwards. A page that
+    // is open already is activated and not read again; a missing file or a
+    // folder gives false silently; an unreadable file shows the reason.
+    bool OpenFileInPage(const std::string& fileName);
+    // Loads the file into the editor with its read marker line cut out; the
+    // read state becomes 1 on a true read marker. A file the editor could
+    // not hold byte for byte is shown read-only. False (with a message)
+    // when the file cannot be read; the editor is then unchanged.
+    bool LoadFileIntoEditor(TSynEditor* editor, const std::string& fileName);
+    // Caret to the marker's line in the active page, which becomes the top line.
+    bool GoToMarkerLine(const TCodeInfoObj& marker);
+    bool OpenMarker(const TCodeInfoObj* marker);
+    // Index of the page of that file (letter case ignored); -1 when none.
+    int FindPageOfFile(const std::string& fileName) const;
+    void ActivatePage(int index);
+    int PageCount() const;
+    int ActivePageIndex() const;
+    TSynEditor* ActiveEditor() const;
+    TSynEditor* EditorOfPage(int index) const;
+
+    void UpdatePageState();
+    void EnableFileActions(bool on);
+    void EnableSaveActions(bool on);
+
+    // Writes the page when it is modified. False when the file could not be
+    // written: the error names the file and the reason, the page keeps its
+    // text and stays modified.
+    bool SavePage(int index);
+    bool SaveAllPages();  // last to first; false when one could not be saved
+    bool AnyPageModified() const;
+    // The five-answer question for each modified page, last to first; false
+    // on Cancel (or a page that could not be saved), which keeps that page and
+    // the ones not yet handled.
+    bool ClosePages(bool includeActive);
+    // Yes/No/Cancel for a modified page; false when the page stays.
+    bool AskClosePage(int index);
+    void FreePage(int index);
+
+    // Replaces the page's text with its file's. A page with unsaved edits is
+    // asked about first (save and reload, reload without saving, or keep the
+    // page as it is). False when the page kept its text.
+    bool ReloadPage(int index);
+    void ReloadAllPages();
+    void ReloadPagesOfFile(const std::string& fileName);
+    // A page whose file another program changed: reloaded when unmodified,
+    // asked about when modified. A vanished file keeps its page.
+    void CheckDiskChange(int index);
+
+    // --- highlighter (slot of the highlighter table) ---
+    void SetHighlighter(int slot);
+    int Highlighter() const { return Highlighter_; }
+
+    // --- [Setup Editor] ---
+    void LoadEditorSettings();
+    void SaveEditorSettings() const;
+    TEditorSettings EditorSettings;
+
+    // --- for the marker commands ---
+    // The active page's file ("" without a page), its caret line (0-based,
+    // -1 without a page) and its whole text as bytes.
+    std::string ActiveFileName() const;
+    int ActiveCaretLine() const;
+    std::string ActiveText() const;
+    // Inserts the line (without break) above the caret line of the active
+    // page and saves the page at once. False without a page or when the save
+    // failed (the page then keeps the new line and stays modified).
+    bool InsertLineAboveCaret(const std::string& line);
+    // Call before a command rewrites the file on disk: when a page of the file
+    // holds unsaved edits the user chooses to save them (Yes), to drop them
+    // (No: the page is read again from the file) or to give up the command
+    // (Cancel: false). After true the file on disk is what the page shows, so
+    // the rewrite starts from it; reload the page afterwards with
+    // ReloadPagesOfFile.
+    bool SettlePageOfFile(const std::string& fileName);
+
+    // --- find and replace: the texts carried from one command to the next ---
+    QString FindText, ReplaceFindText, ReplaceWithText;
+
+    QMenu* pmFileCtrl;
+    QMenu* pmPageControl;
+
+    // Notice shown in the status bar for a page held read-only; empty when
+    // the page is writable.
+    QString ReadOnlyNotice(int index) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ConnectActions();
+    void BuildMenus();
+    void MarkActive();
+    bool SaveEditor(TSynEditor* editor);
+    bool ReloadEditor(TSynEditor* editor);
+    bool ReloadPageAsking(int index, unsigned char& answer);
+    QWidget* PageOf(TSynEditor* editor) const;
+
+    TMain& Main_;
+    QTabWidget* Pages_;
+    int Highlighter_ = 0;
+    bool Checking_ = false;
+    bool Closing_ = false;
+};
+
+}  // namespace pinlore

@@ -1,0 +1,277 @@
+#include "ui/main/SynEditor.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "service/IniFile.h"
+#include "ui/main/SynHighlighters.h"
+
+namespace pinlore {
+
+namespace {
+// Margins: 0 line numbers, 1 bookmarks, 2 the caret line's glyph.
+constexpr int kNumberMargin = 0;
+constexpr int kGlyphMargin = 1;
+constexpr int kActiveMargin = 2;
+
+// The glyph of bookmark n: its digit on a small blue plate.
+QPixmap BookmarkGlyph(int number) {
+    QPixmap pm(14, 14);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0x20, 0x50, 0xB0));
+    p.setPen(QColor(0x10, 0x30, 0x70));
+    p.drawRoundedRect(QRectF(0.5, 0.5, 13, 13), 3, 3);
+    QFont f(QStringLiteral("Sans"));
+    f.setPixelSize(11);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 0, 14, 14), Qt::AlignCenter, QString::number(number));
+    return pm;
+}
+
+// The editor takes point sizes only: pixels at the usual 96 per inch.
+QFont EditorFont(const QString& name, int pixels) {
+    QFont font(name);
+    font.setPointSizeF(pixels * 72.0 / 96.0);
+    return font;
+}
+
+bool ReadBool(const TIniFile& ini, const char* key, bool def) { return ini.ReadBool(kEditorSection, key, def); }
+}  // namespace
+
+TEditorSettings TEditorSettings::Read(const TIniFile& ini) {
+    TEditorSettings s;
+    auto text = [&](const char* key, const QString& def) {
+        const std::string v = ini.ReadString(kEditorSection, key, "");
+        return v.empty() ? def : QString::fromStdString(v);
+    };
+    auto number = [&](const char* key, int def, int low, int high) {
+        const long long v = ini.ReadInteger(kEditorSection, key, def);
+        return v >= low && v <= high ? static_cast<int>(v) : def;
+    };
+    s.FontName = text("FontName", s.FontName);
+    s.FontPixels = number("FontSize", s.FontPixels, 4, 96);
+    s.GutterFontName = text("GutterFontName", s.GutterFontName);
+    s.GutterFontPixels = number("GutterFontSize", s.GutterFontPixels, 4, 96);
+    s.TabWidth = number("TabWidth", s.TabWidth, 1, 32);
+    s.GutterVisible = ReadBool(ini, "GutterVisible", s.GutterVisible);
+    s.LineNumbers = ReadBool(ini, "LineNumbers", s.LineNumbers);
+    s.RightEdge = number("RightEdge", s.RightEdge, 0, 1000);
+    s.WordWrap = ReadBool(ini, "WordWrap", s.WordWrap);
+    return s;
+}
+
+void TEditorSettings::Write(TIniFile& ini) const {
+    ini.WriteString(kEditorSection, "FontName", FontName.toStdString());
+    ini.WriteInteger(kEditorSection, "FontSize", FontPixels);
+    ini.WriteString(kEditorSection, "GutterFontName", GutterFontName.toStdString());
+    ini.WriteInteger(kEditorSection, "GutterFontSize", GutterFontPixels);
+    ini.WriteInteger(kEditorSection, "TabWidth", TabWidth);
+    ini.WriteBool(kEditorSection, "GutterVisible", GutterVisible);
+    ini.WriteBool(kEditorSection, "LineNumbers", LineNumbers);
+    ini.WriteInteger(kEditorSection, "RightEdge", RightEdge);
+    ini.WriteBool(kEditorSection, "WordWrap", WordWrap);
+}
+
+TSynEditor::TSynEditor(QWidget* parent) : QsciScintilla(parent) {
+    setUtf8(true);  // bytes that are not UTF-8 are held as they are
+    setCaretLineVisible(true);
+    setCaretLineBackgroundColor(Qt::yellow);
+    SendScintilla(SCI_SETCARETLINEVISIBLEALWAYS, 1L);
+    setCaretWidth(1);
+    setOverwriteMode(false);
+    setEdgeColor(QColor(0xC0, 0xC0, 0xC0));
+    setEdgeMode(QsciScintilla::EdgeLine);
+    setMarginType(kNumberMargin, QsciScintilla::NumberMargin);
+    setMarginType(kGlyphMargin, QsciScintilla::SymbolMargin);
+    setMarginWidth(kGlyphMargin, 18);
+    setMarginMarkerMask(kNumberMargin, 0);
+    setMarginMarkerMask(kGlyphMargin, (1 << kActiveLineMarker) - 1);
+    setMarginType(kActiveMargin, QsciScintilla::SymbolMargin);
+    setMarginMarkerMask(kActiveMargin, 1 << kActiveLineMarker);
+    setMarginWidth(kActiveMargin, 16);
+    for (int n = 0; n < 10; ++n) markerDefine(BookmarkGlyph(n), n);
+    markerDefine(QsciScintilla::RightArrow, kActiveLineMarker);
+    setMarkerBackgroundColor(QColor(0x00, 0x00, 0x80), kActiveLineMarker);
+    connect(this, &QsciScintilla::cursorPositionChanged, this, [this] { ShowActiveLine(); });
+    ApplySettings(Settings_);
+}
+
+std::string TSynEditor::Bytes() const {
+    const long length = SendScintilla(SCI_GETLENGTH);
+    std::string out(static_cast<std::size_t>(length), '\0');
+    if (length > 0) {
+        const char* data = reinterpret_cast<const char*>(SendScintilla(SCI_GETCHARACTERPOINTER));
+        out.assign(data, static_cast<std::size_t>(length));
+    }
+    return out;
+}
+
+void TSynEditor::SetBytes(std::string_view bytes) {
+    const bool wasModified = isModified();
+    const bool readOnly = isReadOnly();
+    setReadOnly(false);
+    SendScintilla(SCI_CLEARALL);
+    // With a length, so that NUL bytes are kept.
+    if (!bytes.empty()) SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.data());
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    SendScintilla(SCI_SETSAVEPOINT);
+    setReadOnly(readOnly);
+    if (wasModified) Marked_ = true;
+    setEolMode(LineBreak == "\r\n" ? EolWindows : LineBreak == "\r" ? EolMac : EolUnix);
+    ShowActiveLine();
+}
+
+bool TSynEditor::Modified() const { return Marked_ || isModified(); }
+
+void TSynEditor::SetModified(bool on) {
+    Marked_ = on;
+    if (!on) setModified(false);
+}
+
+int TSynEditor::CaretLine() const {
+    int line = 0, index = 0;
+    getCursorPosition(&line, &index);
+    return line;
+}
+
+int TSynEditor::LineCount() const { return lines(); }
+
+int TSynEditor::TopLine() const { return firstVisibleLine(); }
+
+void TSynEditor::GoToLine(int line) {
+    int caretLine = 0, column = 0;
+    getCursorPosition(&caretLine, &column);
+    const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, line);
+    const long lineEnd = SendScintilla(SCI_GETLINEENDPOSITION, line);
+    const long column0 = SendScintilla(SCI_FINDCOLUMN, line, static_cast<long>(column));
+    SendScintilla(SCI_GOTOPOS, std::min(std::max(column0, lineStart), lineEnd));
+    setFirstVisibleLine(line);
+}
+
+void TSynEditor::InsertLineAbove(int line, std::string_view text) {
+    std::string bytes(text);
+    bytes += LineBreak.empty() ? std::string("\n") : LineBreak;
+    const long pos = SendScintilla(SCI_POSITIONFROMLINE, line);
+    SendScintilla(SCI_INSERTTEXT, static_cast<unsigned long>(pos), bytes.c_str());
+}
+
+void TSynEditor::ToggleBookmark(int number) {
+    if (number < 0 || number > 9) return;
+    const int caret = CaretLine();
+    const int at = BookmarkLine(number);
+    markerDeleteAll(number);
+    if (at != caret) markerAdd(caret, number);
+}
+
+bool TSynEditor::GotoBookmark(int number) {
+    const int line = BookmarkLine(number);
+    if (line < 0) return false;
+    setCursorPosition(line, 0);
+    ensureLineVisible(line);
+    return true;
+}
+
+int TSynEditor::BookmarkLine(int number) const {
+    if (number < 0 || number > 9) return -1;
+    return const_cast<TSynEditor*>(this)->markerFindNext(0, 1u << number);
+}
+
+void TSynEditor::SetActiveLineGlyph(const QPixmap& glyph) {
+    if (glyph.isNull()) return;
+    markerDefine(glyph.scaled(14, 14, Qt::KeepAspectRatio, Qt::SmoothTransformation), kActiveLineMarker);
+    ShowActiveLine();
+}
+
+void TSynEditor::ShowActiveLine() {
+    const int line = CaretLine();
+    if (ActiveLineMarkerHandle_ >= 0) {
+        if (markerLine(ActiveLineMarkerHandle_) == line) return;
+        markerDeleteHandle(ActiveLineMarkerHandle_);
+    }
+    ActiveLineMarkerHandle_ = markerAdd(line, kActiveLineMarker);
+}
+
+void TSynEditor::ApplySettings(const TEditorSettings& s) {
+    Settings_ = s;
+    setFont(EditorFont(s.FontName, s.FontPixels));
+    setMarginsFont(EditorFont(s.GutterFontName, s.GutterFontPixels));
+    setTabWidth(s.TabWidth);
+    setMarginWidth(kNumberMargin, s.GutterVisible && s.LineNumbers ? QStringLiteral("000000") : QString());
+    if (!(s.GutterVisible && s.LineNumbers)) setMarginWidth(kNumberMargin, 0);
+    setMarginWidth(kGlyphMargin, s.GutterVisible ? 18 : 0);
+    setMarginWidth(kActiveMargin, s.GutterVisible ? 16 : 0);
+    setEdgeMode(s.RightEdge > 0 ? EdgeLine : EdgeNone);
+    setEdgeColumn(s.RightEdge);
+    setWrapMode(s.WordWrap ? WrapWord : WrapNone);
+    SetHighlighterSlot(Slot_);
+}
+
+void TSynEditor::SetHighlighterSlot(int slot) {
+    Slot_ = slot >= 0 && slot < kHighlighterCount ? slot : 0;
+    ApplyHighlighter(this, Slot_, EditorFont(Settings_.FontName, Settings_.FontPixels));
+    setCaretLineBackgroundColor(Qt::yellow);
+}
+
+void TSynEditor::showEvent(QShowEvent* event) {
+    QsciScintilla::showEvent(event);
+    if (!lexer() && Slot_ != 0) SetHighlighterSlot(Slot_);
+}
+
+void TSynEditor::changeEvent(QEvent* event) {
+    QsciScintilla::changeEvent(event);
+    if ((event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange ||
+         event->type() == QEvent::StyleChange) && !lexer() && Slot_ != 0)
+        SetHighlighterSlot(Slot_);
+}
+
+void TSynEditor::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & Qt::ControlModifier)) {
+        event->accept();
+        emit CtrlEnterPressed();
+        return;
+    }
+    // A modifier key alone is the start of a chord (Ctrl+Enter, Ctrl+C):
+    // it does not mark the page.
+    switch (event->key()) {
+        case Qt::Key_Control:
+        case Qt::Key_Shift:
+        case Qt::Key_Alt:
+        case Qt::Key_Meta:
+        case Qt::Key_AltGr: break;
+        default:
+            Marked_ = true;
+            emit Marked();
+    }
+    QsciScintilla::keyPressEvent(event);
+}
+
+void TSynEditor::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        // A right click moves the caret to the clicked place (outside a
+        // selection) before the popup menu opens.
+        const long pos = SendScintilla(SCI_POSITIONFROMPOINT, static_cast<unsigned long>(event->position().x()),
+                                       static_cast<long>(event->position().y()));
+        const long from = SendScintilla(SCI_GETSELECTIONSTART), to = SendScintilla(SCI_GETSELECTIONEND);
+        if (pos >= 0 && !(from != to && pos >= from && pos <= to)) SendScintilla(SCI_GOTOPOS, pos);
+    }
+    QsciScintilla::mousePressEvent(event);
+}
+
+void TSynEditor::contextMenuEvent(QContextMenuEvent* event) {
+    if (Popup_) {
+        Popup_->popup(event->globalPos());
+        event->accept();
+        return;
+    }
+    QsciScintilla::contextMenuEvent(event);
+}
+
+}  // namespace pinlore

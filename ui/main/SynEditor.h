@@ -1,0 +1,112 @@
+#pragma once
+// The editor of one page: QScintilla holding the file's bytes as they are,
+// with the page's document name, read state, bookmarks 0-9 and the marking
+// rules of the pages (any key but Ctrl+Enter marks the page modified).
+#include <Qsci/qsciscintilla.h>
+
+#include <QFont>
+#include <QPixmap>
+#include <QString>
+#include <string>
+#include <string_view>
+
+#include "service/PageFile.h"
+
+class QMenu;
+
+namespace pinlore {
+
+class TIniFile;
+
+// The editor settings kept in [Setup Editor] under our own keys.
+struct TEditorSettings {
+    QString FontName = QStringLiteral("MS Sans Serif");
+    int FontPixels = 13;
+    QString GutterFontName = QStringLiteral("Courier New");
+    int GutterFontPixels = 13;
+    int TabWidth = 8;
+    bool GutterVisible = true;
+    bool LineNumbers = true;
+    int RightEdge = 80;  // 0: no right edge
+    bool WordWrap = false;
+
+    static TEditorSettings Read(const TIniFile& ini);
+    void Write(TIniFile& ini) const;
+};
+inline constexpr const char* kEditorSection = "Setup Editor";
+
+class TSynEditor : public QsciScintilla {
+    Q_OBJECT
+public:
+    static constexpr int kActiveLineMarker = 10;  // bookmarks are 0 to 9
+
+    explicit TSynEditor(QWidget* parent = nullptr);
+
+    // The page's identity: the file's full path.
+    std::string DocumentName;
+    // The page's read state: 1 when the file carries a true read marker.
+    int Tag = 0;
+    // The break the file was read with; new lines typed get it too.
+    std::string LineBreak = "\n";
+    // The file as the page last read or wrote it.
+    TFileStamp Stamp;
+
+    // The whole text as bytes (NULs kept), and replacing it. SetBytes clears
+    // the undo history; it neither sets nor clears the modified flag.
+    std::string Bytes() const;
+    void SetBytes(std::string_view bytes);
+
+    // Set by the marking rules and by any change of the text; cleared by a
+    // save.
+    bool Modified() const;
+    void SetModified(bool on);
+
+    int CaretLine() const;  // 0-based
+    int LineCount() const;
+    int TopLine() const;    // 0-based first visible line
+    // Caret to the line (0-based, column kept where the line allows), which
+    // becomes the top visible line.
+    void GoToLine(int line);
+    // Inserts a line with the file's break above the line (0-based).
+    void InsertLineAbove(int line, std::string_view text);
+
+    void ToggleBookmark(int number);
+    bool GotoBookmark(int number);
+    int BookmarkLine(int number) const;  // -1 when not set
+
+    // The glyph of the caret line (the main window's img1 picture).
+    void SetActiveLineGlyph(const QPixmap& glyph);
+    void ApplySettings(const TEditorSettings& settings);
+    // 0 plain text ... 14 VBScript (the highlighter table's slots).
+    void SetHighlighterSlot(int slot);
+    int HighlighterSlot() const { return Slot_; }
+
+    void SetPopupMenu(QMenu* menu) { Popup_ = menu; }
+
+signals:
+    // Ctrl+Enter (Return or keypad Enter, other modifiers allowed).
+    void CtrlEnterPressed();
+    // Any other key but a modifier alone was pressed: the page is marked
+    // modified.
+    void Marked();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    // QScintilla resets the styles of an editor without a lexer object when
+    // it is shown or its font or palette changes: the built-in lexers' styles
+    // are put back then.
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void ShowActiveLine();
+    bool Marked_ = false;
+    int Slot_ = 0;
+    int ActiveLineMarkerHandle_ = -1;
+    TEditorSettings Settings_;
+    QMenu* Popup_ = nullptr;
+};
+
+}  // namespace pinlore

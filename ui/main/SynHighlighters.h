@@ -1,0 +1,23 @@
+#pragma once
+// The fifteen highlighters of the editor pages, by slot of the highlighter
+// table: 0 plain text, 1 Asm, 2 C#, 3 C++, 4 Cobol, 5 Delphi, 6 Fortran,
+// 7 HTML, 8 Java, 9 JScript, 10 PHP, 11 Python, 12 Ruby, 13 VB, 14 VBScript.
+// Most are QScintilla's lexer classes; Asm, Cobol, VB, VBScript and PHP use
+// the lexers built into Scintilla with our own keywords and colours.
+#include <QFont>
+
+namespace pinlore {
+
+class TSynEditor;
+
+inline constexpr int kHighlighterCount = 15;
+inline constexpr int kPascalSlot = 5;
+
+// The slot's caption in the highlighter menu ("Null", "Asm", ...).
+const char* HighlighterCaption(int slot);
+
+// Gives the editor the slot's highlighter drawn in the font; a slot outside
+// the table gives plain text. The editor owns the lexer object it gets.
+void ApplyHighlighter(TSynEditor* editor, int slot, const QFont& font);
+
+}  // namespace pinlore
