@@ -25,7 +25,18 @@ public:
     TDataSet* OpenTable(const std::string& tableName) override;
     std::unique_ptr<TDataSet> OpenQuery(const std::string& sql) override;
 
-    // BEGIN and COMMIT; a failure is reported like any statement's.
+    // A write transaction: it takes the library's write lock at once, waiting
+    // (up to the busy timeout) while another connection writes. A library that
+    // stays busy, or cannot be written, raises EDatabaseError in plain words.
+    void BeginWrite();
+    // Commits; a failure raises EDatabaseError with the reason and the
+    // library's file name, after the transaction was rolled back (nothing of
+    // it is stored).
+    void CommitWrite();
+    // Drops the open transaction; nothing of it is stored.
+    void Rollback() noexcept;
+    bool InTransaction() const;
+    // BeginWrite and CommitWrite that report a failure instead of raising it.
     bool StartTransaction();
     bool Commit();
     // Closes the connection and rewrites the file without free space. The
@@ -37,7 +48,7 @@ public:
     sqlite3* Handle() const { return Db_; }
 
 private:
-    void ReportFailure(const std::string& sql);
+    void ReportFailure(const std::string& sql, int rc);
     void CreateSchema();
     void CheckSchema();
 

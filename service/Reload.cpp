@@ -19,8 +19,7 @@ void TPathReload::Run(const std::string& path) {
     if (show) progress.emplace(ProgressTitle_ + path);
 
     TLibraryTransaction transaction;
-    DeleteMarkersUnder(path);
-    DeleteFilesUnder(path);
+    DeleteEntriesUnder(path, transaction);
     if (RecordSearchPath_ && !SearchPathExists(path)) AddSearchPath(path);
     if (show) ProgressStep(5);
 
@@ -29,6 +28,7 @@ void TPathReload::Run(const std::string& path) {
     scan.OnScanned = [this](TScannedFile& file) { ReloadFoundFile(file); };
     scan.Run(path);
     if (show) ProgressStep(100);
+    transaction.Commit();
 }
 
 void TPathReload::ReloadFoundFile(TScannedFile& file) {

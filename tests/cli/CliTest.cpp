@@ -1,6 +1,7 @@
 // pinlore-cli: the built program driven end to end, and its command line.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -155,6 +156,23 @@ TEST_F(CliEndToEnd, ProgressLineOnATerminalIsClearedAtTheEnd) {
     EXPECT_THAT(err.str(), StartsWith("\r"));
     EXPECT_THAT(err.str(), HasSubstr("..."));  // a long path keeps its end
     EXPECT_THAT(err.str(), ::testing::EndsWith("\r\x1b[K"));
+}
+
+TEST_F(CliEndToEnd, TwoImportsAtOnceStoreEveryMarkerOnce) {
+    // Enough files that the two walks overlap.
+    for (int i = 0; i < 300; ++i)
+        WriteBytes(Src.File("sub/f" + std::to_string(i) + ".c"), Slash("M" + std::to_string(i), "Bulk\\") + "\n");
+    std::string cmd = "PINLORE_HOME=" + Quote(Home.Path().string()) + " " + Quote(PINLORE_CLI_PATH) + " import " +
+                      Quote(Src.Path().string());
+    std::string both = "(" + cmd + " >/dev/null 2>" + Quote(Io.File("err1")) + "; echo $? >" + Quote(Io.File("rc1")) +
+                       ") & " + cmd + " >/dev/null 2>" + Quote(Io.File("err2")) + "; echo $? >" + Quote(Io.File("rc2")) +
+                       "; wait";
+    ASSERT_EQ(std::system(both.c_str()), 0);
+    EXPECT_EQ(ReadBytes(Io.File("rc1")), "0\n") << ReadBytes(Io.File("err1"));
+    EXPECT_EQ(ReadBytes(Io.File("rc2")), "0\n") << ReadBytes(Io.File("err2"));
+    TRun r = Run({"markers", "--type", "Bulk"});
+    EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), 300);
+    EXPECT_EQ(Run({"paths"}).Out, Src.Path().string() + "\n");
 }
 
 TEST(CliCommandLine, UsageErrorsHelpAndVersion) {
