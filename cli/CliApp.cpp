@@ -235,12 +235,6 @@ void PrintCounts(std::ostream& out, int files, int markers) {
     out << "Files:  " << files << ".\nMarkers:  " << markers << ".\n";
 }
 
-// Scanning without any enabled file type finds nothing; say why.
-void WarnWithoutFileTypes(std::ostream& err) {
-    if (AllFileTypesMask(Settings()).empty())
-        err << "No file type is enabled in the settings, so no file was scanned.\n";
-}
-
 // One line of output never breaks in two.
 std::string OneLine(const std::string& text) {
     std::string out = text;
@@ -262,7 +256,6 @@ int RunImport(const TCommandLine& line, std::ostream& out, std::ostream& err, co
         return kExitError;
     }
     TModule module;
-    WarnWithoutFileTypes(err);
     int files = 0, markers = 0;
     ImportDirectory(dir, markers, files, options.ShowProgress);
     LibraryFactory().RebuildTypeTable();
@@ -313,7 +306,6 @@ int RunReload(const TCommandLine& line, std::ostream& out, std::ostream& err, co
             paths.push_back(path);
         }
     }
-    if (!paths.empty()) WarnWithoutFileTypes(err);
     int files = 0, markers = 0;
     for (const auto& path : paths) ReloadPath(path, markers, files, options.ShowProgress);
     LibraryFactory().RebuildTypeTable();

@@ -123,8 +123,10 @@ void AddScannedFiles(std::vector<TScannedFile>& files, const std::function<void(
 
 // Scans dir as the wizard does and stores what it finds as the wizard's Add
 // does, one file after another so that a large tree is never held in memory.
-// Raises EImportError "Directory not exist!" without touching the library
-// when dir is not a directory. The counts receive the files and markers
+// Raises EImportError without touching the library when dir is not a
+// directory ("Directory not exist!"), when no file type is enabled, or when
+// no file under dir is of an enabled file type (as the wizard's Add does
+// nothing without rows). The counts receive the files and markers
 // stored. With showProgress the progress routines report the work.
 class EImportError : public std::runtime_error {
 public:

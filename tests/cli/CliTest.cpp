@@ -158,6 +158,28 @@ TEST_F(CliEndToEnd, ProgressLineOnATerminalIsClearedAtTheEnd) {
     EXPECT_THAT(err.str(), ::testing::EndsWith("\r\x1b[K"));
 }
 
+TEST_F(CliEndToEnd, ImportWithoutMatchingFilesLeavesTheLibraryAlone) {
+    ASSERT_EQ(Run({"import", Src.Path().string()}).Status, 0);
+    fs::create_directories(Src.Path() / "docs");
+    WriteBytes(Src.File("docs/notes.txt"), "text\n");
+    std::string before = ReadBytes(Home.File("Pinlore.Abs"));
+    TRun r = Run({"import", Src.File("docs")});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_THAT(r.Err, HasSubstr("no file of an enabled file type under " + Src.File("docs")));
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(ReadBytes(Home.File("Pinlore.Abs")), before);
+
+    // No enabled type at all: the settings file is named, reload keeps the entries too.
+    WriteBytes(Home.File("pinlore.INI"), "[FileType]\nSlashes=*.c|//||False\n");
+    for (const char* command : {"import", "reload"}) {
+        r = Run({command, Src.Path().string()});
+        EXPECT_EQ(r.Status, 1) << command;
+        EXPECT_THAT(r.Err, HasSubstr("no file type is enabled in " + Home.File("pinlore.INI"))) << command;
+        EXPECT_EQ(r.Out, "") << command;
+    }
+    EXPECT_EQ(ReadBytes(Home.File("Pinlore.Abs")), before);
+}
+
 TEST_F(CliEndToEnd, TwoImportsAtOnceStoreEveryMarkerOnce) {
     // Enough files that the two walks overlap.
     for (int i = 0; i < 300; ++i)
