@@ -258,7 +258,7 @@ int RunImport(const TCommandLine& line, std::ostream& out, std::ostream& err, co
     TModule module;
     int files = 0, markers = 0;
     ImportDirectory(dir, markers, files, options.ShowProgress);
-    LibraryFactory().RebuildTypeTable();
+    if (!LibraryFactory().RebuildTypeTable()) return kExitError;
     PrintCounts(out, files, markers);
     return kExitOk;
 }
@@ -281,7 +281,7 @@ int RunAddFiles(const TCommandLine& line, std::ostream& out, TTerminal& terminal
     int files = static_cast<int>(scanned.size());
     if (!scanned.empty()) {
         AddScannedFiles(scanned);
-        LibraryFactory().RebuildTypeTable();
+        if (!LibraryFactory().RebuildTypeTable()) return kExitError;
     }
     PrintCounts(out, files, markers);
     return kExitOk;
@@ -308,7 +308,7 @@ int RunReload(const TCommandLine& line, std::ostream& out, std::ostream& err, co
     }
     int files = 0, markers = 0;
     for (const auto& path : paths) ReloadPath(path, markers, files, options.ShowProgress);
-    LibraryFactory().RebuildTypeTable();
+    if (!LibraryFactory().RebuildTypeTable()) return kExitError;
     out << "All Path Reload Complete.\n";
     PrintCounts(out, files, markers);
     return kExitOk;
@@ -377,8 +377,7 @@ int RunMarkers(const TCommandLine& line, std::ostream& out) {
 int RunEmpty() {
     TModule module;
     module.Compact = true;
-    LibraryFactory().ClearLibrary();
-    return kExitOk;
+    return LibraryFactory().ClearLibrary() ? kExitOk : kExitError;
 }
 
 int Dispatch(const TCommandLine& line, std::ostream& out, std::ostream& err, TTerminal& terminal,

@@ -1,4 +1,5 @@
 // pinlore-cli: the built program driven end to end, and its command line.
+#include <sqlite3.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -178,6 +179,26 @@ TEST_F(CliEndToEnd, ImportWithoutMatchingFilesLeavesTheLibraryAlone) {
         EXPECT_EQ(r.Out, "") << command;
     }
     EXPECT_EQ(ReadBytes(Home.File("Pinlore.Abs")), before);
+}
+
+TEST_F(CliEndToEnd, FailedCommitIsAnErrorWithoutFigures) {
+    ASSERT_EQ(Run({"paths"}).Status, 0);  // makes the library
+    // Another program reads the library all along: the import's commit
+    // waits for it in vain.
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(Home.File("Pinlore.Abs").c_str(), &reader), SQLITE_OK);
+    sqlite3_stmt* rows = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(reader, "select * from sqlite_master", -1, &rows, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(rows), SQLITE_ROW);
+    TRun r = Run({"import", Src.Path().string()});
+    sqlite3_finalize(rows);
+    sqlite3_close(reader);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_THAT(r.Err, HasSubstr("could not be stored in the library \"" + Home.File("Pinlore.Abs") + "\""));
+    EXPECT_THAT(r.Err, HasSubstr("busy"));
+    EXPECT_EQ(Run({"markers"}).Out, "");
+    EXPECT_EQ(Run({"paths"}).Out, "");
 }
 
 TEST_F(CliEndToEnd, TwoImportsAtOnceStoreEveryMarkerOnce) {

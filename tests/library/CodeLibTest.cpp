@@ -243,6 +243,21 @@ TEST_F(CodeLibTest, TypeTableMirrorsDistinctTypeAndExtension) {
     EXPECT_EQ(LoadList<TCodeTypeObj>()->Count(), 1);
 }
 
+TEST_F(CodeLibTest, FailedTypeRebuildKeepsTheTypeTable) {
+    NewMarker("a", "A\\")->Save();
+    ASSERT_TRUE(Factory->RebuildTypeTable());
+    ASSERT_EQ(sqlite3_exec(Source->Handle(),
+                           "CREATE TRIGGER refuse BEFORE INSERT ON 代码类型表 BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    NewMarker("b", "B\\")->Save();
+    EXPECT_FALSE(Factory->RebuildTypeTable());
+    auto types = LoadList<TCodeTypeObj>();
+    ASSERT_EQ(types->Count(), 1);
+    EXPECT_EQ(types->ItemAs<TCodeTypeObj>(0)->TypePath, "A\\");
+    EXPECT_FALSE(Source->InTransaction());
+}
+
 TEST_F(CodeLibTest, ClearLibraryKeepsSearchPaths) {
     NewMarker("a", "A\\")->Save();
     TFileInfoObj f("", Factory.get());
