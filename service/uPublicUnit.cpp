@@ -28,11 +28,12 @@ void SaveCustomTypes(const std::vector<std::string>& types) {
     WriteFileBytes(CustomTypeFileName(), bytes);
 }
 
-// Creates an empty file when none exists; an existing file is left alone.
-void EnsureFileExists(const std::string& fileName) {
+// Creates the file with the given text when none exists; an existing file
+// is left alone.
+void EnsureFileExists(const std::string& fileName, const std::string& text = {}) {
     struct stat st {};
     if (::lstat(fileName.c_str(), &st) == 0) return;
-    WriteFileBytes(fileName, "");
+    WriteFileBytes(fileName, text);
 }
 
 }  // namespace
@@ -45,8 +46,9 @@ TPublicModule::TPublicModule() {
     // the members' own destructors, so no half-made module is left behind.
     LibrarySource = std::make_unique<TABSDataObjSource>(LibraryFileName);
     LibraryFactory = std::make_unique<TCodeLibDataFactory>(LibrarySource.get());
+    // A fresh program folder gets the file types, or no file would be found.
+    EnsureFileExists(IniFileName(), FirstSettingsText());
     Settings = std::make_unique<TIniFile>(IniFileName());
-    EnsureFileExists(IniFileName());
     EnsureFileExists(CustomTypeFileName());
     LastFileName = Settings->ReadString("Setup", "LastFileName", "");
     SetFileTypeSettings(Settings.get());

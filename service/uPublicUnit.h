@@ -53,6 +53,9 @@ TIniFile& Settings();
 // the folder of the running executable.
 std::string ProgramDir();
 std::string IniFileName();          // <ProgramDir>/pinlore.INI
+// The settings file a program folder without one gets: the file types and
+// their delimiters (resources/pinlore.INI).
+std::string FirstSettingsText();
 std::string CustomTypeFileName();   // <ProgramDir>/CustomType.dll
 std::string HelpFileName();         // <ProgramDir>/Help.html
 std::string RegistryFileName();     // <ProgramDir>/pinlore.reg

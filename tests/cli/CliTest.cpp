@@ -201,6 +201,14 @@ TEST_F(CliEndToEnd, FailedCommitIsAnErrorWithoutFigures) {
     EXPECT_EQ(Run({"paths"}).Out, "");
 }
 
+TEST_F(CliEndToEnd, FreshProgramFolderGetsTheFileTypes) {
+    fs::remove(Home.File("pinlore.INI"));
+    TRun r = Run({"import", Src.Path().string()});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "Files:  2.\nMarkers:  3.\n");
+    EXPECT_THAT(ReadBytes(Home.File("pinlore.INI")), HasSubstr("[FileType]"));
+}
+
 TEST_F(CliEndToEnd, TwoImportsAtOnceStoreEveryMarkerOnce) {
     // Enough files that the two walks overlap.
     for (int i = 0; i < 300; ++i)
