@@ -353,24 +353,39 @@ int RunMarkers(const TCommandLine& line, std::ostream& out) {
     filter.FavouritesOnly = line.Flags.count("--favourites") > 0;
 
     auto list = LoadMarkers(filter);
+    // File by file: each file is read once, its rows written, its records freed.
+    std::vector<std::size_t> order(static_cast<std::size_t>(list->Count()));
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    auto marker = [&](std::size_t i) { return static_cast<TCodeInfoObj*>(list->Items[i].get()); };
+    auto id = [&](std::size_t i) { return std::atoll(marker(i)->Id.c_str()); };
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        int byFile = marker(a)->OwnerFile.compare(marker(b)->OwnerFile);
+        return byFile != 0 ? byFile < 0 : id(a) < id(b);
+    });
     struct TRow {
-        std::string File;
         int Line;
         long long Id;
         std::string Text;
     };
-    std::vector<TRow> rows;
-    TMarkerLocator locator;
-    for (int i = 0; i < list->Count(); ++i) {
-        auto* marker = list->ItemAs<TCodeInfoObj>(i);
-        rows.push_back({marker->OwnerFile, locator.LineOf(*marker), std::atoll(marker->Id.c_str()),
-                        OneLine(marker->Title) + " [" + OneLine(marker->TypePath) + "]"});
+    for (std::size_t from = 0; from < order.size() && out;) {
+        const std::string file = marker(order[from])->OwnerFile;
+        std::size_t to = from;
+        std::vector<const TCodeInfoObj*> group;
+        while (to < order.size() && marker(order[to])->OwnerFile == file) group.push_back(marker(order[to++]));
+        std::vector<int> lines = MarkerLinesInFile(file, group);
+        std::vector<TRow> rows;
+        rows.reserve(group.size());
+        for (std::size_t k = 0; k < group.size(); ++k)
+            rows.push_back({lines[k], std::atoll(group[k]->Id.c_str()),
+                            OneLine(group[k]->Title) + " [" + OneLine(group[k]->TypePath) + "]"});
+        // By line, as an editor's list of places reads best.
+        std::sort(rows.begin(), rows.end(),
+                  [](const TRow& a, const TRow& b) { return std::tie(a.Line, a.Id) < std::tie(b.Line, b.Id); });
+        const std::string shownFile = OneLine(file);
+        for (const auto& row : rows) out << shownFile << ':' << row.Line << ": " << row.Text << '\n';
+        for (std::size_t k = from; k < to; ++k) list->Items[order[k]].reset();
+        from = to;
     }
-    // By file and line, as an editor's list of places reads best.
-    std::sort(rows.begin(), rows.end(), [](const TRow& a, const TRow& b) {
-        return std::tie(a.File, a.Line, a.Id) < std::tie(b.File, b.Line, b.Id);
-    });
-    for (const auto& row : rows) out << OneLine(row.File) << ':' << row.Line << ": " << row.Text << '\n';
     return kExitOk;
 }
 

@@ -209,6 +209,21 @@ TEST_F(CliEndToEnd, FreshProgramFolderGetsTheFileTypes) {
     EXPECT_THAT(ReadBytes(Home.File("pinlore.INI")), HasSubstr("[FileType]"));
 }
 
+TEST_F(CliEndToEnd, EveryMarkerGetsItsOwnLineWhateverItsDelimiters) {
+    const std::string twice = "{<-M-><-C->Twice</-C-><-T->T\\</-T-><-H-></-H-></-M->}";
+    WriteBytes(B, "begin\r\n" + twice + "\r\nx;\r\n" + twice + "\r\n{<-M-><-C->Slashed</-C-><-T->T\\</-T-><-H-></-H-></-M->}\r\n");
+    ASSERT_EQ(Run({"import", Src.Path().string()}).Status, 0);
+    // Written since by another tool with other delimiters, one line lower.
+    WriteBytes(B, "begin\r\n" + twice + "\r\nx;\r\n" + twice + "\r\n\r\n" +
+                      "//<-M-><-C->Slashed</-C-><-T->T\\</-T-><-H-></-H-></-M->\r\n");
+    EXPECT_EQ(Run({"markers", "--file", B}).Out,
+              B + ":2: Twice [T\\]\n" + B + ":4: Twice [T\\]\n" + B + ":6: Slashed [T\\]\n");
+    // One copy gone: the other keeps its line, the second marker has none.
+    WriteBytes(B, "begin\r\nx;\r\n" + twice + "\r\n");
+    EXPECT_EQ(Run({"markers", "--file", B}).Out,
+              B + ":0: Slashed [T\\]\n" + B + ":0: Twice [T\\]\n" + B + ":3: Twice [T\\]\n");
+}
+
 TEST_F(CliEndToEnd, TwoImportsAtOnceStoreEveryMarkerOnce) {
     // Enough files that the two walks overlap.
     for (int i = 0; i < 300; ++i)
