@@ -357,7 +357,9 @@ int RunMarkers(const TCommandLine& line, std::ostream& out) {
     std::vector<std::size_t> order(static_cast<std::size_t>(list->Count()));
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     auto marker = [&](std::size_t i) { return static_cast<TCodeInfoObj*>(list->Items[i].get()); };
-    auto id = [&](std::size_t i) { return std::atoll(marker(i)->Id.c_str()); };
+    std::vector<long long> ids(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) ids[i] = std::atoll(marker(i)->Id.c_str());
+    auto id = [&](std::size_t i) { return ids[i]; };
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         int byFile = marker(a)->OwnerFile.compare(marker(b)->OwnerFile);
         return byFile != 0 ? byFile < 0 : id(a) < id(b);

@@ -1,7 +1,6 @@
 #include "cli/CliLibrary.h"
 
 #include <algorithm>
-#include <deque>
 #include <unordered_map>
 #include <filesystem>
 
@@ -54,8 +53,13 @@ std::string MarkerKey(const TCodeInfoObj& marker) {
 std::vector<int> MarkerLinesInFile(const std::string& file, const std::vector<const TCodeInfoObj*>& markers) {
     std::vector<int> lines(markers.size(), 0);
     // The markers still waiting for a line, by their values, in the order given.
-    std::unordered_map<std::string, std::deque<std::size_t>> waiting;
-    for (std::size_t i = 0; i < markers.size(); ++i) waiting[MarkerKey(*markers[i])].push_back(i);
+    struct TWaiting {
+        std::vector<std::size_t> Markers;
+        std::size_t Next = 0;
+    };
+    std::unordered_map<std::string, TWaiting> waiting;
+    waiting.reserve(markers.size());
+    for (std::size_t i = 0; i < markers.size(); ++i) waiting[MarkerKey(*markers[i])].Markers.push_back(i);
 
     TStringList text;
     try {
@@ -71,9 +75,9 @@ std::vector<int> MarkerLinesInFile(const std::string& file, const std::vector<co
         TTextSourceFileOperation::ReadMarkerLine(text[n], read);
         auto it = waiting.find(MarkerKey(read));
         if (it == waiting.end()) continue;
-        lines[it->second.front()] = static_cast<int>(n + 1);
-        it->second.pop_front();
-        if (it->second.empty()) waiting.erase(it);
+        TWaiting& w = it->second;
+        lines[w.Markers[w.Next++]] = static_cast<int>(n + 1);
+        if (w.Next == w.Markers.size()) waiting.erase(it);
     }
     return lines;
 }
