@@ -1,6 +1,8 @@
 #include "cli/CliApp.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -57,6 +59,9 @@ constexpr const char* kHelp =
     "  --version            the version\n"
     "\n"
     "Exit status: 0 success, 1 an error, 2 a usage error.\n";
+
+// Why the output failed, when it failed in the middle of a command.
+int gWriteErrno = 0;
 
 class EUsage : public std::runtime_error {
 public:
@@ -369,7 +374,7 @@ int RunMarkers(const TCommandLine& line, std::ostream& out) {
         long long Id;
         std::string Text;
     };
-    for (std::size_t from = 0; from < order.size() && out;) {
+    for (std::size_t from = 0; from < order.size();) {
         const std::string file = marker(order[from])->OwnerFile;
         std::size_t to = from;
         std::vector<const TCodeInfoObj*> group;
@@ -385,6 +390,10 @@ int RunMarkers(const TCommandLine& line, std::ostream& out) {
                   [](const TRow& a, const TRow& b) { return std::tie(a.Line, a.Id) < std::tie(b.Line, b.Id); });
         const std::string shownFile = OneLine(file);
         for (const auto& row : rows) out << shownFile << ':' << row.Line << ": " << row.Text << '\n';
+        if (!out) {
+            gWriteErrno = errno;  // before closing the library can change it
+            break;
+        }
         for (std::size_t k = from; k < to; ++k) list->Items[order[k]].reset();
         from = to;
     }
@@ -413,15 +422,28 @@ int Dispatch(const TCommandLine& line, std::ostream& out, std::ostream& err, TTe
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const TCliOptions& options) {
+    // Output that cannot be written (a full disk, a closed pipe) is an error,
+    // not a success with the results lost.
+    auto finish = [&](int status) {
+        if (out) {
+            errno = 0;
+            out.flush();
+        }
+        if (out) return status;
+        int reason = gWriteErrno ? gWriteErrno : errno;
+        gWriteErrno = 0;
+        err << "pinlore-cli: write error: " << (reason ? std::strerror(reason) : "the output cannot be written") << '\n';
+        return static_cast<int>(kExitError);
+    };
     for (const auto& arg : args) {
         if (arg == "--") break;
         if (arg == "--help" || arg == "-h") {
             out << kHelp;
-            return kExitOk;
+            return finish(kExitOk);
         }
         if (arg == "--version") {
             out << "pinlore-cli " << PINLORE_VERSION << '\n';
-            return kExitOk;
+            return finish(kExitOk);
         }
     }
     TCommandLine line;
@@ -433,16 +455,18 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return kExitUsage;
     }
 
-    TTerminal terminal(err, options);
     int status = kExitOk;
-    try {
-        status = Dispatch(line, out, err, terminal, options);
-    } catch (const std::exception& e) {
-        terminal.ShowError(e.what());
-        return kExitError;
+    {
+        TTerminal terminal(err, options);
+        try {
+            status = Dispatch(line, out, err, terminal, options);
+        } catch (const std::exception& e) {
+            terminal.ShowError(e.what());
+            status = kExitError;
+        }
+        if (terminal.Errors > 0) status = kExitError;
     }
-    out.flush();
-    return terminal.Errors > 0 ? kExitError : status;
+    return finish(status);
 }
 
 }  // namespace pinlore::cli

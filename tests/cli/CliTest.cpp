@@ -224,6 +224,20 @@ TEST_F(CliEndToEnd, EveryMarkerGetsItsOwnLineWhateverItsDelimiters) {
               B + ":0: Slashed [T\\]\n" + B + ":0: Twice [T\\]\n" + B + ":3: Twice [T\\]\n");
 }
 
+TEST_F(CliEndToEnd, OutputThatCannotBeWrittenIsAnError) {
+    for (int i = 0; i < 2000; ++i)  // more output than any buffer holds
+        WriteBytes(Src.File("sub/f" + std::to_string(i) + ".c"), Slash("M" + std::to_string(i), "Bulk\\") + "\n");
+    for (std::vector<std::string> args : {std::vector<std::string>{"import", Src.Path().string()},
+                                          std::vector<std::string>{"markers"}, std::vector<std::string>{"--help"}}) {
+        std::string cmd = "PINLORE_HOME=" + Quote(Home.Path().string()) + " " + Quote(PINLORE_CLI_PATH);
+        for (const auto& a : args) cmd += " " + Quote(a);
+        cmd += " >/dev/full 2>" + Quote(Io.File("err"));
+        int raw = std::system(cmd.c_str());
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1) << args[0];
+        EXPECT_EQ(ReadBytes(Io.File("err")), "pinlore-cli: write error: No space left on device\n") << args[0];
+    }
+}
+
 TEST_F(CliEndToEnd, TwoImportsAtOnceStoreEveryMarkerOnce) {
     // Enough files that the two walks overlap.
     for (int i = 0; i < 300; ++i)
