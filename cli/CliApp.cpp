@@ -68,6 +68,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+constexpr const char* kPrefix = "pinlore-cli: ";
+
 // The user report and the progress line on standard error. A progress line is
 // redrawn at most every tenth of a second and cleared before any message.
 class TTerminal final : public TUserReport, public TProgressSink {
@@ -84,7 +86,7 @@ public:
 
     void ShowError(const std::string& text) override {
         ClearLine();
-        Err_ << text << '\n';
+        Err_ << (text.starts_with(kPrefix) ? "" : kPrefix) << text << '\n';
         Err_.flush();
         ++Errors;
     }
@@ -207,6 +209,7 @@ TCommandLine Parse(const std::vector<std::string>& args) {
             continue;
         }
         if (optionsEnd || arg.size() < 2 || arg[0] != '-') {
+            if (arg.empty()) throw EUsage(line.Command + ": empty argument");
             line.Operands.push_back(arg);
             continue;
         }
@@ -221,6 +224,7 @@ TCommandLine Parse(const std::vector<std::string>& args) {
                 if (i + 1 >= args.size()) throw EUsage("option " + name + " needs a value");
                 value = args[++i];
             }
+            if (value->empty() && name != "--key") throw EUsage("option " + name + " needs a value");
             line.Values[name] = *value;
         } else if (Contains(spec->FlagOptions, name) && !value) {
             line.Flags.insert(name == "--favorites" ? "--favourites" : name);
@@ -250,14 +254,10 @@ std::string OneLine(const std::string& text) {
 
 int RunImport(const TCommandLine& line, std::ostream& out, std::ostream& err, const TCliOptions& options) {
     const std::string& given = line.Operands[0];
-    if (given.empty()) {
-        err << "Please input the directory for search!\n";
-        return kExitError;
-    }
     std::string dir = AbsolutePath(given);
     // Checked before the library is opened, so that it stays untouched.
     if (!DirectoryExists(dir)) {
-        err << "Directory not exist!\n";
+        err << kPrefix << given << ": Directory not exist!\n";
         return kExitError;
     }
     TModule module;
@@ -305,7 +305,7 @@ int RunReload(const TCommandLine& line, std::ostream& out, std::ostream& err, co
             // mistake: reloading it would only drop entries.
             std::string path = AbsolutePath(given);
             if (!DirectoryExists(path) && !SearchPathExists(path)) {
-                err << "Directory not exist!\n";
+                err << kPrefix << given << ": Directory not exist!\n";
                 return kExitError;
             }
             paths.push_back(path);

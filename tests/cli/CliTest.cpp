@@ -119,7 +119,7 @@ TEST_F(CliEndToEnd, ImportOfAMissingFolderLeavesTheLibraryAlone) {
     std::string before = ReadBytes(Home.File("Pinlore.Abs"));
     TRun r = Run({"import", Src.File("nope")});
     EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Err, "Directory not exist!\n");
+    EXPECT_EQ(r.Err, "pinlore-cli: " + Src.File("nope") + ": Directory not exist!\n");
     EXPECT_EQ(r.Out, "");
     EXPECT_EQ(ReadBytes(Home.File("Pinlore.Abs")), before);
 }
@@ -128,7 +128,7 @@ TEST_F(CliEndToEnd, ReloadOfSomethingThatIsNoFolderNorSearchPathIsRefused) {
     ASSERT_EQ(Run({"import", Src.Path().string()}).Status, 0);
     TRun run = Run({"reload", A});  // a file of the library, not a folder
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Err, "Directory not exist!\n");
+    EXPECT_EQ(run.Err, "pinlore-cli: " + A + ": Directory not exist!\n");
     EXPECT_THAT(Run({"markers", "--file", A}).Out, HasSubstr("Open"));  // its entries stay
 
     // A search path whose folder vanished is still reloaded: its entries go.
@@ -238,6 +238,29 @@ TEST_F(CliEndToEnd, OutputThatCannotBeWrittenIsAnError) {
     }
 }
 
+TEST_F(CliEndToEnd, EveryMessageNamesTheProgramAndWhatItIsAbout) {
+    // Another program writes the library throughout.
+    ASSERT_EQ(Run({"paths"}).Status, 0);
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(Home.File("Pinlore.Abs").c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    TRun r = Run({"import", Src.Path().string()});
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "pinlore-cli: the library is busy (another Pinlore program is writing it)\n");
+    EXPECT_EQ(r.Out, "");
+
+    // A folder that is not there is named as given.
+    fs::path cwd = fs::current_path();
+    fs::current_path(Src.Path());
+    r = Run({"import", "sub/nope"});
+    EXPECT_EQ(r.Err, "pinlore-cli: sub/nope: Directory not exist!\n");
+    r = Run({"add-files", "gone.c"});
+    fs::current_path(cwd);
+    EXPECT_THAT(r.Err, StartsWith("pinlore-cli: "));
+}
+
 TEST_F(CliEndToEnd, TwoImportsAtOnceStoreEveryMarkerOnce) {
     // Enough files that the two walks overlap.
     for (int i = 0; i < 300; ++i)
@@ -273,6 +296,10 @@ TEST(CliCommandLine, UsageErrorsHelpAndVersion) {
         {{"markers", "--type"}, 2, "", "--type needs a value"},
         {{"markers", "--colour"}, 2, "", "unknown option '--colour'"},
         {{"files", "--read=yes"}, 2, "", "unknown option"},
+        {{"import", ""}, 2, "", "pinlore-cli: import: empty argument"},
+        {{"reload", ""}, 2, "", "pinlore-cli: reload: empty argument"},
+        {{"add-files", "a.c", ""}, 2, "", "pinlore-cli: add-files: empty argument"},
+        {{"markers", "--file", ""}, 2, "", "pinlore-cli: option --file needs a value"},
         {{"--help"}, 0, "Usage: pinlore-cli COMMAND", ""},
         {{"markers", "--help"}, 0, "Usage: pinlore-cli COMMAND", ""},
         {{"--version"}, 0, "pinlore-cli ", ""},
