@@ -147,7 +147,10 @@ private:
 // rewrites the whole file.
 class TModule {
 public:
-    TModule() : Module_(std::make_unique<TPublicModule>()) {}
+    // Queries open the library read-only: a library the user may only read
+    // can still be queried.
+    enum TAccess { kWrite, kQuery };
+    explicit TModule(TAccess access = kWrite) : Module_(std::make_unique<TPublicModule>(access == kQuery)) {}
     ~TModule() {
         if (!Compact) {
             Module_->LibraryFactory.reset();
@@ -320,14 +323,14 @@ int RunReload(const TCommandLine& line, std::ostream& out, std::ostream& err, co
 }
 
 int RunPaths(std::ostream& out) {
-    TModule module;
+    TModule module(TModule::kQuery);
     auto list = LoadList(TSearchPathObj::ClassRef);
     for (int i = 0; i < list->Count(); ++i) out << OneLine(list->ItemAs<TSearchPathObj>(i)->FullPath) << '\n';
     return kExitOk;
 }
 
 int RunFiles(const TCommandLine& line, std::ostream& out) {
-    TModule module;
+    TModule module(TModule::kQuery);
     std::string condition;
     if (line.Flags.count("--read")) condition = std::string(lib::kIsRead) + "=True";
     if (line.Flags.count("--unread")) condition = std::string(lib::kIsRead) + "=False";
@@ -343,13 +346,13 @@ int RunFiles(const TCommandLine& line, std::ostream& out) {
 }
 
 int RunTypes(std::ostream& out) {
-    TModule module;
+    TModule module(TModule::kQuery);
     for (const auto& type : AllTypePaths()) out << OneLine(type) << '\n';
     return kExitOk;
 }
 
 int RunMarkers(const TCommandLine& line, std::ostream& out) {
-    TModule module;
+    TModule module(TModule::kQuery);
     TMarkerFilter filter;
     if (auto it = line.Values.find("--type"); it != line.Values.end()) filter.TypePath = it->second;
     if (auto it = line.Values.find("--file"); it != line.Values.end())

@@ -1,6 +1,7 @@
 #include "library/AbsDataObjSource.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -15,6 +16,7 @@ namespace pinlore {
 namespace {
 
 const char* const kSqlErrorText = "SQL语句出现执行错误:";
+const char* const kReadOnlyText = "the library is read-only (it cannot be changed; queries can still read it)";
 const char* const kBusyText = "the library is busy (another Pinlore program is writing it)";
 
 // How long a statement waits for another connection's write to end.
@@ -312,15 +314,20 @@ private:
     bool Posted_ = false;
 };
 
-TABSDataObjSource::TABSDataObjSource(const std::string& databaseName)
+TABSDataObjSource::TABSDataObjSource(const std::string& databaseName, bool readOnly)
     : TDataObjSource(databaseName), DatabaseName_(databaseName) {
     auto fail = [&](const std::string& reason) {
         if (Db_) sqlite3_close_v2(Db_);
         Db_ = nullptr;
         throw EDatabaseError("Cannot open the library file \"" + DatabaseName_ + "\": " + reason);
     };
-    int rc = sqlite3_open_v2(DatabaseName_.c_str(), &Db_,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    // Read-only is the owner's write bit missing, whoever runs the program.
+    struct stat st {};
+    const bool exists = ::stat(DatabaseName_.c_str(), &st) == 0;
+    if (exists && !readOnly && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) fail(kReadOnlyText);
+    // A missing library is made, also for queries.
+    const int flags = (readOnly && exists) ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    int rc = sqlite3_open_v2(DatabaseName_.c_str(), &Db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string reason = Db_ ? sqlite3_errmsg(Db_) : sqlite3_errstr(rc);
         int sys = Db_ ? sqlite3_system_errno(Db_) : 0;
@@ -334,7 +341,7 @@ TABSDataObjSource::TABSDataObjSource(const std::string& databaseName)
     // Room for a whole import's changes in memory (pages are taken only as
     // needed): a transaction that outgrows the cache writes pages twice.
     sqlite3_exec(Db_, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
-    if (sqlite3_db_readonly(Db_, "main") == 1) fail("the file cannot be written");
+    if (!readOnly && sqlite3_db_readonly(Db_, "main") == 1) fail(kReadOnlyText);
     try {
         CheckSchema();
     } catch (const EDatabaseError& e) {

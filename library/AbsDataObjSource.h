@@ -18,7 +18,12 @@ public:
     // missing. A file that cannot be opened, or that is not a library,
     // raises EDatabaseError naming the file and the reason; the file is left
     // as it was.
-    explicit TABSDataObjSource(const std::string& databaseName);
+    //
+    // Opened for queries only (readOnly), an existing library is never
+    // written, so a file the user may read but not write can be queried. A
+    // library opened for writing that is read-only (its owner's write bit is
+    // missing, or the file cannot be written) raises EDatabaseError saying so.
+    explicit TABSDataObjSource(const std::string& databaseName, bool readOnly = false);
     ~TABSDataObjSource() override;
 
     bool ExecuteSQL(const std::string& sql) override;

@@ -28,7 +28,8 @@ class TPublicModule {
 public:
     // Start-up. A library file that cannot be opened raises EDatabaseError
     // naming the file and the reason; nothing is left half made.
-    TPublicModule();
+    // With readOnlyLibrary the library is opened for queries only.
+    explicit TPublicModule(bool readOnlyLibrary = false);
     // Shut-down: frees the shared objects, compacts the library.
     ~TPublicModule();
     TPublicModule(const TPublicModule&) = delete;

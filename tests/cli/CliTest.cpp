@@ -261,6 +261,25 @@ TEST_F(CliEndToEnd, EveryMessageNamesTheProgramAndWhatItIsAbout) {
     EXPECT_THAT(r.Err, StartsWith("pinlore-cli: "));
 }
 
+TEST_F(CliEndToEnd, ReadOnlyLibraryCanBeQueriedButNotChanged) {
+    ASSERT_EQ(Run({"import", Src.Path().string()}).Status, 0);
+    const std::string library = Home.File("Pinlore.Abs");
+    const std::string before = ReadBytes(library);
+    fs::permissions(library, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    TRun r = Run({"markers", "--file", A});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, A + ":2: Open [Net\\Tcp\\]\n" + A + ":4: Star [Net\\]\n");
+    for (const char* query : {"paths", "files", "types"}) EXPECT_EQ(Run({query}).Status, 0) << query;
+    for (std::vector<std::string> change : {std::vector<std::string>{"import", Src.Path().string()},
+                                            std::vector<std::string>{"empty"}}) {
+        r = Run(change);
+        EXPECT_EQ(r.Status, 1) << change[0];
+        EXPECT_THAT(r.Err, HasSubstr("the library is read-only")) << change[0];
+        EXPECT_EQ(r.Out, "");
+    }
+    EXPECT_EQ(ReadBytes(library), before);
+}
+
 TEST_F(CliEndToEnd, TwoImportsAtOnceStoreEveryMarkerOnce) {
     // Enough files that the two walks overlap.
     for (int i = 0; i < 300; ++i)
