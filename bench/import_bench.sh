@@ -80,12 +80,16 @@ measure "$CLI" reload;          RELOAD=$ELAPSED; RELOAD_OUT=$(tr '\n' ' ' <"$WOR
 # it normalised.
 measure "$CLI" empty
 measure "$CLI" import "$TREE";  IMPORT2=$ELAPSED
+# Every marker with its line: each file read once, as the import reads it.
+measure "$CLI" markers;         MARKERS=$ELAPSED; MARKERS_KB=$PEAK_KB
 measure rg -c '<-M->' "$TREE";  RG=$ELAPSED
 measure bash -c "find '$TREE' -type f -print0 | xargs -0 cat >/dev/null"; CAT=$ELAPSED
 
 printf 'import:  %6.3f s  peak %d MB  (%s)\n' "$IMPORT" $((IMPORT_KB / 1024)) "$IMPORT_OUT"
 printf 'import of the canonical tree:  %6.3f s\n' "$IMPORT2"
 printf 'reload:  %6.3f s  (%s)\n' "$RELOAD" "$RELOAD_OUT"
+printf 'markers: %6.3f s  peak %d MB  markers/import of the canonical tree %.2f (goal <= 1)\n' \
+  "$MARKERS" $((MARKERS_KB / 1024)) "$(echo "$MARKERS / $IMPORT2" | bc -l)"
 printf 'ripgrep: %6.3f s\n' "$RG"
 printf 'cat:     %6.3f s\n' "$CAT"
 printf 'import/ripgrep %.2f (goal <= 2)   reload/ripgrep %.2f (goal <= 2)   import/cat %.2f   peak memory goal < 150 MB\n' \

@@ -1,6 +1,8 @@
 #include "cli/CliApp.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -62,10 +64,15 @@ constexpr const char* kHelp =
     "\n"
     "Exit status: 0 success, 1 an error, 2 a usage error.\n";
 
+// Why the output failed, when it failed in the middle of a command.
+int gWriteErrno = 0;
+
 class EUsage : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+constexpr const char* kPrefix = "pinlore-cli: ";
 
 // The user report and the progress line on standard error. A progress line is
 // redrawn at most every tenth of a second and cleared before any message.
@@ -83,7 +90,7 @@ public:
 
     void ShowError(const std::string& text) override {
         ClearLine();
-        Err_ << text << '\n';
+        Err_ << (text.starts_with(kPrefix) ? "" : kPrefix) << text << '\n';
         Err_.flush();
         ++Errors;
     }
@@ -144,7 +151,10 @@ private:
 // rewrites the whole file.
 class TModule {
 public:
-    TModule() : Module_(std::make_unique<TPublicModule>()) {}
+    // Queries open the library read-only: a library the user may only read
+    // can still be queried.
+    enum TAccess { kWrite, kQuery };
+    explicit TModule(TAccess access = kWrite) : Module_(std::make_unique<TPublicModule>(access == kQuery)) {}
     ~TModule() {
         if (!Compact) {
             Module_->LibraryFactory.reset();
@@ -207,6 +217,7 @@ TCommandLine Parse(const std::vector<std::string>& args) {
             continue;
         }
         if (optionsEnd || arg.size() < 2 || arg[0] != '-') {
+            if (arg.empty()) throw EUsage(line.Command + ": empty argument");
             line.Operands.push_back(arg);
             continue;
         }
@@ -221,6 +232,7 @@ TCommandLine Parse(const std::vector<std::string>& args) {
                 if (i + 1 >= args.size()) throw EUsage("option " + name + " needs a value");
                 value = args[++i];
             }
+            if (value->empty() && name != "--key") throw EUsage("option " + name + " needs a value");
             line.Values[name] = *value;
         } else if (Contains(spec->FlagOptions, name) && !value) {
             line.Flags.insert(name == "--favorites" ? "--favourites" : name);
@@ -240,12 +252,6 @@ void PrintCounts(std::ostream& out, int files, int markers) {
     out << "Files:  " << files << ".\nMarkers:  " << markers << ".\n";
 }
 
-// Scanning without any enabled file type finds nothing; say why.
-void WarnWithoutFileTypes(std::ostream& err) {
-    if (AllFileTypesMask(Settings()).empty())
-        err << "No file type is enabled in the settings, so no file was scanned.\n";
-}
-
 // One line of output never breaks in two.
 std::string OneLine(const std::string& text) {
     std::string out = text;
@@ -256,21 +262,16 @@ std::string OneLine(const std::string& text) {
 
 int RunImport(const TCommandLine& line, std::ostream& out, std::ostream& err, const TCliOptions& options) {
     const std::string& given = line.Operands[0];
-    if (given.empty()) {
-        err << "Please input the directory for search!\n";
-        return kExitError;
-    }
     std::string dir = AbsolutePath(given);
     // Checked before the library is opened, so that it stays untouched.
     if (!DirectoryExists(dir)) {
-        err << "Directory not exist!\n";
+        err << kPrefix << given << ": Directory not exist!\n";
         return kExitError;
     }
     TModule module;
-    WarnWithoutFileTypes(err);
     int files = 0, markers = 0;
     ImportDirectory(dir, markers, files, options.ShowProgress);
-    LibraryFactory().RebuildTypeTable();
+    if (!LibraryFactory().RebuildTypeTable()) return kExitError;
     PrintCounts(out, files, markers);
     return kExitOk;
 }
@@ -293,7 +294,7 @@ int RunAddFiles(const TCommandLine& line, std::ostream& out, TTerminal& terminal
     int files = static_cast<int>(scanned.size());
     if (!scanned.empty()) {
         AddScannedFiles(scanned);
-        LibraryFactory().RebuildTypeTable();
+        if (!LibraryFactory().RebuildTypeTable()) return kExitError;
     }
     PrintCounts(out, files, markers);
     return kExitOk;
@@ -312,30 +313,29 @@ int RunReload(const TCommandLine& line, std::ostream& out, std::ostream& err, co
             // mistake: reloading it would only drop entries.
             std::string path = AbsolutePath(given);
             if (!DirectoryExists(path) && !SearchPathExists(path)) {
-                err << "Directory not exist!\n";
+                err << kPrefix << given << ": Directory not exist!\n";
                 return kExitError;
             }
             paths.push_back(path);
         }
     }
-    if (!paths.empty()) WarnWithoutFileTypes(err);
     int files = 0, markers = 0;
     for (const auto& path : paths) ReloadPath(path, markers, files, options.ShowProgress);
-    LibraryFactory().RebuildTypeTable();
+    if (!LibraryFactory().RebuildTypeTable()) return kExitError;
     out << "All Path Reload Complete.\n";
     PrintCounts(out, files, markers);
     return kExitOk;
 }
 
 int RunPaths(std::ostream& out) {
-    TModule module;
+    TModule module(TModule::kQuery);
     auto list = LoadList(TSearchPathObj::ClassRef);
     for (int i = 0; i < list->Count(); ++i) out << OneLine(list->ItemAs<TSearchPathObj>(i)->FullPath) << '\n';
     return kExitOk;
 }
 
 int RunFiles(const TCommandLine& line, std::ostream& out) {
-    TModule module;
+    TModule module(TModule::kQuery);
     std::string condition;
     if (line.Flags.count("--read")) condition = std::string(lib::kIsRead) + "=True";
     if (line.Flags.count("--unread")) condition = std::string(lib::kIsRead) + "=False";
@@ -351,13 +351,13 @@ int RunFiles(const TCommandLine& line, std::ostream& out) {
 }
 
 int RunTypes(std::ostream& out) {
-    TModule module;
+    TModule module(TModule::kQuery);
     for (const auto& type : AllTypePaths()) out << OneLine(type) << '\n';
     return kExitOk;
 }
 
 int RunMarkers(const TCommandLine& line, std::ostream& out) {
-    TModule module;
+    TModule module(TModule::kQuery);
     TMarkerFilter filter;
     if (auto it = line.Values.find("--type"); it != line.Values.end()) filter.TypePath = it->second;
     if (auto it = line.Values.find("--file"); it != line.Values.end())
@@ -366,24 +366,45 @@ int RunMarkers(const TCommandLine& line, std::ostream& out) {
     filter.FavouritesOnly = line.Flags.count("--favourites") > 0;
 
     auto list = LoadMarkers(filter);
+    // File by file: each file is read once, its rows written, its records freed.
+    std::vector<std::size_t> order(static_cast<std::size_t>(list->Count()));
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    auto marker = [&](std::size_t i) { return static_cast<TCodeInfoObj*>(list->Items[i].get()); };
+    std::vector<long long> ids(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) ids[i] = std::atoll(marker(i)->Id.c_str());
+    auto id = [&](std::size_t i) { return ids[i]; };
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        int byFile = marker(a)->OwnerFile.compare(marker(b)->OwnerFile);
+        return byFile != 0 ? byFile < 0 : id(a) < id(b);
+    });
     struct TRow {
-        std::string File;
         int Line;
         long long Id;
         std::string Text;
     };
-    std::vector<TRow> rows;
-    TMarkerLocator locator;
-    for (int i = 0; i < list->Count(); ++i) {
-        auto* marker = list->ItemAs<TCodeInfoObj>(i);
-        rows.push_back({marker->OwnerFile, locator.LineOf(*marker), std::atoll(marker->Id.c_str()),
-                        OneLine(marker->Title) + " [" + OneLine(marker->TypePath) + "]"});
+    for (std::size_t from = 0; from < order.size();) {
+        const std::string file = marker(order[from])->OwnerFile;
+        std::size_t to = from;
+        std::vector<const TCodeInfoObj*> group;
+        while (to < order.size() && marker(order[to])->OwnerFile == file) group.push_back(marker(order[to++]));
+        std::vector<int> lines = MarkerLinesInFile(file, group);
+        std::vector<TRow> rows;
+        rows.reserve(group.size());
+        for (std::size_t k = 0; k < group.size(); ++k)
+            rows.push_back({lines[k], std::atoll(group[k]->Id.c_str()),
+                            OneLine(group[k]->Title) + " [" + OneLine(group[k]->TypePath) + "]"});
+        // By line, as an editor's list of places reads best.
+        std::sort(rows.begin(), rows.end(),
+                  [](const TRow& a, const TRow& b) { return std::tie(a.Line, a.Id) < std::tie(b.Line, b.Id); });
+        const std::string shownFile = OneLine(file);
+        for (const auto& row : rows) out << shownFile << ':' << row.Line << ": " << row.Text << '\n';
+        if (!out) {
+            gWriteErrno = errno;  // before closing the library can change it
+            break;
+        }
+        for (std::size_t k = from; k < to; ++k) list->Items[order[k]].reset();
+        from = to;
     }
-    // By file and line, as an editor's list of places reads best.
-    std::sort(rows.begin(), rows.end(), [](const TRow& a, const TRow& b) {
-        return std::tie(a.File, a.Line, a.Id) < std::tie(b.File, b.Line, b.Id);
-    });
-    for (const auto& row : rows) out << OneLine(row.File) << ':' << row.Line << ": " << row.Text << '\n';
     return kExitOk;
 }
 
@@ -410,8 +431,7 @@ int RunRenameType(const TCommandLine& line, std::ostream& out, std::ostream& err
 int RunEmpty() {
     TModule module;
     module.Compact = true;
-    LibraryFactory().ClearLibrary();
-    return kExitOk;
+    return LibraryFactory().ClearLibrary() ? kExitOk : kExitError;
 }
 
 int Dispatch(const TCommandLine& line, std::ostream& out, std::ostream& err, TTerminal& terminal,
@@ -431,15 +451,28 @@ int Dispatch(const TCommandLine& line, std::ostream& out, std::ostream& err, TTe
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const TCliOptions& options) {
+    // Output that cannot be written (a full disk, a closed pipe) is an error,
+    // not a success with the results lost.
+    auto finish = [&](int status) {
+        if (out) {
+            errno = 0;
+            out.flush();
+        }
+        if (out) return status;
+        int reason = gWriteErrno ? gWriteErrno : errno;
+        gWriteErrno = 0;
+        err << "pinlore-cli: write error: " << (reason ? std::strerror(reason) : "the output cannot be written") << '\n';
+        return static_cast<int>(kExitError);
+    };
     for (const auto& arg : args) {
         if (arg == "--") break;
         if (arg == "--help" || arg == "-h") {
             out << kHelp;
-            return kExitOk;
+            return finish(kExitOk);
         }
         if (arg == "--version") {
             out << "pinlore-cli " << PINLORE_VERSION << '\n';
-            return kExitOk;
+            return finish(kExitOk);
         }
     }
     TCommandLine line;
@@ -451,16 +484,18 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return kExitUsage;
     }
 
-    TTerminal terminal(err, options);
     int status = kExitOk;
-    try {
-        status = Dispatch(line, out, err, terminal, options);
-    } catch (const std::exception& e) {
-        terminal.ShowError(e.what());
-        return kExitError;
+    {
+        TTerminal terminal(err, options);
+        try {
+            status = Dispatch(line, out, err, terminal, options);
+        } catch (const std::exception& e) {
+            terminal.ShowError(e.what());
+            status = kExitError;
+        }
+        if (terminal.Errors > 0) status = kExitError;
     }
-    out.flush();
-    return terminal.Errors > 0 ? kExitError : status;
+    return finish(status);
 }
 
 }  // namespace pinlore::cli

@@ -1,7 +1,6 @@
 #pragma once
 // What the command-line companion reads from the library: marker selections,
 // where a marker stands in its file, the type paths.
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,23 +24,13 @@ std::string MarkerCondition(const TMarkerFilter& filter);
 // The markers the filter chooses, in library order.
 std::unique_ptr<TDataObjList> LoadMarkers(const TMarkerFilter& filter);
 
-// Finds marker lines in files as the editor does, keeping each file's lines
-// for the next marker of the same file.
-class TMarkerLocator {
-public:
-    // The 1-based line of the file on disk (its read marker line counted)
-    // where the marker's canonical line stands; 0 when the file is missing or
-    // unreadable or the line is not in it.
-    int LineOf(const TCodeInfoObj& marker);
-
-private:
-    struct TFileText {
-        bool Loaded = false;
-        TStringList Lines;  // as the editor holds them: without the read marker line
-        int ReadMarkerIndex = -1;
-    };
-    std::map<std::string, TFileText> Files_;
-};
+// Where the markers of one file stand in it: for each marker, in the order
+// given, the 1-based line on disk (the read marker line counted) of a marker
+// line that reads back to the marker's title, type and hint, whatever its
+// comment delimiters; 0 when the file is missing or unreadable or holds no
+// such line. Each line serves one marker: identical markers get the lines of
+// their copies in file order. The file is read once.
+std::vector<int> MarkerLinesInFile(const std::string& file, const std::vector<const TCodeInfoObj*>& markers);
 
 // The type paths of the custom list and of the library's markers, sorted
 // ignoring letter case; spellings that differ only in case count once.

@@ -1,6 +1,5 @@
 #include "import/DirectoryImport.h"
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -141,21 +140,48 @@ void StoreScannedFile(TScannedFile& file) {
 // --- TLibraryTransaction -----------------------------------------------------
 
 TLibraryTransaction::TLibraryTransaction() {
-    sqlite3* db = LibrarySource().Handle();
-    if (db && sqlite3_get_autocommit(db)) Started_ = LibrarySource().StartTransaction();
+    TABSDataObjSource& source = LibrarySource();
+    if (source.Connected() && !source.InTransaction()) {
+        source.BeginWrite();
+        Started_ = true;
+    }
+}
+
+void TLibraryTransaction::Commit() {
+    if (!Started_) return;
+    Started_ = false;
+    LibrarySource().CommitWrite();
+}
+
+void TLibraryTransaction::Rollback() noexcept {
+    if (!Started_) return;
+    Started_ = false;
+    if (PublicModule() && PublicModule()->LibrarySource) LibrarySource().Rollback();
 }
 
 TLibraryTransaction::~TLibraryTransaction() {
-    if (Started_ && PublicModule()) LibrarySource().Commit();
+    if (!Started_ || !PublicModule() || !PublicModule()->LibrarySource) return;
+    // An error ended the work: what was stored until then stays.
+    try {
+        LibrarySource().CommitWrite();
+    } catch (const std::exception& e) {
+        UserReport().ShowError(e.what());
+    }
+}
+
+void DeleteEntriesUnder(const std::string& path, TLibraryTransaction& transaction) {
+    if (DeleteMarkersUnder(path) && DeleteFilesUnder(path)) return;
+    transaction.Rollback();
+    throw EDatabaseError("The library's entries of " + path + " could not be deleted. Nothing was changed.");
 }
 
 // --- the two Adds ------------------------------------------------------------
 
-void AddScannedDirectory(const std::string& dir, std::vector<TScannedFile>& files, const std::function<void()>& step) {
+bool AddScannedDirectory(const std::string& dir, std::vector<TScannedFile>& files, const std::function<void()>& step) {
+    if (files.empty()) return false;
     TLibraryTransaction transaction;
-    DeleteMarkersUnder(dir);
+    DeleteEntriesUnder(dir, transaction);
     Step(step);
-    DeleteFilesUnder(dir);
     Step(step);
     if (!SearchPathExists(dir)) AddSearchPath(dir);
     Step(step);
@@ -164,14 +190,15 @@ void AddScannedDirectory(const std::string& dir, std::vector<TScannedFile>& file
         Step(step);
     }
     files.clear();
+    transaction.Commit();
+    return true;
 }
 
 void AddScannedFiles(std::vector<TScannedFile>& files, const std::function<void()>& step) {
     TLibraryTransaction transaction;
     for (auto& file : files) {
-        DeleteMarkersUnder(file.Path);
+        DeleteEntriesUnder(file.Path, transaction);
         Step(step);
-        DeleteFilesUnder(file.Path);
         Step(step);
         AddFileRecord(file.Path, file.IsRead);
         Step(step);
@@ -181,6 +208,7 @@ void AddScannedFiles(std::vector<TScannedFile>& files, const std::function<void(
             Step(step);
         }
     }
+    transaction.Commit();
 }
 
 void ImportDirectory(const std::string& dir, int& markerCount, int& fileCount, bool showProgress) {

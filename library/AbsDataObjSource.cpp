@@ -1,6 +1,7 @@
 #include "library/AbsDataObjSource.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -15,35 +16,42 @@ namespace pinlore {
 namespace {
 
 const char* const kSqlErrorText = "SQL语句出现执行错误:";
+const char* const kReadOnlyText = "the library is read-only (it cannot be changed; queries can still read it)";
+const char* const kBusyText = "the library is busy (another Pinlore program is writing it)";
+
+// How long a statement waits for another connection's write to end.
+constexpr int kBusyTimeoutMs = 5000;
+
+bool IsBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
 
 // The library's tables. Ids are assigned by the engine and never reused.
 // Booleans are kept as 1 and 0, whatever a statement writes (the triggers
 // fold any other number), so that "是否已读=True" and "是否已读=False" always
 // select exactly the read and the unread files.
 const char* const kSchema = R"SQL(
-CREATE TABLE 代码信息表 (
+CREATE TABLE IF NOT EXISTS 代码信息表 (
   代码编号 INTEGER PRIMARY KEY AUTOINCREMENT,
   代码名称 TEXT NOT NULL DEFAULT '',
   详细说明 TEXT NOT NULL DEFAULT '',
   类型路径 TEXT NOT NULL DEFAULT '',
   所属文件 TEXT NOT NULL DEFAULT '',
   文件扩展名 TEXT NOT NULL DEFAULT '');
-CREATE TABLE 代码类型表 (
+CREATE TABLE IF NOT EXISTS 代码类型表 (
   类型编号 INTEGER PRIMARY KEY AUTOINCREMENT,
   类型路径 TEXT NOT NULL DEFAULT '',
   文件扩展名 TEXT NOT NULL DEFAULT '');
-CREATE TABLE 待整理文件表 (
+CREATE TABLE IF NOT EXISTS 待整理文件表 (
   路径编号 INTEGER PRIMARY KEY AUTOINCREMENT,
   完整路径 TEXT NOT NULL DEFAULT '',
   是否已读 BOOLEAN NOT NULL DEFAULT 0);
-CREATE INDEX 待整理文件表_完整路径 ON 待整理文件表 (完整路径);
-CREATE TRIGGER 待整理文件表_是否已读_插入 AFTER INSERT ON 待整理文件表
+CREATE INDEX IF NOT EXISTS 待整理文件表_完整路径 ON 待整理文件表 (完整路径);
+CREATE TRIGGER IF NOT EXISTS 待整理文件表_是否已读_插入 AFTER INSERT ON 待整理文件表
   WHEN NEW.是否已读 NOT IN (0, 1)
   BEGIN UPDATE 待整理文件表 SET 是否已读 = (NEW.是否已读 <> 0) WHERE 路径编号 = NEW.路径编号; END;
-CREATE TRIGGER 待整理文件表_是否已读_更新 AFTER UPDATE OF 是否已读 ON 待整理文件表
+CREATE TRIGGER IF NOT EXISTS 待整理文件表_是否已读_更新 AFTER UPDATE OF 是否已读 ON 待整理文件表
   WHEN NEW.是否已读 NOT IN (0, 1)
   BEGIN UPDATE 待整理文件表 SET 是否已读 = (NEW.是否已读 <> 0) WHERE 路径编号 = NEW.路径编号; END;
-CREATE TABLE 搜索路径表 (
+CREATE TABLE IF NOT EXISTS 搜索路径表 (
   路径编号 INTEGER PRIMARY KEY AUTOINCREMENT,
   完整路径 TEXT NOT NULL DEFAULT '');
 )SQL";
@@ -306,15 +314,20 @@ private:
     bool Posted_ = false;
 };
 
-TABSDataObjSource::TABSDataObjSource(const std::string& databaseName)
+TABSDataObjSource::TABSDataObjSource(const std::string& databaseName, bool readOnly)
     : TDataObjSource(databaseName), DatabaseName_(databaseName) {
     auto fail = [&](const std::string& reason) {
         if (Db_) sqlite3_close_v2(Db_);
         Db_ = nullptr;
         throw EDatabaseError("Cannot open the library file \"" + DatabaseName_ + "\": " + reason);
     };
-    int rc = sqlite3_open_v2(DatabaseName_.c_str(), &Db_,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    // Read-only is the owner's write bit missing, whoever runs the program.
+    struct stat st {};
+    const bool exists = ::stat(DatabaseName_.c_str(), &st) == 0;
+    if (exists && !readOnly && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) fail(kReadOnlyText);
+    // A missing library is made, also for queries.
+    const int flags = (readOnly && exists) ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    int rc = sqlite3_open_v2(DatabaseName_.c_str(), &Db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string reason = Db_ ? sqlite3_errmsg(Db_) : sqlite3_errstr(rc);
         int sys = Db_ ? sqlite3_system_errno(Db_) : 0;
@@ -324,11 +337,11 @@ TABSDataObjSource::TABSDataObjSource(const std::string& databaseName)
     sqlite3_extended_result_codes(Db_, 1);
     // The desktop program and the command-line companion share the library:
     // one waits for the other's write to finish instead of failing at once.
-    sqlite3_busy_timeout(Db_, 5000);
+    sqlite3_busy_timeout(Db_, kBusyTimeoutMs);
     // Room for a whole import's changes in memory (pages are taken only as
     // needed): a transaction that outgrows the cache writes pages twice.
     sqlite3_exec(Db_, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
-    if (sqlite3_db_readonly(Db_, "main") == 1) fail("the file cannot be written");
+    if (!readOnly && sqlite3_db_readonly(Db_, "main") == 1) fail(kReadOnlyText);
     try {
         CheckSchema();
     } catch (const EDatabaseError& e) {
@@ -373,7 +386,9 @@ void TABSDataObjSource::CheckSchema() {
 
 void TABSDataObjSource::CreateSchema() {
     char* error = nullptr;
-    std::string sql = std::string("BEGIN;") + kSchema + "COMMIT;";
+    // Two programs may start on a missing library at once: the second waits
+    // for the first's tables and then finds them there.
+    std::string sql = std::string("BEGIN IMMEDIATE;") + kSchema + "COMMIT;";
     if (sqlite3_exec(Db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
         std::string reason = error ? error : "unknown error";
         sqlite3_free(error);
@@ -382,16 +397,20 @@ void TABSDataObjSource::CreateSchema() {
     }
 }
 
-void TABSDataObjSource::ReportFailure(const std::string& sql) { UserReport().ShowError(kSqlErrorText + sql); }
+void TABSDataObjSource::ReportFailure(const std::string& sql, int rc) {
+    // A statement that waited in vain for another program's write says so in
+    // plain words; any other failure names the statement.
+    UserReport().ShowError(IsBusy(rc) ? std::string(kBusyText) : kSqlErrorText + sql);
+}
 
 bool TABSDataObjSource::ExecuteSQL(const std::string& sql) {
     if (!Db_) {
-        ReportFailure(sql);
+        ReportFailure(sql, SQLITE_MISUSE);
         return false;
     }
     sqlite3_stmt* stmt = nullptr;
-    if (PrepareOne(Db_, sql, &stmt) != SQLITE_OK) {
-        ReportFailure(sql);
+    if (int rc = PrepareOne(Db_, sql, &stmt); rc != SQLITE_OK) {
+        ReportFailure(sql, rc);
         return false;
     }
     int rc;
@@ -399,7 +418,7 @@ bool TABSDataObjSource::ExecuteSQL(const std::string& sql) {
     }
     sqlite3_finalize(stmt);
     if (rc != SQLITE_DONE) {
-        ReportFailure(sql);
+        ReportFailure(sql, rc);
         return false;
     }
     return true;
@@ -407,13 +426,14 @@ bool TABSDataObjSource::ExecuteSQL(const std::string& sql) {
 
 std::unique_ptr<TDataSet> TABSDataObjSource::OpenQuery(const std::string& sql) {
     sqlite3_stmt* stmt = nullptr;
-    if (!Db_ || PrepareOne(Db_, sql, &stmt) != SQLITE_OK) {
-        ReportFailure(sql);
+    int rc = Db_ ? PrepareOne(Db_, sql, &stmt) : SQLITE_MISUSE;
+    if (rc != SQLITE_OK) {
+        ReportFailure(sql, rc);
         return nullptr;
     }
     auto query = std::make_unique<TSqliteQuery>(Db_, stmt);
     if (query->Failed()) {
-        ReportFailure(sql);
+        ReportFailure(sql, sqlite3_extended_errcode(Db_));
         return nullptr;
     }
     return query;
@@ -436,9 +456,53 @@ TDataSet* TABSDataObjSource::OpenTable(const std::string& tableName) {
     return table.get();
 }
 
-bool TABSDataObjSource::StartTransaction() { return ExecuteSQL("BEGIN"); }
+void TABSDataObjSource::BeginWrite() {
+    if (!Db_) throw EDatabaseError("The library is closed");
+    // IMMEDIATE: the write lock is taken here, where the busy timeout waits
+    // for it. A deferred transaction would take a read lock at its first
+    // statement and then fail at once on the upgrade to writing.
+    int rc = sqlite3_exec(Db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return;
+    if (IsBusy(rc)) throw EDatabaseError(kBusyText);
+    throw EDatabaseError("Cannot write the library \"" + DatabaseName_ + "\": " + sqlite3_errmsg(Db_));
+}
 
-bool TABSDataObjSource::Commit() { return ExecuteSQL("COMMIT"); }
+void TABSDataObjSource::CommitWrite() {
+    if (!Db_) throw EDatabaseError("The library is closed");
+    int rc = sqlite3_exec(Db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return;
+    std::string reason = IsBusy(rc) ? std::string(kBusyText) : sqlite3_errmsg(Db_);
+    if (int sys = sqlite3_system_errno(Db_); sys && !IsBusy(rc)) reason += std::string(" (") + std::strerror(sys) + ")";
+    Rollback();
+    throw EDatabaseError("The changes could not be stored in the library \"" + DatabaseName_ + "\": " + reason +
+                         ". Nothing was changed.");
+}
+
+void TABSDataObjSource::Rollback() noexcept {
+    if (Db_ && !sqlite3_get_autocommit(Db_)) sqlite3_exec(Db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+bool TABSDataObjSource::InTransaction() const { return Db_ && !sqlite3_get_autocommit(Db_); }
+
+bool TABSDataObjSource::StartTransaction() {
+    try {
+        BeginWrite();
+        return true;
+    } catch (const EDatabaseError& e) {
+        UserReport().ShowError(e.what());
+        return false;
+    }
+}
+
+bool TABSDataObjSource::Commit() {
+    try {
+        CommitWrite();
+        return true;
+    } catch (const EDatabaseError& e) {
+        UserReport().ShowError(e.what());
+        return false;
+    }
+}
 
 bool TABSDataObjSource::CloseAndCompact() {
     if (!Db_) return false;

@@ -18,14 +18,30 @@ public:
     // missing. A file that cannot be opened, or that is not a library,
     // raises EDatabaseError naming the file and the reason; the file is left
     // as it was.
-    explicit TABSDataObjSource(const std::string& databaseName);
+    //
+    // Opened for queries only (readOnly), an existing library is never
+    // written, so a file the user may read but not write can be queried. A
+    // library opened for writing that is read-only (its owner's write bit is
+    // missing, or the file cannot be written) raises EDatabaseError saying so.
+    explicit TABSDataObjSource(const std::string& databaseName, bool readOnly = false);
     ~TABSDataObjSource() override;
 
     bool ExecuteSQL(const std::string& sql) override;
     TDataSet* OpenTable(const std::string& tableName) override;
     std::unique_ptr<TDataSet> OpenQuery(const std::string& sql) override;
 
-    // BEGIN and COMMIT; a failure is reported like any statement's.
+    // A write transaction: it takes the library's write lock at once, waiting
+    // (up to the busy timeout) while another connection writes. A library that
+    // stays busy, or cannot be written, raises EDatabaseError in plain words.
+    void BeginWrite();
+    // Commits; a failure raises EDatabaseError with the reason and the
+    // library's file name, after the transaction was rolled back (nothing of
+    // it is stored).
+    void CommitWrite();
+    // Drops the open transaction; nothing of it is stored.
+    void Rollback() noexcept;
+    bool InTransaction() const;
+    // BeginWrite and CommitWrite that report a failure instead of raising it.
     bool StartTransaction();
     bool Commit();
     // Closes the connection and rewrites the file without free space. The
@@ -37,7 +53,7 @@ public:
     sqlite3* Handle() const { return Db_; }
 
 private:
-    void ReportFailure(const std::string& sql);
+    void ReportFailure(const std::string& sql, int rc);
     void CreateSchema();
     void CheckSchema();
 

@@ -239,16 +239,42 @@ bool TCodeLibDataFactory::ClearTypes() { return ClearTable(lib::kTypeTable); }
 bool TCodeLibDataFactory::ClearFiles() { return ClearTable(lib::kFileTable); }
 
 bool TCodeLibDataFactory::ClearLibrary() {
-    bool types = ClearTypes();
-    bool markers = ClearMarkers();
-    bool files = ClearFiles();
-    return types && markers && files;
+    return InOneTransaction([this] {
+        bool types = ClearTypes();
+        bool markers = ClearMarkers();
+        bool files = ClearFiles();
+        return types && markers && files;
+    });
 }
 
 bool TCodeLibDataFactory::RebuildTypeTable() {
-    ClearTypes();
-    return Source && Source->ExecuteSQL(
-                         "INSERT INTO 代码类型表 (类型路径,文件扩展名) SELECT DISTINCT 类型路径,文件扩展名 FROM 代码信息表");
+    // One transaction: an interruption between the delete and the insert
+    // must not leave the type table empty.
+    return InOneTransaction([this] {
+        return ClearTypes() &&
+               Source->ExecuteSQL(
+                   "INSERT INTO 代码类型表 (类型路径,文件扩展名) SELECT DISTINCT 类型路径,文件扩展名 FROM 代码信息表");
+    });
+}
+
+bool TCodeLibDataFactory::InOneTransaction(const std::function<bool()>& work) {
+    if (!Source) return false;
+    auto* library = dynamic_cast<TABSDataObjSource*>(Source);
+    // Inside a transaction already open, that one decides.
+    if (!library || !library->Connected() || library->InTransaction()) return work();
+    if (!library->StartTransaction()) return false;
+    bool done = false;
+    try {
+        done = work();
+    } catch (...) {
+        library->Rollback();
+        throw;
+    }
+    if (!done) {
+        library->Rollback();
+        return false;
+    }
+    return library->Commit();
 }
 
 }  // namespace pinlore

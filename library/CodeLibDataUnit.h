@@ -1,6 +1,7 @@
 #pragma once
 // The four records of the marker library and the factory that stores them in
 // its tables.
+#include <functional>
 #include <string>
 
 #include "library/DataFactory.h"
@@ -105,9 +106,17 @@ public:
     bool ClearMarkers();
     bool ClearTypes();
     bool ClearFiles();
-    // Markers, types and files; search paths stay.
+    // Markers, types and files; search paths stay. All or nothing.
     bool ClearLibrary();
+    // The type table from the markers' distinct type paths and extensions,
+    // in one transaction: on failure the table stays as it was.
     bool RebuildTypeTable();
+
+private:
+    // Runs work in a write transaction of its own (unless one is open):
+    // committed when it returns true, rolled back otherwise. Failures are
+    // reported.
+    bool InOneTransaction(const std::function<bool()>& work);
 };
 
 }  // namespace pinlore

@@ -16,10 +16,16 @@ namespace pinlore {
 // routines show "Reloading:" and the path, then each file.
 //
 // A file that vanishes or cannot be read or written is reported and left
-// out; the walk goes on. Any other error (a failed insert) ends the reload
-// and reaches the caller: what was stored until then stays, the progress is
-// closed and the counts are left as they were.
+// out; the walk goes on. Without any enabled file type (an empty, garbled or
+// unreadable settings file) nothing changes and EImportError (EFileError for
+// an unreadable file) says why. A library that is busy or read-only, or a
+// delete that fails, raises EDatabaseError and nothing changes. Any other
+// error (a failed insert) ends the reload and reaches the caller: what was
+// stored until then stays, the progress is closed and the counts are left as
+// they were.
 void ReloadPath(const std::string& path, int& markerCount, int& fileCount, bool showProgress);
+// Why nothing was scanned when no file type is enabled, naming the settings file.
+std::string NoFileTypeEnabledMessage(const std::string& path);
 // ReloadPath without progress; the counts are dropped.
 void ReloadPathQuietly(const std::string& path);
 
@@ -28,7 +34,9 @@ class TPathReload {
 public:
     // progressTitle: the progress title before the path and each file's path;
     // empty for no progress. recordSearchPath: the directory becomes a search
-    // path (unless it is one) after the deletions, as the wizard's Add does.
+    // path (unless it is one) after the deletions, as the wizard's Add does;
+    // then the deletions wait for the first file found, and a walk that
+    // finds none changes nothing and raises EImportError.
     TPathReload(std::string progressTitle, bool recordSearchPath);
 
     void Run(const std::string& path);

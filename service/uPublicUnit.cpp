@@ -28,25 +28,27 @@ void SaveCustomTypes(const std::vector<std::string>& types) {
     WriteFileBytes(CustomTypeFileName(), bytes);
 }
 
-// Creates an empty file when none exists; an existing file is left alone.
-void EnsureFileExists(const std::string& fileName) {
+// Creates the file with the given text when none exists; an existing file
+// is left alone.
+void EnsureFileExists(const std::string& fileName, const std::string& text = {}) {
     struct stat st {};
     if (::lstat(fileName.c_str(), &st) == 0) return;
-    WriteFileBytes(fileName, "");
+    WriteFileBytes(fileName, text);
 }
 
 }  // namespace
 
-TPublicModule::TPublicModule() {
+TPublicModule::TPublicModule(bool readOnlyLibrary) {
     if (gModule) throw std::logic_error("The data module exists already");
     std::string dir = ProgramDir();
     LibraryFileName = dir + (dir.ends_with('/') ? "" : "/") + "Pinlore.Abs";
     // Each step either completes or throws; what was made before is freed by
     // the members' own destructors, so no half-made module is left behind.
-    LibrarySource = std::make_unique<TABSDataObjSource>(LibraryFileName);
+    LibrarySource = std::make_unique<TABSDataObjSource>(LibraryFileName, readOnlyLibrary);
     LibraryFactory = std::make_unique<TCodeLibDataFactory>(LibrarySource.get());
+    // A fresh program folder gets the file types, or no file would be found.
+    EnsureFileExists(IniFileName(), FirstSettingsText());
     Settings = std::make_unique<TIniFile>(IniFileName());
-    EnsureFileExists(IniFileName());
     EnsureFileExists(CustomTypeFileName());
     LastFileName = Settings->ReadString("Setup", "LastFileName", "");
     SetFileTypeSettings(Settings.get());

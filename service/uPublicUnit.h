@@ -28,7 +28,8 @@ class TPublicModule {
 public:
     // Start-up. A library file that cannot be opened raises EDatabaseError
     // naming the file and the reason; nothing is left half made.
-    TPublicModule();
+    // With readOnlyLibrary the library is opened for queries only.
+    explicit TPublicModule(bool readOnlyLibrary = false);
     // Shut-down: frees the shared objects, compacts the library.
     ~TPublicModule();
     TPublicModule(const TPublicModule&) = delete;
@@ -53,6 +54,9 @@ TIniFile& Settings();
 // the folder of the running executable.
 std::string ProgramDir();
 std::string IniFileName();          // <ProgramDir>/pinlore.INI
+// The settings file a program folder without one gets: the file types and
+// their delimiters (resources/pinlore.INI).
+std::string FirstSettingsText();
 std::string CustomTypeFileName();   // <ProgramDir>/CustomType.dll
 std::string HelpFileName();         // <ProgramDir>/Help.html
 std::string RegistryFileName();     // <ProgramDir>/pinlore.reg

@@ -1,6 +1,8 @@
 // pinlore-cli: the built program driven end to end, and its command line.
+#include <sqlite3.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -129,7 +131,7 @@ TEST_F(CliEndToEnd, ImportOfAMissingFolderLeavesTheLibraryAlone) {
     std::string before = ReadBytes(Home.File("Pinlore.Abs"));
     TRun r = Run({"import", Src.File("nope")});
     EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Err, "Directory not exist!\n");
+    EXPECT_EQ(r.Err, "pinlore-cli: " + Src.File("nope") + ": Directory not exist!\n");
     EXPECT_EQ(r.Out, "");
     EXPECT_EQ(ReadBytes(Home.File("Pinlore.Abs")), before);
 }
@@ -138,7 +140,7 @@ TEST_F(CliEndToEnd, ReloadOfSomethingThatIsNoFolderNorSearchPathIsRefused) {
     ASSERT_EQ(Run({"import", Src.Path().string()}).Status, 0);
     TRun run = Run({"reload", A});  // a file of the library, not a folder
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Err, "Directory not exist!\n");
+    EXPECT_EQ(run.Err, "pinlore-cli: " + A + ": Directory not exist!\n");
     EXPECT_THAT(Run({"markers", "--file", A}).Out, HasSubstr("Open"));  // its entries stay
 
     // A search path whose folder vanished is still reloaded: its entries go.
@@ -169,6 +171,144 @@ TEST_F(CliEndToEnd, ProgressLineOnATerminalIsClearedAtTheEnd) {
     EXPECT_THAT(err.str(), ::testing::EndsWith("\r\x1b[K"));
 }
 
+TEST_F(CliEndToEnd, ImportWithoutMatchingFilesLeavesTheLibraryAlone) {
+    ASSERT_EQ(Run({"import", Src.Path().string()}).Status, 0);
+    fs::create_directories(Src.Path() / "docs");
+    WriteBytes(Src.File("docs/notes.txt"), "text\n");
+    std::string before = ReadBytes(Home.File("Pinlore.Abs"));
+    TRun r = Run({"import", Src.File("docs")});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_THAT(r.Err, HasSubstr("no file of an enabled file type under " + Src.File("docs")));
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(ReadBytes(Home.File("Pinlore.Abs")), before);
+
+    // No enabled type at all: the settings file is named, reload keeps the entries too.
+    WriteBytes(Home.File("pinlore.INI"), "[FileType]\nSlashes=*.c|//||False\n");
+    for (const char* command : {"import", "reload"}) {
+        r = Run({command, Src.Path().string()});
+        EXPECT_EQ(r.Status, 1) << command;
+        EXPECT_THAT(r.Err, HasSubstr("no file type is enabled in " + Home.File("pinlore.INI"))) << command;
+        EXPECT_EQ(r.Out, "") << command;
+    }
+    EXPECT_EQ(ReadBytes(Home.File("Pinlore.Abs")), before);
+}
+
+TEST_F(CliEndToEnd, FailedCommitIsAnErrorWithoutFigures) {
+    ASSERT_EQ(Run({"paths"}).Status, 0);  // makes the library
+    // Another program reads the library all along: the import's commit
+    // waits for it in vain.
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(Home.File("Pinlore.Abs").c_str(), &reader), SQLITE_OK);
+    sqlite3_stmt* rows = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(reader, "select * from sqlite_master", -1, &rows, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(rows), SQLITE_ROW);
+    TRun r = Run({"import", Src.Path().string()});
+    sqlite3_finalize(rows);
+    sqlite3_close(reader);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_THAT(r.Err, HasSubstr("could not be stored in the library \"" + Home.File("Pinlore.Abs") + "\""));
+    EXPECT_THAT(r.Err, HasSubstr("busy"));
+    EXPECT_EQ(Run({"markers"}).Out, "");
+    EXPECT_EQ(Run({"paths"}).Out, "");
+}
+
+TEST_F(CliEndToEnd, FreshProgramFolderGetsTheFileTypes) {
+    fs::remove(Home.File("pinlore.INI"));
+    TRun r = Run({"import", Src.Path().string()});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "Files:  2.\nMarkers:  3.\n");
+    EXPECT_THAT(ReadBytes(Home.File("pinlore.INI")), HasSubstr("[FileType]"));
+}
+
+TEST_F(CliEndToEnd, EveryMarkerGetsItsOwnLineWhateverItsDelimiters) {
+    const std::string twice = "{<-M-><-C->Twice</-C-><-T->T\\</-T-><-H-></-H-></-M->}";
+    WriteBytes(B, "begin\r\n" + twice + "\r\nx;\r\n" + twice + "\r\n{<-M-><-C->Slashed</-C-><-T->T\\</-T-><-H-></-H-></-M->}\r\n");
+    ASSERT_EQ(Run({"import", Src.Path().string()}).Status, 0);
+    // Written since by another tool with other delimiters, one line lower.
+    WriteBytes(B, "begin\r\n" + twice + "\r\nx;\r\n" + twice + "\r\n\r\n" +
+                      "//<-M-><-C->Slashed</-C-><-T->T\\</-T-><-H-></-H-></-M->\r\n");
+    EXPECT_EQ(Run({"markers", "--file", B}).Out,
+              B + ":2: Twice [T\\]\n" + B + ":4: Twice [T\\]\n" + B + ":6: Slashed [T\\]\n");
+    // One copy gone: the other keeps its line, the second marker has none.
+    WriteBytes(B, "begin\r\nx;\r\n" + twice + "\r\n");
+    EXPECT_EQ(Run({"markers", "--file", B}).Out,
+              B + ":0: Slashed [T\\]\n" + B + ":0: Twice [T\\]\n" + B + ":3: Twice [T\\]\n");
+}
+
+TEST_F(CliEndToEnd, OutputThatCannotBeWrittenIsAnError) {
+    for (int i = 0; i < 2000; ++i)  // more output than any buffer holds
+        WriteBytes(Src.File("sub/f" + std::to_string(i) + ".c"), Slash("M" + std::to_string(i), "Bulk\\") + "\n");
+    for (std::vector<std::string> args : {std::vector<std::string>{"import", Src.Path().string()},
+                                          std::vector<std::string>{"markers"}, std::vector<std::string>{"--help"}}) {
+        std::string cmd = "PINLORE_HOME=" + Quote(Home.Path().string()) + " " + Quote(PINLORE_CLI_PATH);
+        for (const auto& a : args) cmd += " " + Quote(a);
+        cmd += " >/dev/full 2>" + Quote(Io.File("err"));
+        int raw = std::system(cmd.c_str());
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1) << args[0];
+        EXPECT_EQ(ReadBytes(Io.File("err")), "pinlore-cli: write error: No space left on device\n") << args[0];
+    }
+}
+
+TEST_F(CliEndToEnd, EveryMessageNamesTheProgramAndWhatItIsAbout) {
+    // Another program writes the library throughout.
+    ASSERT_EQ(Run({"paths"}).Status, 0);
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(Home.File("Pinlore.Abs").c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    TRun r = Run({"import", Src.Path().string()});
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "pinlore-cli: the library is busy (another Pinlore program is writing it)\n");
+    EXPECT_EQ(r.Out, "");
+
+    // A folder that is not there is named as given.
+    fs::path cwd = fs::current_path();
+    fs::current_path(Src.Path());
+    r = Run({"import", "sub/nope"});
+    EXPECT_EQ(r.Err, "pinlore-cli: sub/nope: Directory not exist!\n");
+    r = Run({"add-files", "gone.c"});
+    fs::current_path(cwd);
+    EXPECT_THAT(r.Err, StartsWith("pinlore-cli: "));
+}
+
+TEST_F(CliEndToEnd, ReadOnlyLibraryCanBeQueriedButNotChanged) {
+    ASSERT_EQ(Run({"import", Src.Path().string()}).Status, 0);
+    const std::string library = Home.File("Pinlore.Abs");
+    const std::string before = ReadBytes(library);
+    fs::permissions(library, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    TRun r = Run({"markers", "--file", A});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, A + ":2: Open [Net\\Tcp\\]\n" + A + ":4: Star [Net\\]\n");
+    for (const char* query : {"paths", "files", "types"}) EXPECT_EQ(Run({query}).Status, 0) << query;
+    for (std::vector<std::string> change : {std::vector<std::string>{"import", Src.Path().string()},
+                                            std::vector<std::string>{"empty"}}) {
+        r = Run(change);
+        EXPECT_EQ(r.Status, 1) << change[0];
+        EXPECT_THAT(r.Err, HasSubstr("the library is read-only")) << change[0];
+        EXPECT_EQ(r.Out, "");
+    }
+    EXPECT_EQ(ReadBytes(library), before);
+}
+
+TEST_F(CliEndToEnd, TwoImportsAtOnceStoreEveryMarkerOnce) {
+    // Enough files that the two walks overlap.
+    for (int i = 0; i < 300; ++i)
+        WriteBytes(Src.File("sub/f" + std::to_string(i) + ".c"), Slash("M" + std::to_string(i), "Bulk\\") + "\n");
+    std::string cmd = "PINLORE_HOME=" + Quote(Home.Path().string()) + " " + Quote(PINLORE_CLI_PATH) + " import " +
+                      Quote(Src.Path().string());
+    std::string both = "(" + cmd + " >/dev/null 2>" + Quote(Io.File("err1")) + "; echo $? >" + Quote(Io.File("rc1")) +
+                       ") & " + cmd + " >/dev/null 2>" + Quote(Io.File("err2")) + "; echo $? >" + Quote(Io.File("rc2")) +
+                       "; wait";
+    ASSERT_EQ(std::system(both.c_str()), 0);
+    EXPECT_EQ(ReadBytes(Io.File("rc1")), "0\n") << ReadBytes(Io.File("err1"));
+    EXPECT_EQ(ReadBytes(Io.File("rc2")), "0\n") << ReadBytes(Io.File("err2"));
+    TRun r = Run({"markers", "--type", "Bulk"});
+    EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), 300);
+    EXPECT_EQ(Run({"paths"}).Out, Src.Path().string() + "\n");
+}
+
 TEST(CliCommandLine, UsageErrorsHelpAndVersion) {
     struct TCase {
         std::vector<std::string> Args;
@@ -187,6 +327,10 @@ TEST(CliCommandLine, UsageErrorsHelpAndVersion) {
         {{"markers", "--type"}, 2, "", "--type needs a value"},
         {{"markers", "--colour"}, 2, "", "unknown option '--colour'"},
         {{"files", "--read=yes"}, 2, "", "unknown option"},
+        {{"import", ""}, 2, "", "pinlore-cli: import: empty argument"},
+        {{"reload", ""}, 2, "", "pinlore-cli: reload: empty argument"},
+        {{"add-files", "a.c", ""}, 2, "", "pinlore-cli: add-files: empty argument"},
+        {{"markers", "--file", ""}, 2, "", "pinlore-cli: option --file needs a value"},
         {{"--help"}, 0, "Usage: pinlore-cli COMMAND", ""},
         {{"markers", "--help"}, 0, "Usage: pinlore-cli COMMAND", ""},
         {{"--version"}, 0, "pinlore-cli ", ""},

@@ -1,5 +1,6 @@
 // The directory scan and the two Adds of the import windows.
 #include "import/DirectoryImport.h"
+#include "service/Reload.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -203,6 +204,57 @@ TEST_F(DirectoryImportTest, ImportStoresAsTheWizardDoes) {
     EXPECT_EQ(markers, 2);
     EXPECT_THAT(TitlesByIdOf(a), ElementsAre("B", "A"));
     EXPECT_TRUE(SearchPathExists(Dir()));
+}
+
+TEST_F(DirectoryImportTest, ImportThatFindsNoFileChangesNothingAndSaysWhy) {
+    std::string kept = Put("src/old.c", {Marker("Kept")});
+    ReloadPathQuietly(Dir("src"));
+    std::filesystem::remove(kept);
+    Put("src/notes.txt", {Marker("Not a source")});
+    Put("src/sub/readme.md", {"text"});
+
+    int markers = 0, files = 0;
+    try {
+        ImportDirectory(Dir("src"), markers, files, false);
+        ADD_FAILURE() << "an import without files went on";
+    } catch (const EImportError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("no file of an enabled file type under " + Dir("src")));
+    }
+    EXPECT_EQ(markers + files, 0);
+    EXPECT_THAT(TitlesByIdOf(kept), ElementsAre("Kept"));
+    EXPECT_EQ(LoadList(TSearchPathObj::ClassRef)->Count(), 0);
+
+    // The wizard's Add of an empty list does nothing either.
+    std::vector<TScannedFile> none;
+    EXPECT_FALSE(AddScannedDirectory(Dir("src"), none));
+    EXPECT_THAT(TitlesByIdOf(kept), ElementsAre("Kept"));
+    EXPECT_EQ(LoadList(TSearchPathObj::ClassRef)->Count(), 0);
+}
+
+TEST_F(DirectoryImportTest, WithoutAnEnabledFileTypeImportAndReloadChangeNothing) {
+    std::string a = Put("a.c", {Marker("A")});
+    ReloadPathQuietly(Dir());
+    const std::string settings = ReadBytes(IniFileName());
+    const std::string garbled[] = {"", "[FileType]\nSlashes=*.c|//||False\n", "\x01\x02 not [ an ini\n"};
+    for (const auto& text : garbled) {
+        WriteBytes(IniFileName(), text);
+        int markers = 0, files = 0;
+        for (bool import : {true, false}) {
+            try {
+                if (import)
+                    ImportDirectory(Dir(), markers, files, false);
+                else
+                    ReloadPath(Dir(), markers, files, false);
+                ADD_FAILURE() << (import ? "import" : "reload") << " went on";
+            } catch (const EImportError& e) {
+                EXPECT_THAT(e.what(), HasSubstr("no file type is enabled in " + IniFileName()));
+            }
+        }
+        EXPECT_EQ(markers + files, 0);
+        EXPECT_THAT(TitlesByIdOf(a), ElementsAre("A"));
+        EXPECT_THAT(LibraryFiles(), ElementsAre(a));
+    }
+    WriteBytes(IniFileName(), settings);
 }
 
 }  // namespace

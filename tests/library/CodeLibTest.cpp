@@ -1,5 +1,6 @@
 // The four records in a real library: their columns, the favourite mark, the
 // statements, quoting, booleans, the type table and the library file itself.
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@ namespace pinlore::test {
 namespace {
 
 using CodeLibTest = LibraryTest;
+using ::testing::HasSubstr;
 
 // Runs no statement; keeps what it was given.
 class RecordingSource : public TDataObjSource {
@@ -241,6 +243,21 @@ TEST_F(CodeLibTest, TypeTableMirrorsDistinctTypeAndExtension) {
     EXPECT_EQ(LoadList<TCodeTypeObj>()->Count(), 1);
 }
 
+TEST_F(CodeLibTest, FailedTypeRebuildKeepsTheTypeTable) {
+    NewMarker("a", "A\\")->Save();
+    ASSERT_TRUE(Factory->RebuildTypeTable());
+    ASSERT_EQ(sqlite3_exec(Source->Handle(),
+                           "CREATE TRIGGER refuse BEFORE INSERT ON 代码类型表 BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    NewMarker("b", "B\\")->Save();
+    EXPECT_FALSE(Factory->RebuildTypeTable());
+    auto types = LoadList<TCodeTypeObj>();
+    ASSERT_EQ(types->Count(), 1);
+    EXPECT_EQ(types->ItemAs<TCodeTypeObj>(0)->TypePath, "A\\");
+    EXPECT_FALSE(Source->InTransaction());
+}
+
 TEST_F(CodeLibTest, ClearLibraryKeepsSearchPaths) {
     NewMarker("a", "A\\")->Save();
     TFileInfoObj f("", Factory.get());
@@ -371,6 +388,88 @@ TEST(LibraryFile, SecondConnectionWaitsForTheFirstOnesWrite) {
     EXPECT_EQ(failure, "");
     EXPECT_EQ(second.State, dosSaved);
     EXPECT_TRUE(report.Errors.empty());
+}
+
+TEST(LibraryFile, WriteTransactionsWaitForEachOtherAndNeitherStoresTwice) {
+    // Two programs replace the same rows at once: each deletes what is there,
+    // reading first, then inserts. The second waits for the first instead of
+    // failing on the way from reading to writing.
+    TempDir dir;
+    CapturedReport report;
+    TABSDataObjSource desktop(dir.File("Pinlore.Abs"));
+    TABSDataObjSource companion(dir.File("Pinlore.Abs"));
+    TCodeLibDataFactory desktopFactory(&desktop), companionFactory(&companion);
+    auto replace = [](TCodeLibDataFactory& factory) {
+        TDataObjList old(TSearchPathObj::ClassRef, &factory);
+        if (!old.DeleteAll()) return false;
+        TSearchPathObj row("", &factory);
+        row.FullPath = "/src";
+        row.Save();
+        return row.State == dosSaved;
+    };
+
+    desktop.BeginWrite();
+    ASSERT_TRUE(replace(desktopFactory));
+    std::thread committer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        desktop.CommitWrite();
+    });
+    bool replaced = false;
+    std::string failure;
+    try {
+        companion.BeginWrite();
+        replaced = replace(companionFactory);
+        companion.CommitWrite();
+    } catch (const EDatabaseError& e) {
+        failure = e.what();
+    }
+    committer.join();
+    EXPECT_EQ(failure, "");
+    EXPECT_TRUE(replaced);
+    EXPECT_TRUE(report.Errors.empty()) << report.Errors.front();
+    TDataObjList rows(TSearchPathObj::ClassRef, &desktopFactory);
+    ASSERT_TRUE(rows.Load());
+    EXPECT_EQ(rows.Count(), 1);
+}
+
+TEST(LibraryFile, BusyLibraryAndFailedCommitAreToldInPlainWords) {
+    TempDir dir;
+    CapturedReport report;
+    TABSDataObjSource first(dir.File("Pinlore.Abs"));
+    TABSDataObjSource second(dir.File("Pinlore.Abs"));
+    sqlite3_busy_timeout(second.Handle(), 50);  // the wait itself is not under test
+    first.BeginWrite();
+    try {
+        second.BeginWrite();
+        ADD_FAILURE() << "two writers at once";
+    } catch (const EDatabaseError& e) {
+        EXPECT_STREQ(e.what(), "the library is busy (another Pinlore program is writing it)");
+    }
+    EXPECT_FALSE(second.ExecuteSQL("Delete FROM 搜索路径表"));
+    ASSERT_EQ(report.Errors.size(), 1u);
+    EXPECT_EQ(report.Errors[0], "the library is busy (another Pinlore program is writing it)");
+    first.Rollback();
+
+    // A commit the engine refuses names the library and the reason, and
+    // leaves nothing of the transaction behind.
+    TCodeLibDataFactory factory(&first);
+    first.BeginWrite();
+    TSearchPathObj row("", &factory);
+    row.FullPath = "/src";
+    row.Save();
+    sqlite3_commit_hook(first.Handle(), [](void*) { return 1; }, nullptr);
+    try {
+        first.CommitWrite();
+        ADD_FAILURE() << "the commit went through";
+    } catch (const EDatabaseError& e) {
+        EXPECT_THAT(e.what(), HasSubstr(dir.File("Pinlore.Abs")));
+        EXPECT_THAT(e.what(), HasSubstr("constraint failed"));
+    }
+    sqlite3_commit_hook(first.Handle(), nullptr, nullptr);
+    EXPECT_FALSE(first.InTransaction());
+    TDataObjList rows(TSearchPathObj::ClassRef, &factory);
+    ASSERT_TRUE(rows.Load());
+    EXPECT_EQ(rows.Count(), 0);
 }
 
 }  // namespace

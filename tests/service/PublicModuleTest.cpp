@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "ServiceFixture.h"
+#include "markers/FileTypes.h"
 
 namespace pinlore::test {
 namespace {
@@ -26,6 +27,18 @@ TEST_F(PublicModuleTest, FreshFolderGetsLibrarySettingsAndCustomTypes) {
     Restart();
     EXPECT_EQ(Module->LastFileName, "/home/u/a.c");
     EXPECT_EQ(LoadList(TCodeInfoObj::ClassRef)->Count(), 1);
+}
+
+TEST_F(PublicModuleTest, FreshFolderGetsTheFirstSettingsWithItsFileTypesAndAnOwnOneStays) {
+    EXPECT_EQ(ReadBytes(IniFileName()), FirstSettingsText());
+    std::string mask = AllFileTypesMask(Settings());
+    for (const char* ext : {"*.pas", "*.cpp", "*.java", "*.py", "*.html"})
+        EXPECT_NE(mask.find(ext), std::string::npos) << ext;
+    EXPECT_EQ(FileTypeOfExt(Settings(), ".pas"), "Pascal");
+
+    WriteBytes(IniFileName(), "[FileType]\nMine=*.x|#||True\n");
+    Restart();
+    EXPECT_EQ(ReadBytes(IniFileName()), "[FileType]\nMine=*.x|#||True\n");
 }
 
 TEST_F(PublicModuleTest, ShutDownCompactsTheLibrary) {

@@ -119,8 +119,11 @@ TEST_F(ReloadTest, FileThatVanishesDuringTheWalkIsReportedAndTheWalkGoesOn) {
 TEST_F(ReloadTest, ErrorThatEndsTheReloadKeepsWhatWasStoredAndClosesTheProgress) {
     Put("a.c", {"no markers"});
     Put("b.c", {Marker("B")});
-    // Without its marker table the library refuses the first marker.
-    ASSERT_EQ(sqlite3_exec(LibrarySource().Handle(), "DROP TABLE 代码信息表", nullptr, nullptr, nullptr), SQLITE_OK);
+    // The library refuses the first marker.
+    ASSERT_EQ(sqlite3_exec(LibrarySource().Handle(),
+                           "CREATE TRIGGER refuse BEFORE INSERT ON 代码信息表 BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
     RecordingProgress progress;
     int markers = 0, files = 0;
     EXPECT_THROW(ReloadPath(Dir(), markers, files, true), EDatabaseError);
@@ -145,6 +148,29 @@ TEST_F(ReloadTest, FilesReadBeforeAnErrorInTheWalkAreStored) {
     EXPECT_EQ(progress.Open, 0);
     EXPECT_THAT(LibraryFiles(), ElementsAre(Dir("a.c")));
     EXPECT_EQ(LoadList(TCodeInfoObj::ClassRef)->Count(), 1);
+}
+
+TEST_F(ReloadTest, ReloadWhoseDeleteFailsStoresNothing) {
+    std::string a = Put("a.c", {Marker("A")});
+    ReloadPathQuietly(Dir());
+    Put("a.c", {Marker("A"), Marker("New")});
+    // The library refuses to delete the file's old markers; storing the new
+    // ones on top would list "A" twice.
+    ASSERT_EQ(sqlite3_exec(LibrarySource().Handle(),
+                           "CREATE TRIGGER keep BEFORE DELETE ON 代码信息表 BEGIN SELECT RAISE(ABORT, 'kept'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    int markers = 0, files = 0;
+    try {
+        ReloadPath(Dir(), markers, files, false);
+        ADD_FAILURE() << "the reload went on";
+    } catch (const EDatabaseError& e) {
+        EXPECT_THAT(e.what(), HasSubstr(Dir()));
+    }
+    EXPECT_EQ(markers + files, 0);
+    EXPECT_THAT(TitlesByIdOf(a), ElementsAre("A"));
+    EXPECT_THAT(LibraryFiles(), ElementsAre(a));
+    EXPECT_FALSE(LibrarySource().InTransaction());
 }
 
 }  // namespace
