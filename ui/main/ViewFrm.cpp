@@ -30,6 +30,7 @@
 #include "ui/dialogs/RecordItem.h"
 #include "ui/dialogs/TreeComboBox.h"
 #include "ui/dialogs/TreeUtils.h"
+#include "ui/main/FileCommands.h"
 
 namespace pinlore {
 
@@ -101,6 +102,7 @@ void TMain::FormCreate() {
     lvPasFiles->setFont(listFont);
     SetControlTexts();
     SetActionTexts();
+    new TFileCommands(this);  // the file and library commands' area
 
     InitWindowState();                 // 4.
     BuildHighlighterTable();           // 5.
