@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 #include "service/FileTypeSettings.h"
 #include "ui/dialogs/FormUI.h"
@@ -58,9 +59,13 @@ TFrmSourceOperSet::TFrmSourceOperSet(QWidget* parent) : QDialog(parent) {
     ui.AddControls({lblSourceTitle, lblFileExt, lblHintLineStartStr, lblHintLineEndStr, bvl});
     ui.LayoutVertical(10, 10);
     ui.AlignLeft(10);
-    const int editLeft = lblHintLineStartStr->geometry().right() + 1 + 10;
-    edtSourceTitle->resize(w - lblHintLineStartStr->width() - 30, edtSourceTitle->height());
-    edtFileExt->resize(w - lblHintLineStartStr->width() - 30, edtFileExt->height());
+    // The edits start 10 pixels right of the widest label, so no label
+    // touches its edit whatever the font.
+    int labelWidth = 0;
+    for (QLabel* l : labels) labelWidth = std::max(labelWidth, l->width());
+    const int editLeft = 10 + labelWidth + 10;
+    edtSourceTitle->resize(w - labelWidth - 30, edtSourceTitle->height());
+    edtFileExt->resize(w - labelWidth - 30, edtFileExt->height());
     for (int i = 0; i < 4; ++i) {
         ui.ClearControls();
         ui.AddControls({labels[i], edits[i]});
