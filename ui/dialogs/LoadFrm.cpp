@@ -11,6 +11,7 @@
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "markers/FileTypes.h"
 #include "markers/SourceFileOperation.h"
@@ -24,11 +25,14 @@ namespace pinlore {
 
 namespace {
 
-std::string FileTypeOf(const std::string& path) {
+std::string ExtOf(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     const std::size_t dot = path.find_last_of('.');
-    const std::string ext = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : path.substr(dot);
-    return FileTypeSettings() ? FileTypeOfExt(*FileTypeSettings(), ext) : std::string(kUndefinedFileType);
+    return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : path.substr(dot);
+}
+
+std::string FileTypeOf(const std::string& path) {
+    return FileTypeSettings() ? FileTypeOfExt(*FileTypeSettings(), ExtOf(path)) : std::string(kUndefinedFileType);
 }
 
 QPushButton* Button(QWidget* parent, const char* name) {
@@ -44,11 +48,21 @@ constexpr int kPanelHeight = 250;
 
 }  // namespace
 
-QTreeWidgetItem* NewFileListRow(const TScannedFile& file) {
+QTreeWidgetItem* NewFileListRow(const TScannedFile& file, std::map<std::string, QString>* typeByExt) {
+    QString type;
+    if (typeByExt) {
+        // One scan looks the file types up once per extension.
+        const std::string ext = ExtOf(file.Path);
+        auto it = typeByExt->find(ext);
+        if (it == typeByExt->end()) it = typeByExt->emplace(ext, QString::fromStdString(FileTypeOf(file.Path))).first;
+        type = it->second;
+    } else {
+        type = QString::fromStdString(FileTypeOf(file.Path));
+    }
     auto* row = new QTreeWidgetItem;
     row->setText(0, QString::fromStdString(file.Path));
     row->setText(1, QString::number(file.MarkerCount()));
-    row->setText(2, QString::fromStdString(FileTypeOf(file.Path)));
+    row->setText(2, type);
     row->setText(3, file.IsRead ? QStringLiteral("Yes") : QStringLiteral("No"));
     row->setTextAlignment(1, Qt::AlignCenter);
     row->setTextAlignment(3, Qt::AlignCenter);
@@ -213,6 +227,7 @@ void TLoadFrm::RunScan(const std::string& path) {
     ClearRows();
     ScannedDir_ = path;
     MarkerTotal_ = 0;
+    TypeByExt_.clear();
     FileErrors_.clear();
     TDirectoryScan scan;
     Scan_ = &scan;
@@ -249,7 +264,7 @@ void TLoadFrm::ShowScanState(bool force) {
     if (ShownRows_ < static_cast<int>(Files_.size())) {
         QList<QTreeWidgetItem*> rows;
         rows.reserve(static_cast<int>(Files_.size()) - ShownRows_);
-        for (std::size_t i = static_cast<std::size_t>(ShownRows_); i < Files_.size(); ++i) rows << NewFileListRow(Files_[i]);
+        for (std::size_t i = static_cast<std::size_t>(ShownRows_); i < Files_.size(); ++i) rows << NewFileListRow(Files_[i], &TypeByExt_);
         LvCodeInfo->addTopLevelItems(rows);
         ShownRows_ = static_cast<int>(Files_.size());
     }
@@ -321,7 +336,12 @@ void TLoadFrm::btnSaveClick() {
     pbSearch->show();
     QString error;
     try {
-        AddScannedDirectory(ScannedDir_, Files_, [this] { pbSearch->setValue(pbSearch->value() + 1); });
+        // The bar moves in hundredths: each of its repaints is synchronous.
+        const int max = pbSearch->maximum();
+        int done = 0;
+        AddScannedDirectory(ScannedDir_, Files_, [this, max, &done] {
+            if (++done % std::max(1, max / 100) == 0 || done == max) pbSearch->setValue(done);
+        });
     } catch (const std::exception& e) {
         error = QString::fromStdString(e.what());
     }

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,8 @@ class TSelectDirectoryButton;
 
 // A found-files row: path, marker count, file type, "Yes"/"No" for read.
 // The caller keeps the file (and its markers) beside the row.
-QTreeWidgetItem* NewFileListRow(const TScannedFile& file);
+// typeByExt, when given, keeps the file type of each extension seen.
+QTreeWidgetItem* NewFileListRow(const TScannedFile& file, std::map<std::string, QString>* typeByExt = nullptr);
 void AddFileListRow(const TScannedFile& file, QTreeWidget* list);
 
 class TLoadFrm : public QDialog {
@@ -85,6 +87,7 @@ private:
     int ShownRows_ = 0;  // rows of Files_ already in the list
     std::string CurrentPath_;
     QStringList FileErrors_;
+    std::map<std::string, QString> TypeByExt_;
     QElapsedTimer LastUpdate_;
     TDirectoryScan* Scan_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "library/UserReport.h"
 #include "markers/FileIO.h"
@@ -100,7 +101,12 @@ void TFrmOpenFile::btnSaveClick() {
     pbBar->show();
     QString error;
     try {
-        AddScannedFiles(Files, [this] { pbBar->setValue(pbBar->value() + 1); });
+        // The bar moves in hundredths: each of its repaints is synchronous.
+        const int max = pbBar->maximum();
+        int done = 0;
+        AddScannedFiles(Files, [this, max, &done] {
+            if (++done % std::max(1, max / 100) == 0 || done == max) pbBar->setValue(done);
+        });
     } catch (const std::exception& e) {
         error = QString::fromStdString(e.what());
     }

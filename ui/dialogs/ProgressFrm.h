@@ -1,6 +1,7 @@
 #pragma once
 // The progress window shown during long library work, and the progress
 // operations behind the core's ProgressBegin ... ProgressEnd.
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 #include <mutex>
@@ -44,11 +45,15 @@ public:
 
 private:
     void CenterOnMainWindow();
+    void Refresh();
+    static constexpr int kRefreshIntervalMs = 30;
 
     QPointer<QWidget> MainWindow_;
     QPointer<TProgressForm> Form_;
     std::mutex DisabledLock_;
     std::vector<QPointer<QWidget>> Disabled_;
+    int Position_ = 0;
+    QElapsedTimer LastRefresh_;
 };
 
 // Installs a progress window sink for the lifetime of the object and puts the
