@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
         lastCount = wizard.statPanel1->text();
         ++updates;
     });
-    watch.start(1);
+    watch.start(10);
     t0 = Clock::now();
     wizard.btnOKClick();
     const double scan = Seconds(t0);
