@@ -40,8 +40,15 @@ Tfrmtem::~Tfrmtem() { ClearListAndRecords(lvPath); }
 void Tfrmtem::FormCreate() {
     bvl1 = new QFrame(this);
     bvl1->setObjectName(QStringLiteral("bvl1"));
-    bvl1->setFrameShape(QFrame::StyledPanel);
-    bvl1->setFrameShadow(QFrame::Sunken);
+    bvl1->setFrameShape(QFrame::Box);
+    bvl1->setFrameShadow(QFrame::Plain);
+    {
+        // A plain line in the style's mid tone: a sunken one is invisible in
+        // several styles.
+        QPalette pal = bvl1->palette();
+        pal.setColor(QPalette::WindowText, pal.color(QPalette::Mid));
+        bvl1->setPalette(pal);
+    }
     lvPath = new QTreeWidget(this);
     lvPath->setObjectName(QStringLiteral("lvPath"));
     lvPath->setRootIsDecorated(false);

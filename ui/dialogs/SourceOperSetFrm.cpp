@@ -37,7 +37,14 @@ TFrmSourceOperSet::TFrmSourceOperSet(QWidget* parent) : QDialog(parent) {
     bvl = new QFrame(this);
     bvl->setObjectName(QStringLiteral("bvl"));
     bvl->setFrameShape(QFrame::HLine);
-    bvl->setFrameShadow(QFrame::Sunken);
+    bvl->setFrameShadow(QFrame::Plain);
+    {
+        // A plain line in the style's mid tone: a sunken one is invisible in
+        // several styles.
+        QPalette pal = bvl->palette();
+        pal.setColor(QPalette::WindowText, pal.color(QPalette::Mid));
+        bvl->setPalette(pal);
+    }
     bvl->resize(100, 2);
     BtnOk = new QPushButton(QStringLiteral("&Ok"), this);
     BtnOk->setObjectName(QStringLiteral("BtnOk"));
