@@ -42,13 +42,8 @@ void Tfrmtem::FormCreate() {
     bvl1->setObjectName(QStringLiteral("bvl1"));
     bvl1->setFrameShape(QFrame::Box);
     bvl1->setFrameShadow(QFrame::Plain);
-    {
-        // A plain line in the style's mid tone: a sunken one is invisible in
-        // several styles.
-        QPalette pal = bvl1->palette();
-        pal.setColor(QPalette::WindowText, pal.color(QPalette::Mid));
-        bvl1->setPalette(pal);
-    }
+    // Drawn by a style sheet: a frame's own line is not drawn by every style.
+    bvl1->setStyleSheet(QStringLiteral("QFrame { border: 1px solid palette(mid); }"));
     lvPath = new QTreeWidget(this);
     lvPath->setObjectName(QStringLiteral("lvPath"));
     lvPath->setRootIsDecorated(false);

@@ -38,13 +38,8 @@ TFrmSourceOperSet::TFrmSourceOperSet(QWidget* parent) : QDialog(parent) {
     bvl->setObjectName(QStringLiteral("bvl"));
     bvl->setFrameShape(QFrame::HLine);
     bvl->setFrameShadow(QFrame::Plain);
-    {
-        // A plain line in the style's mid tone: a sunken one is invisible in
-        // several styles.
-        QPalette pal = bvl->palette();
-        pal.setColor(QPalette::WindowText, pal.color(QPalette::Mid));
-        bvl->setPalette(pal);
-    }
+    // Drawn by a style sheet: a frame's own line is not drawn by every style.
+    bvl->setStyleSheet(QStringLiteral("QFrame { border: none; border-top: 1px solid palette(mid); }"));
     bvl->resize(100, 2);
     BtnOk = new QPushButton(QStringLiteral("&Ok"), this);
     BtnOk->setObjectName(QStringLiteral("BtnOk"));
