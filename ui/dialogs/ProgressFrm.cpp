@@ -68,6 +68,8 @@ void TProgressWindowSink::Begin(const std::string& title) {
     Form_->lblTitle->setText(QString::fromStdString(title));
     Position_ = Form_->ProgressBar->value();
     LastRefresh_.invalidate();
+    LastText_.invalidate();
+    HasPendingTitle_ = false;
     CenterOnMainWindow();
     Form_->show();
     {
@@ -87,7 +89,17 @@ void TProgressWindowSink::Begin(const std::string& title) {
 
 void TProgressWindowSink::Text(const std::string& title) {
     if (!Form_) return;
-    Form_->lblTitle->setText(QString::fromStdString(title));
+    // Titles that follow each other closely (a reload names every file) are
+    // shown at the next paint; setting a label's text costs more than reading
+    // a small file.
+    if (LastText_.isValid() && LastText_.elapsed() < kRefreshIntervalMs) {
+        PendingTitle_ = title;
+        HasPendingTitle_ = true;
+    } else {
+        Form_->lblTitle->setText(QString::fromStdString(title));
+        HasPendingTitle_ = false;
+    }
+    LastText_.start();
     Refresh();
 }
 
@@ -104,6 +116,11 @@ void TProgressWindowSink::Refresh() {
     // events handled at most every kRefreshIntervalMs, and at the end.
     if (LastRefresh_.isValid() && LastRefresh_.elapsed() < kRefreshIntervalMs) return;
     LastRefresh_.start();
+    if (HasPendingTitle_) {
+        Form_->lblTitle->setText(QString::fromStdString(PendingTitle_));
+        HasPendingTitle_ = false;
+        LastText_.start();
+    }
     Form_->ProgressBar->setValue(Position_);
     Form_->repaint();
     QCoreApplication::processEvents();

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "service/Progress.h"
@@ -54,6 +55,9 @@ private:
     std::vector<QPointer<QWidget>> Disabled_;
     int Position_ = 0;
     QElapsedTimer LastRefresh_;
+    QElapsedTimer LastText_;
+    std::string PendingTitle_;
+    bool HasPendingTitle_ = false;
 };
 
 // Installs a progress window sink for the lifetime of the object and puts the
