@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "cli/CliLibrary.h"
+#include "cli/CliSetupCommands.h"
 #include "import/DirectoryImport.h"
 #include "library/UserReport.h"
 #include "markers/FileIO.h"
@@ -467,7 +468,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     for (const auto& arg : args) {
         if (arg == "--") break;
         if (arg == "--help" || arg == "-h") {
-            out << kHelp;
+            out << kHelp << "\nSearch paths, file types and custom types:\n" << kSetupCommandsHelp;
             return finish(kExitOk);
         }
         if (arg == "--version") {
@@ -475,6 +476,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             return finish(kExitOk);
         }
     }
+    if (IsSetupCommand(args)) return finish(RunSetupCommand(args, out, err, options));
     TCommandLine line;
     try {
         if (args.empty()) throw EUsage("no command given");

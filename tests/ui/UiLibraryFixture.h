@@ -1,6 +1,7 @@
 #pragma once
 // A data module on an empty program folder, with helpers that put markers and
 // file rows into its library.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>

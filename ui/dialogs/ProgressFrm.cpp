@@ -66,6 +66,10 @@ void TProgressWindowSink::Begin(const std::string& title) {
         Form_->setAttribute(Qt::WA_DeleteOnClose, false);
     }
     Form_->lblTitle->setText(QString::fromStdString(title));
+    Position_ = Form_->ProgressBar->value();
+    LastRefresh_.invalidate();
+    LastText_.invalidate();
+    HasPendingTitle_ = false;
     CenterOnMainWindow();
     Form_->show();
     {
@@ -85,21 +89,45 @@ void TProgressWindowSink::Begin(const std::string& title) {
 
 void TProgressWindowSink::Text(const std::string& title) {
     if (!Form_) return;
-    Form_->lblTitle->setText(QString::fromStdString(title));
-    Form_->repaint();
-    QCoreApplication::processEvents();
+    // Titles that follow each other closely (a reload names every file) are
+    // shown at the next paint; setting a label's text costs more than reading
+    // a small file.
+    if (LastText_.isValid() && LastText_.elapsed() < kRefreshIntervalMs) {
+        PendingTitle_ = title;
+        HasPendingTitle_ = true;
+    } else {
+        Form_->lblTitle->setText(QString::fromStdString(title));
+        HasPendingTitle_ = false;
+    }
+    LastText_.start();
+    Refresh();
 }
 
 void TProgressWindowSink::Step(int position) {
     if (!Form_) return;
     const int shown = position > 100 ? position - 100 : position;
-    Form_->ProgressBar->setValue(std::clamp(shown, 0, 100));
+    Position_ = std::clamp(shown, 0, 100);
+    Refresh();
+}
+
+void TProgressWindowSink::Refresh() {
+    // A reload reports every file; painting the window for each of many small
+    // files would cost more than reading them. The window is painted and the
+    // events handled at most every kRefreshIntervalMs, and at the end.
+    if (LastRefresh_.isValid() && LastRefresh_.elapsed() < kRefreshIntervalMs) return;
+    LastRefresh_.start();
+    if (HasPendingTitle_) {
+        Form_->lblTitle->setText(QString::fromStdString(PendingTitle_));
+        HasPendingTitle_ = false;
+        LastText_.start();
+    }
+    Form_->ProgressBar->setValue(Position_);
     Form_->repaint();
     QCoreApplication::processEvents();
 }
 
 int TProgressWindowSink::Position() const {
-    return Form_ ? Form_->ProgressBar->value() : 0;
+    return Form_ ? Position_ : 0;
 }
 
 void TProgressWindowSink::End() {

@@ -1,9 +1,11 @@
 #pragma once
 // The progress window shown during long library work, and the progress
 // operations behind the core's ProgressBegin ... ProgressEnd.
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "service/Progress.h"
@@ -44,11 +46,18 @@ public:
 
 private:
     void CenterOnMainWindow();
+    void Refresh();
+    static constexpr int kRefreshIntervalMs = 30;
 
     QPointer<QWidget> MainWindow_;
     QPointer<TProgressForm> Form_;
     std::mutex DisabledLock_;
     std::vector<QPointer<QWidget>> Disabled_;
+    int Position_ = 0;
+    QElapsedTimer LastRefresh_;
+    QElapsedTimer LastText_;
+    std::string PendingTitle_;
+    bool HasPendingTitle_ = false;
 };
 
 // Installs a progress window sink for the lifetime of the object and puts the

@@ -174,6 +174,10 @@ void ShellOpen(const QString& path) {
     if (ShellHandler()) (void)ShellHandler()(ShellUrlOf(path));
 }
 
+void ShellOpenUrl(const QUrl& url) {
+    if (ShellHandler()) (void)ShellHandler()(url);
+}
+
 TShellOpenHandler SetShellOpenHandler(TShellOpenHandler handler) {
     TShellOpenHandler previous = std::move(ShellHandler());
     ShellHandler() = std::move(handler);

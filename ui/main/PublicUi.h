@@ -76,6 +76,8 @@ void ShellOpen(const QString& path);
 using TShellOpenHandler = std::function<bool(const QUrl&)>;
 TShellOpenHandler SetShellOpenHandler(TShellOpenHandler handler);
 QUrl ShellUrlOf(const QString& path);
+// The same for an address already made (a page with a fragment).
+void ShellOpenUrl(const QUrl& url);
 
 // "Tahoma" 8 on the window's direct child controls.
 void SetFormFont(QWidget* form);

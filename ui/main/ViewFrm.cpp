@@ -32,6 +32,7 @@
 #include "ui/dialogs/TreeUtils.h"
 #include "ui/dialogs/MarkerListModel.h"
 #include "ui/main/EditorPages.h"
+#include "ui/main/FileCommands.h"
 #include "ui/main/FileTreeArea.h"
 #include "ui/main/MarkerListArea.h"
 #include "ui/main/SynHighlighters.h"
@@ -101,6 +102,7 @@ void TMain::FormCreate() {
     lvPasFiles->setFont(listFont);
     SetControlTexts();
     SetActionTexts();
+    new TFileCommands(this);  // the file and library commands' area
 
     InitWindowState();                 // 4.
     BuildHighlighterTable();           // 5.

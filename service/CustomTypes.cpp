@@ -1,0 +1,20 @@
+#include "service/CustomTypes.h"
+
+#include "markers/FileIO.h"
+#include "service/uPublicUnit.h"
+
+namespace pinlore {
+
+void SaveCustomTypeList(const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (const auto& line : lines) bytes += line + "\r\n";
+    WriteFileBytes(CustomTypeFileName(), bytes);
+}
+
+std::string CustomTypeError(const std::string& typePath) {
+    if (typePath.empty()) return "Please input a type path.";
+    if (typePath.find_first_of("\r\n") != std::string::npos) return "A type path may not hold a line break.";
+    return {};
+}
+
+}  // namespace pinlore

@@ -1,0 +1,105 @@
+#include "service/SearchPaths.h"
+
+#include <algorithm>
+
+#include "import/DirectoryImport.h"
+#include "markers/StringOps.h"
+#include "service/LibraryQueries.h"
+#include "service/Reload.h"
+#include "service/uPublicUnit.h"
+
+namespace pinlore {
+
+namespace {
+
+bool Listed(const std::vector<std::string>& listed, const std::string& path) {
+    return std::find(listed.begin(), listed.end(), path) != listed.end();
+}
+
+std::string FolderError(const std::string& path) {
+    if (path.empty()) return kSearchPathEmpty;
+    if (!DirectoryExists(path)) return kSearchPathMissing;
+    return {};
+}
+
+std::unique_ptr<TDataObjList> LoadNamed(const std::string& path) {
+    return LoadList(TSearchPathObj::ClassRef, FileCondition(lib::kFullPath, path));
+}
+
+TSearchPathObj& OnlyNamed(TDataObjList& list, const std::string& path) {
+    if (list.Count() == 0) throw ESearchPathError("\"" + path + "\" is not a search path.");
+    return *list.ItemAs<TSearchPathObj>(0);
+}
+
+}  // namespace
+
+std::vector<std::string> SearchPathNames() {
+    std::vector<std::string> names;
+    auto list = LoadList(TSearchPathObj::ClassRef);
+    for (int i = 0; i < list->Count(); ++i) names.push_back(list->ItemAs<TSearchPathObj>(i)->FullPath);
+    return names;
+}
+
+std::string SearchPathAddError(const std::string& path, const std::vector<std::string>& listed) {
+    std::string error = FolderError(path);
+    if (error.empty() && Listed(listed, path)) error = "\"" + path + "\" is a search path already.";
+    return error;
+}
+
+std::string SearchPathReplaceError(const std::string& oldPath, const std::string& newPath,
+                                   const std::vector<std::string>& listed) {
+    std::string error = FolderError(newPath);
+    if (!error.empty()) return error;
+    if (SameText(oldPath, newPath)) return "The new path is the old one.";
+    if (Listed(listed, newPath)) return "\"" + newPath + "\" is a search path already.";
+    return {};
+}
+
+std::unique_ptr<TSearchPathObj> NewSearchPath(const std::string& path) {
+    auto record = std::make_unique<TSearchPathObj>("", &LibraryFactory());
+    record->FullPath = path;
+    record->Save();
+    return record;
+}
+
+bool RemoveSearchPath(TSearchPathObj& record) { return record.Delete(); }
+
+void ReplaceSearchPath(TSearchPathObj& record, const std::string& newPath) {
+    record.FullPath = newPath;
+    record.MarkModified();
+    record.Save();
+}
+
+void AddSearchPathChecked(const std::string& path) {
+    const std::string error = SearchPathAddError(path, SearchPathNames());
+    if (!error.empty()) throw ESearchPathError(error);
+    NewSearchPath(path);
+}
+
+void RemoveSearchPathNamed(const std::string& path) {
+    auto list = LoadNamed(path);
+    OnlyNamed(*list, path);
+    // Every record of that name goes: two rows of one path are one path.
+    for (int i = 0; i < list->Count(); ++i) RemoveSearchPath(*list->ItemAs<TSearchPathObj>(i));
+}
+
+void ReplaceSearchPathNamed(const std::string& oldPath, const std::string& newPath) {
+    auto list = LoadNamed(oldPath);
+    TSearchPathObj& record = OnlyNamed(*list, oldPath);
+    const std::string error = SearchPathReplaceError(oldPath, newPath, SearchPathNames());
+    if (!error.empty()) throw ESearchPathError(error);
+    ReplaceSearchPath(record, newPath);
+}
+
+TReloadTotals ReloadSearchPaths(const std::vector<std::string>& paths, bool showProgress) {
+    TReloadTotals totals;
+    for (const auto& path : paths) ReloadPath(path, totals.Markers, totals.Files, showProgress);
+    return totals;
+}
+
+std::string ReloadSummaryText(const TReloadTotals& totals) {
+    return "All Path Reload Complete.\r\nFiles:  " + std::to_string(totals.Files) + ".\r\nMarkers:  " +
+           std::to_string(totals.Markers) + ".";
+}
+
+}  // namespace pinlore

@@ -1,0 +1,60 @@
+#include "service/SearchPaths.h"
+
+#include "ReloadFixture.h"
+#include "service/Reload.h"
+
+namespace pinlore::test {
+namespace {
+
+class SearchPathsTest : public ReloadTest {};
+
+TEST_F(SearchPathsTest, AddRemoveAndReplaceChangeOnlyTheSearchPaths) {
+    Put("a/x.c", {Marker("A")});
+    Put("b/y.c", {Marker("B")});
+    ReloadPathQuietly(Dir("a"));
+    AddSearchPathChecked(Dir("a"));
+    EXPECT_EQ(SearchPathNames(), std::vector<std::string>{Dir("a")});
+
+    ReplaceSearchPathNamed(Dir("a"), Dir("b"));
+    EXPECT_EQ(SearchPathNames(), std::vector<std::string>{Dir("b")});
+    // Nothing under either path was scanned or deleted.
+    EXPECT_EQ(LibraryFiles(), std::vector<std::string>{Dir("a") + "/x.c"});
+
+    RemoveSearchPathNamed(Dir("b"));
+    EXPECT_TRUE(SearchPathNames().empty());
+    EXPECT_EQ(MarkerRows(), 1);
+}
+
+TEST_F(SearchPathsTest, ChecksSayWhyAPathIsRefused) {
+    std::filesystem::create_directories(Src.Path() / "a");
+    std::filesystem::create_directories(Src.Path() / "A");
+    const std::vector<std::string> listed = {Dir("a")};
+    EXPECT_EQ(SearchPathAddError("", listed), kSearchPathEmpty);
+    EXPECT_EQ(SearchPathAddError(Dir("none"), listed), kSearchPathMissing);
+    EXPECT_THAT(SearchPathAddError(Dir("a"), listed), ::testing::HasSubstr("already"));
+    EXPECT_EQ(SearchPathAddError(Dir("A"), listed), "");  // the Add test is exact
+    EXPECT_THAT(SearchPathReplaceError(Dir("a"), Dir("A"), listed), ::testing::HasSubstr("old one"));
+    EXPECT_EQ(SearchPathReplaceError(Dir("a"), Dir(""), listed), "");
+
+    AddSearchPathChecked(Dir("a"));
+    EXPECT_THROW(AddSearchPathChecked(Dir("a")), ESearchPathError);
+    EXPECT_THROW(AddSearchPathChecked(Dir("none")), ESearchPathError);
+    EXPECT_THROW(RemoveSearchPathNamed(Dir("A")), ESearchPathError);
+    EXPECT_THROW(ReplaceSearchPathNamed(Dir("none"), Dir("A")), ESearchPathError);
+    EXPECT_EQ(SearchPathNames(), std::vector<std::string>{Dir("a")});
+}
+
+TEST_F(SearchPathsTest, ReloadOfSeveralPathsSumsFilesAndMarkers) {
+    Put("a/x.c", {Marker("A1"), Marker("A2")});
+    Put("b/y.c", {Marker("B1")});
+    Put("b/z.pas", {"{<-M-><-C->P</-C-><-T->T\\</-T-><-H-></-H-></-M->}"});
+    Put("c/none.c", {"int x;"});
+    const TReloadTotals totals = ReloadSearchPaths({Dir("a"), Dir("b"), Dir("c")}, false);
+    EXPECT_EQ(totals.Files, 4);
+    EXPECT_EQ(totals.Markers, 4);
+    EXPECT_EQ(ReloadSummaryText(totals), "All Path Reload Complete.\r\nFiles:  4.\r\nMarkers:  4.");
+    EXPECT_EQ(ReloadSearchPaths({}, false).Files, 0);
+}
+
+}  // namespace
+}  // namespace pinlore::test

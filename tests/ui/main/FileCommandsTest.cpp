@@ -1,0 +1,183 @@
+#include "ui/main/FileCommands.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <filesystem>
+
+#include "ImportFixture.h"
+#include "service/SearchPaths.h"
+#include "ui/dialogs/LoadFrm.h"
+#include "ui/dialogs/OpenFileFrm.h"
+#include "ui/dialogs/SystemSetupFrm.h"
+#include "ui/dialogs/MarkerListModel.h"
+#include "ui/main/ViewFrm.h"
+
+using namespace pinlore;
+
+namespace {
+
+class FileCommandsTest : public test::ImportWindowTest {
+protected:
+    void SetUp() override {
+        ImportWindowTest::SetUp();
+        Previous_ = SetShellOpenHandler([this](const QUrl& url) {
+            Opened << url;
+            return true;
+        });
+    }
+    void TearDown() override {
+        SetShellOpenHandler(Previous_);
+        ImportWindowTest::TearDown();
+    }
+    // Answers a message box, then the next one.
+    static std::pair<std::shared_ptr<test::TSeenBox>, std::shared_ptr<test::TSeenBox>> AnswerTwoBoxes(
+        QMessageBox::StandardButton first, QMessageBox::StandardButton second) {
+        auto seen1 = std::make_shared<test::TSeenBox>();
+        auto seen2 = std::make_shared<test::TSeenBox>();
+        test::OnNextModal([=](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box) return;
+            seen1->Shown = true;
+            seen1->Text = box->text();
+            test::OnNextModal([=](QWidget* w2) {
+                auto* box2 = qobject_cast<QMessageBox*>(w2);
+                if (!box2) return;
+                seen2->Shown = true;
+                seen2->Text = box2->text();
+                box2->button(second)->click();
+            });
+            box->button(first)->click();
+        });
+        return {seen1, seen2};
+    }
+    QList<QUrl> Opened;
+
+private:
+    TShellOpenHandler Previous_;
+};
+
+TEST_F(FileCommandsTest, EmptyMarkerLibraryKeepsTheSearchPathsAndTheFiles) {
+    const std::string a = Put("a.c", {Marker("A")});
+    AddSearchPath(Dir());
+    ReloadSearchPaths({Dir()}, false);
+    TMain main;
+    ASSERT_GT(main.tvType->topLevelItemCount(), 0);
+    ASSERT_TRUE(main.OpenFileInPage(a));  // the current file is the active page's
+
+    auto no = test::AnswerNextBox(QMessageBox::No);
+    main.actClearAll->trigger();
+    EXPECT_EQ(no->Text, QStringLiteral("Make sure empty your markers library, all markers will\nbe keep back in it's "
+                                       "owner file. Continue?"));
+    EXPECT_EQ(MarkerRows(), 1);
+
+    test::AnswerNextBox(QMessageBox::Yes);
+    main.actClearAll->trigger();
+    EXPECT_EQ(MarkerRows(), 0);
+    EXPECT_TRUE(LibraryFiles().empty());
+    EXPECT_EQ(SearchPathNames(), std::vector<std::string>{Dir()});
+    EXPECT_EQ(main.tvType->topLevelItemCount(), 0);
+    EXPECT_EQ(main.tvDirTree->topLevelItemCount(), 0);
+    EXPECT_EQ(main.lvPasFiles->RowCount(), 0);
+    EXPECT_EQ(PublicModule()->LastFileName, "");
+    EXPECT_EQ(main.StatusPanelText(0), QStringLiteral("[Count]0"));
+    EXPECT_NE(test::ReadBytes(a).find("<-C->A</-C->"), std::string::npos);  // the file keeps its marker
+}
+
+TEST_F(FileCommandsTest, ReloadAllPathReportsFilesAndMarkersOfEveryPath) {
+    TMain main;
+    auto [confirm, summary] = AnswerTwoBoxes(QMessageBox::Yes, QMessageBox::Ok);
+    main.actReLoadAllDir->trigger();
+    EXPECT_EQ(confirm->Text, QStringLiteral("All Path will be reload , it's cost a few minutes. Continue?"));
+    EXPECT_EQ(summary->Text, QStringLiteral("All Path Reload Complete.\nFiles:  0.\nMarkers:  0."));
+
+    Put("p/a.c", {Marker("A1"), Marker("A2"), Marker("A3")});
+    Put("p/b.c", {Marker("B1"), Marker("B2")});
+    Put("p/sub/c.pas", {"{<-M-><-C->C1</-C-><-T->T\\</-T-><-H-></-H-></-M->}",
+                        "{<-M-><-C->C2</-C-><-T->T\\</-T-><-H-></-H-></-M->}"});
+    AddSearchPath(Dir("p"));
+    auto [confirm2, summary2] = AnswerTwoBoxes(QMessageBox::Yes, QMessageBox::Ok);
+    main.actReLoadAllDir->trigger();
+    EXPECT_EQ(summary2->Text, QStringLiteral("All Path Reload Complete.\nFiles:  3.\nMarkers:  7."));
+    EXPECT_EQ(MarkerRows(), 7);
+}
+
+TEST_F(FileCommandsTest, CurrentFileHelpAndHomePageGoToTheDesktop) {
+    const std::string a = Put("dir/a.c", {"x"});
+    TMain main;
+    ASSERT_TRUE(main.OpenFileInPage(a));  // the current file is the active page's
+    main.actCopyFilePathToClipBoard->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromStdString(a));
+    main.actBrowseFilePath->trigger();
+    main.actExcuteCurrentFile->trigger();
+    main.actHelp->trigger();
+    main.actHomePage->trigger();
+    Settings().WriteString("Setup", "HomePage", "https://example.org/pinlore");
+    main.actHomePage->trigger();
+    Settings().WriteString("Setup", "HomePage", "/bin/sh");  // no web address: the help's about section
+    main.actHomePage->trigger();
+    QUrl about = QUrl::fromLocalFile(QString::fromStdString(HelpFileName()));
+    about.setFragment(QStringLiteral("about"));
+    EXPECT_EQ(Opened, (QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(Dir("dir"))),
+                                   QUrl::fromLocalFile(QString::fromStdString(a)),
+                                   QUrl::fromLocalFile(QString::fromStdString(HelpFileName())), about,
+                                   QUrl(QStringLiteral("https://example.org/pinlore")), about}));
+}
+
+TEST_F(FileCommandsTest, AddDirectoryRunsTheWizard) {
+    Put("a.c", {Marker("A")});
+    TMain main;
+    test::OnNextModal([this](QWidget* w) {
+        auto* wizard = qobject_cast<TLoadFrm*>(w);
+        if (!wizard) return;
+        wizard->edtPath->setText(QString::fromStdString(Dir()));
+        wizard->btnOK->click();
+        wizard->btnSave->click();
+        wizard->btnCannel->click();
+    });
+    main.actLoadDirectory->trigger();
+    EXPECT_EQ(LibraryFiles(), std::vector<std::string>{Dir() + "/a.c"});
+    EXPECT_EQ(SearchPathNames(), std::vector<std::string>{Dir()});
+}
+
+TEST_F(FileCommandsTest, AddFilesOpensInTheLastFolderAndImportsTheChosenFile) {
+    const std::string a = Put("src/a.c", {Marker("A")});
+    TMain main;
+    main.OpenFilePath = Dir();
+    QString startedIn;
+    test::OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        if (!dialog) return;
+        startedIn = dialog->directory().absolutePath();
+        test::OnNextModal([](QWidget* w2) {
+            if (auto* form = qobject_cast<TFrmOpenFile*>(w2)) form->btnSave->click();
+            else if (auto* other = qobject_cast<QDialog*>(w2)) other->reject();  // never leave the test waiting
+        });
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromStdString(Dir("src") + "/a.c"));
+        QMetaObject::invokeMethod(dialog, "accept");
+        if (dialog->isVisible()) dialog->reject();
+    });
+    main.actOpenSourceFile->trigger();
+    EXPECT_EQ(startedIn, QString::fromStdString(Dir()));
+    EXPECT_EQ(main.OpenFilePath, Dir("src") + "/");
+    EXPECT_EQ(LibraryFiles(), std::vector<std::string>{a});
+}
+
+TEST_F(FileCommandsTest, OptionsConfirmedRefillTheFileTree) {
+    TMain main;
+    AddFileRecord(Dir() + "/late.c", false);
+    EXPECT_EQ(main.tvDirTree->topLevelItemCount(), 0);
+    test::OnNextModal([](QWidget* w) {
+        if (auto* form = qobject_cast<TFrmSystemSetup*>(w)) form->BtnOk->click();
+    });
+    main.actSystemSetup->trigger();
+    EXPECT_GT(main.tvDirTree->topLevelItemCount(), 0);
+}
+
+}  // namespace
