@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "cli/CliLibrary.h"
+#include "cli/CliMarkerCommands.h"
 #include "import/DirectoryImport.h"
 #include "library/UserReport.h"
 #include "markers/FileIO.h"
@@ -52,6 +53,7 @@ constexpr const char* kHelp =
     "                       (SQL LIKE wildcards % and _ allowed), --favourites only\n"
     "                       favourites; given together, all must hold\n"
     "  empty                empty the library (search paths and source files stay)\n"
+    "%MARKER_COMMANDS%"
     "\n"
     "  --help               this text\n"
     "  --version            the version\n"
@@ -408,7 +410,9 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     for (const auto& arg : args) {
         if (arg == "--") break;
         if (arg == "--help" || arg == "-h") {
-            out << kHelp;
+            std::string help = kHelp;
+            help.replace(help.find("%MARKER_COMMANDS%"), 17, kMarkerCommandsHelp);
+            out << help;
             return kExitOk;
         }
         if (arg == "--version") {
@@ -416,6 +420,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             return kExitOk;
         }
     }
+    if (!args.empty() && IsMarkerCommand(args[0])) return RunMarkerCommand(args, out, err);
     TCommandLine line;
     try {
         if (args.empty()) throw EUsage("no command given");
