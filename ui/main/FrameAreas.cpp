@@ -21,7 +21,6 @@ void TMain::RefreshMarkerListItems() {}
 void TMain::RemoveListRowsOfFile(const std::string&) {}
 void TMain::SetFileNodeReadState(const std::string&, bool) {}
 
-// Marker commands.
-void TMain::ShowReadState(bool) {}
+// Marker commands: ShowReadState is in MarkerCommandsArea.cpp.
 
 }  // namespace pinlore
