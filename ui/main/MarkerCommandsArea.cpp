@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QMessageBox>
-#include <QToolButton>
 
 #include "library/CodeLibDataUnit.h"
 #include "service/uPublicUnit.h"
@@ -44,12 +43,26 @@ void TMain::ShowReadState(bool read) {
     actInsertReadHead->setText(text);
     actInsertReadHead->setToolTip(text);
     actInsertReadHead->setStatusTip(text);
-    if (QToolButton* button = ToolButton("RTBtnReaded")) button->setDown(read);
 }
 
 TMarkerCommandsArea::TMarkerCommandsArea(TMain* frame, TMarkerPages* pages, TMarkerRows* rows)
     : QObject(frame), Frame_(frame), Pages_(pages), Rows_(rows) {
     AskRemoval = [this](bool& fromFile) { return AskRemovalBox(Frame_, fromFile); };
+}
+
+void TMarkerCommandsArea::ConnectActions() {
+    const std::pair<QAction*, void (TMarkerCommandsArea::*)()> commands[] = {
+        {Frame_->actAddCodeInfoToFile, &TMarkerCommandsArea::actAddCodeInfoToFileExecute},
+        {Frame_->actLvCodeInfoProperties, &TMarkerCommandsArea::actLvCodeInfoPropertiesExecute},
+        {Frame_->actLvCodeInfoDelete, &TMarkerCommandsArea::actLvCodeInfoDeleteExecute},
+        {Frame_->actAddToBookMarkList, &TMarkerCommandsArea::actAddToBookMarkListExecute},
+        {Frame_->actInsertReadHead, &TMarkerCommandsArea::actInsertReadHeadExecute},
+        {Frame_->ActClearAllCodeInfo, &TMarkerCommandsArea::ActClearAllCodeInfoExecute},
+        {Frame_->actShowBookMarkList, &TMarkerCommandsArea::actShowBookMarkListExecute},
+        {Frame_->actBrowseCodeOfFile, &TMarkerCommandsArea::actBrowseCodeOfFileExecute},
+    };
+    for (const auto& [action, command] : commands)
+        connect(action, &QAction::triggered, this, [this, command = command] { (this->*command)(); });
 }
 
 bool TMarkerCommandsArea::Report(const TCommandResult& result) {
@@ -132,6 +145,8 @@ void TMarkerCommandsArea::actInsertReadHeadExecute() {
     const std::string file = Pages_ ? Pages_->ActiveFile() : std::string();
     if (file.empty()) return;
     Report(SetReadMarker(file, !ActiveRead(), *this));
+    // The action toggled itself when triggered; it shows the page's state.
+    Frame_->ShowReadState(ActiveRead());
 }
 
 void TMarkerCommandsArea::ActClearAllCodeInfoExecute() {

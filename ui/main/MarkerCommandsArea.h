@@ -57,6 +57,8 @@ public:
     // need them do nothing.
     TMarkerCommandsArea(TMain* frame, TMarkerPages* pages = nullptr, TMarkerRows* rows = nullptr);
 
+    // The frame's marker command actions run this area's commands.
+    void ConnectActions();
     void SetPages(TMarkerPages* pages) { Pages_ = pages; }
     void SetRows(TMarkerRows* rows) { Rows_ = rows; }
     // Asks before a removal: false for No; fromFile receives the "Remove from

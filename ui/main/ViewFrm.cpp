@@ -30,6 +30,7 @@
 #include "ui/dialogs/RecordItem.h"
 #include "ui/dialogs/TreeComboBox.h"
 #include "ui/dialogs/TreeUtils.h"
+#include "ui/main/MarkerCommandsArea.h"
 
 namespace pinlore {
 
@@ -93,6 +94,10 @@ void TMain::FormCreate() {
     CreateActions();
     CreateMenus();
     CreateToolBars();
+    // --- marker commands area ---
+    MarkerCommands = new TMarkerCommandsArea(this);
+    MarkerCommands->ConnectActions();
+    // --- end marker commands area ---
 
     // 2. - 3.
     SetFormFont(this);

@@ -31,6 +31,7 @@ class QTreeWidget;
 namespace pinlore {
 
 class TCodeInfoObj;
+class TMarkerCommandsArea;
 class TTreeComboBox;
 
 // Where the Add Files dialog opens before the user chose a folder: the
@@ -98,6 +99,9 @@ public:
 
     // The marker commands' read marker button and action.
     void ShowReadState(bool read);
+    // --- marker commands area (ui/main/MarkerCommandsArea.h) ---
+    TMarkerCommandsArea* MarkerCommands = nullptr;
+    // --- end marker commands area ---
 
     QString StatusPanelText(int panel) const;
 

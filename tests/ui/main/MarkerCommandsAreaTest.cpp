@@ -1,8 +1,12 @@
 // The main window's marker commands over stand-ins of the pages and the list.
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+
+#include <gmock/gmock.h>
 
 #include "UiLibraryFixture.h"
 #include "service/MarkerCommands.h"
@@ -96,16 +100,26 @@ TEST_F(MarkerCommandsAreaTest, NewMarkerAsksAgainAfterAClashAndKeepsThePagesEdit
 
 TEST_F(MarkerCommandsAreaTest, ReadMarkerTogglesTheFileTheButtonAndTheCaption) {
     TMain main;
-    TMarkerCommandsArea area(&main, &Pages, &Rows);
+    ASSERT_TRUE(main.MarkerCommands);
+    main.MarkerCommands->SetPages(&Pages);
     Pages.Lines = {"begin", "end."};
-    area.actInsertReadHeadExecute();
+    main.actInsertReadHead->trigger();
     EXPECT_EQ(ReadBytes(Pages.File), "{<-R->True</-R->}\nbegin\nend.\n");
     EXPECT_TRUE(main.actInsertReadHead->isChecked());
     EXPECT_EQ(main.actInsertReadHead->text(), QStringLiteral("Remove Read Marker"));
-    area.actInsertReadHeadExecute();
+    main.actInsertReadHead->trigger();
     EXPECT_EQ(ReadBytes(Pages.File), "begin\nend.\n");
     EXPECT_FALSE(main.actInsertReadHead->isChecked());
     EXPECT_EQ(main.actInsertReadHead->toolTip(), QStringLiteral("Set Read Marker"));
+
+    // A file that cannot be written: the button keeps showing the page's state.
+    ::chmod(Pages.File.c_str(), 0444);
+    auto seen = AnswerNextBox(QMessageBox::Ok);
+    main.actInsertReadHead->trigger();
+    EXPECT_TRUE(seen->Shown);
+    EXPECT_THAT(seen->Text.toStdString(), testing::HasSubstr("Permission denied"));
+    EXPECT_FALSE(main.actInsertReadHead->isChecked());
+    EXPECT_EQ(ReadBytes(Pages.File), "begin\nend.\n");
 }
 
 }  // namespace
