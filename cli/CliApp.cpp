@@ -15,6 +15,7 @@
 
 #include "cli/CliLibrary.h"
 #include "cli/CliSetupCommands.h"
+#include "cli/CliMarkerCommands.h"
 #include "import/DirectoryImport.h"
 #include "library/UserReport.h"
 #include "markers/FileIO.h"
@@ -59,6 +60,7 @@ constexpr const char* kHelp =
     "                       in the library and in their files; a file that cannot be\n"
     "                       rewritten is named and its markers keep OLD\n"
     "  empty                empty the library (search paths and source files stay)\n"
+    "%MARKER_COMMANDS%"
     "\n"
     "  --help               this text\n"
     "  --version            the version\n"
@@ -468,7 +470,9 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     for (const auto& arg : args) {
         if (arg == "--") break;
         if (arg == "--help" || arg == "-h") {
-            out << kHelp << "\nSearch paths, file types and custom types:\n" << kSetupCommandsHelp;
+            std::string help = kHelp;
+            help.replace(help.find("%MARKER_COMMANDS%"), 17, kMarkerCommandsHelp);
+            out << help << "\nSearch paths, file types and custom types:\n" << kSetupCommandsHelp;
             return finish(kExitOk);
         }
         if (arg == "--version") {
@@ -477,6 +481,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         }
     }
     if (IsSetupCommand(args)) return finish(RunSetupCommand(args, out, err, options));
+    if (!args.empty() && IsMarkerCommand(args[0])) return finish(RunMarkerCommand(args, out, err));
     TCommandLine line;
     try {
         if (args.empty()) throw EUsage("no command given");

@@ -34,6 +34,8 @@
 #include "ui/main/EditorPages.h"
 #include "ui/main/FileCommands.h"
 #include "ui/main/FileTreeArea.h"
+#include "ui/main/MarkerCommandLinks.h"
+#include "ui/main/MarkerCommandsArea.h"
 #include "ui/main/MarkerListArea.h"
 #include "ui/main/SynHighlighters.h"
 #include "ui/main/TypeTreeArea.h"
@@ -94,6 +96,11 @@ void TMain::FormCreate() {
     MarkerList = new TMarkerListArea(this);  // browsing areas
     FileTree = new TFileTreeArea(this);
     TypeTree = new TTypeTreeArea(this);
+    // --- marker commands area ---
+    MarkerCommands = new TMarkerCommandsArea(this);
+    MarkerCommands->ConnectActions();
+    LinkMarkerCommands(*this);  // its pages, its list rows
+    // --- end marker commands area ---
 
     // 2. - 3.
     SetFormFont(this);

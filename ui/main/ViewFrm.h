@@ -33,6 +33,7 @@ namespace pinlore {
 
 class TCodeInfoObj;
 class TEditorPages;
+class TMarkerCommandsArea;
 class TTreeComboBox;
 class TMarkerListView;
 class TMarkerListArea;
@@ -109,6 +110,9 @@ public:
 
     // The marker commands' read marker button and action.
     void ShowReadState(bool read);
+    // --- marker commands area (ui/main/MarkerCommandsArea.h) ---
+    TMarkerCommandsArea* MarkerCommands = nullptr;
+    // --- end marker commands area ---
 
     QString StatusPanelText(int panel) const;
 

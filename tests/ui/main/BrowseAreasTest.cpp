@@ -257,6 +257,9 @@ TEST_F(BrowseTest, ListKeysRunTheRowCommandsAndRowsFollowTheLibrary) {
     list->SelectRow(1);
     QTest::keyClick(list, Qt::Key_Delete);
     EXPECT_EQ(removes.count(), 0);
+    test::OnNextModal([](QWidget* w) {  // the removal question: Cancel
+        if (auto* dialog = qobject_cast<QDialog*>(w)) dialog->reject();
+    });
     QTest::keyClick(list, Qt::Key_Period);
     EXPECT_EQ(removes.count(), 1);
     QTest::keyClick(list, Qt::Key_F2);

@@ -135,7 +135,15 @@ TEST_F(EditorPagesTest, KeysAndEditActionsMarkThePageCtrlEnterDoesNot) {
     TSynEditor* editor = pages.ActiveEditor();
 
     QSignalSpy newMarker(main.actAddCodeInfoToFile, &QAction::triggered);
+    // New Marker asks for the marker: the answer is Cancel.
+    const auto cancelEditor = [] {
+        test::OnNextModal([](QWidget* w) {
+            if (auto* dialog = qobject_cast<QDialog*>(w)) dialog->reject();
+        });
+    };
+    cancelEditor();
     QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+    cancelEditor();
     QTest::keyClick(editor, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier | Qt::ShiftModifier);
     EXPECT_EQ(newMarker.count(), 2);
     EXPECT_FALSE(editor->Modified());

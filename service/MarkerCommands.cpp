@@ -1,0 +1,414 @@
+#include "service/MarkerCommands.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <functional>
+
+#include "library/AbsDataObjSource.h"
+#include "markers/FileIO.h"
+#include "markers/FileTypes.h"
+#include "markers/SourceFileOperation.h"
+#include "service/IniFile.h"
+#include "service/LibraryQueries.h"
+#include "service/uPublicUnit.h"
+
+namespace pinlore {
+
+namespace {
+
+constexpr const char* kLastTypePathSection = "LastTypePath";
+constexpr const char* kNothingChanged = " Nothing was changed.";
+
+TCommandResult Result(TCommandStatus status, std::string message = {}) { return {status, std::move(message)}; }
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+TTextSourceFileOperation& OperationForFile(const std::string& fileName) {
+    return OperationForExt(AsciiUpperCase(ExtractFileExt(fileName)));
+}
+
+// A file a command may write: it exists, is a regular file and its owner may
+// write it. The owner's write bit is looked at, not the right of the running
+// user, so that a read-only file is refused for every user alike.
+void CheckWritable(const std::string& fileName) {
+    struct stat st {};
+    if (fileName.empty() || ::stat(fileName.c_str(), &st) != 0)
+        throw EFileError(EFileError::CannotOpen, fileName, fileName.empty() ? ENOENT : errno);
+    if (S_ISDIR(st.st_mode)) throw EFileError(EFileError::CannotOpen, fileName, EISDIR);
+    if (!S_ISREG(st.st_mode)) throw EFileError(EFileError::CannotOpen, fileName, "Not a regular file");
+    if ((st.st_mode & S_IWUSR) == 0) throw EFileError(EFileError::CannotCreate, fileName, EACCES);
+}
+
+// The text of a file as a command works on it.
+struct TFileText {
+    std::string FileName;
+    std::string Original;   // the bytes on disk before the command
+    std::string LineBreak;  // the file's own
+    TStringList Lines;
+    // The lines are a page's: written with the read marker line first when
+    // IsRead, and the library's read flag follows, as a page's save does.
+    bool PageForm = false;
+    bool IsRead = false;
+
+    std::string Bytes() const {
+        if (!PageForm) return JoinLines(Lines, LineBreak);
+        std::string head = IsRead ? OperationForFile(FileName).ComposeReadMarkerLine() + LineBreak : std::string();
+        return head + JoinLines(Lines, LineBreak);
+    }
+};
+
+// Reads the text of the file; false when the views abandon the command.
+// Raises EFileError for a file that cannot be read or written.
+bool LoadWorkText(const std::string& fileName, TMarkerViews& views, TFileText& text) {
+    CheckWritable(fileName);
+    TWorkText page = views.TextOfFile(fileName);
+    if (page.Source == TWorkText::Abandon) return false;
+    text.FileName = fileName;
+    text.Original = ReadFileBytes(fileName);
+    text.LineBreak = LineBreakOf(text.Original);
+    if (page.Source == TWorkText::FromPage) {
+        text.Lines = std::move(page.Lines);
+        text.PageForm = true;
+        text.IsRead = page.IsRead;
+    } else {
+        text.Lines = SplitLines(text.Original);
+    }
+    return true;
+}
+
+TCommandResult FileFailure(const std::exception& e) {
+    return Result(TCommandStatus::Failed, std::string(e.what()) + "." + kNothingChanged);
+}
+
+TCommandResult LibraryFailure() {
+    return Result(TCommandStatus::Failed, std::string("The library could not be changed.") + kNothingChanged);
+}
+
+// The read flag of the file's library rows; false when a statement failed.
+bool StoreReadFlag(const std::string& fileName, bool isRead) {
+    auto files = LoadList(TFileInfoObj::ClassRef, FileCondition(lib::kFullPath, fileName));
+    for (int i = 0; i < files->Count(); ++i) {
+        auto* file = files->ItemAs<TFileInfoObj>(i);
+        if (file->IsRead == isRead) continue;
+        file->IsRead = isRead;
+        file->MarkModified();
+        file->Save();
+        if (file->State != dosSaved) return false;
+    }
+    return true;
+}
+
+// One transaction of the library; rolled back unless committed.
+class TLibraryChange {
+public:
+    TLibraryChange() : Source_(LibrarySource()) { Open_ = Source_.StartTransaction(); }
+    ~TLibraryChange() { Rollback(); }
+    TLibraryChange(const TLibraryChange&) = delete;
+    TLibraryChange& operator=(const TLibraryChange&) = delete;
+
+    bool Started() const { return Open_; }
+    bool Commit() {
+        if (!Open_) return false;
+        if (Source_.Commit()) {
+            Open_ = false;
+            return true;
+        }
+        Rollback();
+        return false;
+    }
+
+private:
+    void Rollback() {
+        // A failed statement may have ended the transaction already.
+        if (Open_ && Source_.Handle() && !sqlite3_get_autocommit(Source_.Handle())) Source_.ExecuteSQL("ROLLBACK");
+        Open_ = false;
+    }
+
+    TABSDataObjSource& Source_;
+    bool Open_ = false;
+};
+
+// The library change, then the file, then the commit: whatever fails, the
+// library and the file are left as they were. text may be null (the library
+// only). The change returns false when a statement failed.
+TCommandResult Store(const TFileText* text, const std::function<bool()>& libraryChange) {
+    TLibraryChange change;
+    if (!change.Started()) return LibraryFailure();
+    try {
+        if (!libraryChange()) return LibraryFailure();
+        if (text && text->PageForm && !StoreReadFlag(text->FileName, text->IsRead)) return LibraryFailure();
+    } catch (const EDatabaseError&) {
+        return LibraryFailure();
+    }
+    bool written = false;
+    if (text) {
+        std::string bytes = text->Bytes();
+        if (bytes != text->Original) {
+            try {
+                WriteFileBytes(text->FileName, bytes);
+                written = true;
+            } catch (const EFileError& e) {
+                return FileFailure(e);
+            }
+        }
+    }
+    if (!change.Commit()) {
+        if (written) {
+            try {
+                WriteFileBytes(text->FileName, text->Original);
+            } catch (const EFileError& e) {
+                return Result(TCommandStatus::Failed,
+                              "The library could not be changed, and the file could not be put back: " +
+                                  std::string(e.what()) + ".");
+            }
+        }
+        return LibraryFailure();
+    }
+    return Result(TCommandStatus::Done);
+}
+
+TCommandResult NotInFileResult(const TCodeInfoObj& marker) {
+    return Result(TCommandStatus::NotInFile, "The marker " + Quoted(marker.Title) + " is no longer in the file " +
+                                                 Quoted(marker.OwnerFile) + " (it was changed outside Pinlore)." +
+                                                 kNothingChanged);
+}
+
+// A title typed with a leading favourite mark is a favourite: the library and
+// the file would read it back as one.
+void NormaliseValues(TCodeInfoObj& marker) {
+    if (marker.TitlePrefix.empty()) marker.SplitTitlePrefix();
+    if (!marker.TypePath.empty()) marker.TypePath = WithTrailingBackslash(marker.TypePath);
+}
+
+bool PrepareStored(TCodeInfoObj& marker) {
+    if (marker.Id.empty()) return false;
+    if (!marker.Factory) marker.Factory = &LibraryFactory();
+    return true;
+}
+
+// Writes now's title, type path, hint and favourite mark into the marker, its
+// library row and its file's marker line.
+TCommandResult ApplyChange(TCodeInfoObj& marker, const TCodeInfoObj& now, TMarkerViews& views) {
+    if (!PrepareStored(marker)) return LibraryFailure();
+    TFileText text;
+    try {
+        if (!LoadWorkText(marker.OwnerFile, views, text)) return Result(TCommandStatus::Unchanged);
+    } catch (const EFileError& e) {
+        return FileFailure(e);
+    }
+    auto& op = OperationForMarker(marker);
+    int index = -1;
+    if (!op.FindMarkerLine(op.ComposeMarkerLine(marker), text.Lines, index)) return NotInFileResult(marker);
+    op.ReplaceMarker(marker, now, text.Lines);
+
+    const TCodeInfoObj before = marker;
+    marker.Title = now.Title;
+    marker.TypePath = now.TypePath;
+    marker.Hint = now.Hint;
+    marker.TitlePrefix = now.TitlePrefix;
+    marker.State = dosModified;
+    TCommandResult result = Store(&text, [&] {
+        marker.Save();
+        return marker.State == dosSaved;
+    });
+    if (!result.Ok()) {
+        marker = before;
+        return result;
+    }
+    views.FileWritten(marker.OwnerFile);
+    views.MarkerChanged(marker);
+    return result;
+}
+
+// The checks shared by Rename and Properties, then the change.
+TCommandResult ChangeChecked(TCodeInfoObj& marker, TCodeInfoObj now, TMarkerViews& views) {
+    NormaliseValues(now);
+    TCommandResult check = CheckMarkerTexts(now.Title, now.TypePath, now.Hint, marker.OwnerFile);
+    if (!check.Ok()) return check;
+    if (SameMarker(now, marker) && now.TitlePrefix == marker.TitlePrefix) return Result(TCommandStatus::Unchanged);
+    if (MarkerExists(now)) return Result(TCommandStatus::Clash, kClashMessage);
+    return ApplyChange(marker, now, views);
+}
+
+}  // namespace
+
+std::string WithTrailingBackslash(const std::string& typePath) {
+    return (!typePath.empty() && typePath.back() == '\\') ? typePath : typePath + "\\";
+}
+
+TCommandResult CheckMarkerTexts(const std::string& title, const std::string& typePath, const std::string& hint,
+                                const std::string& fileName) {
+    if (title.empty()) return Result(TCommandStatus::Refused, kEmptyTitleMessage);
+    if (typePath.empty()) return Result(TCommandStatus::Refused, kEmptyTypeMessage);
+
+    const TTextSourceFileOperation& op = OperationForFile(fileName);
+    const std::string finish = op.CommentFinish;
+    const std::pair<const char*, const std::string*> fields[] = {{"Title", &title}, {"Type", &typePath}, {"Hint", &hint}};
+    for (const auto& [name, value] : fields) {
+        for (const char* tag : {kMarkerTag, kTitleTag, kTypeTag, kHintTag, kReadTag}) {
+            for (const std::string& text : {TTextSourceFileOperation::OpenTag(tag), TTextSourceFileOperation::CloseTag(tag)}) {
+                if (value->find(text) != std::string::npos)
+                    return Result(TCommandStatus::Refused, std::string("The ") + name + " of Marker must not contain " +
+                                                               Quoted(text) + ": it is a tag of the marker line.");
+            }
+        }
+        if (!finish.empty() && value->find(finish) != std::string::npos)
+            return Result(TCommandStatus::Refused, std::string("The ") + name + " of Marker must not contain " +
+                                                       Quoted(finish) + ": it would end the marker's comment in " +
+                                                       "this file.");
+    }
+    return Result(TCommandStatus::Done);
+}
+
+std::string OfferedTypePath(const std::string& fileName) {
+    std::string typeName = FileTypeOfExt(Settings(), ExtractFileExt(fileName));
+    return Settings().ReadString(kLastTypePathSection, typeName, typeName);
+}
+
+TCommandResult NewMarker(TCodeInfoObj& marker, int lineIndex, TMarkerViews& views) {
+    TCommandResult check = CheckMarkerTexts(marker.Title, marker.TypePath, marker.Hint, marker.OwnerFile);
+    if (!check.Ok()) return check;
+    NormaliseValues(marker);
+    marker.FileExt = ExtractFileExt(marker.OwnerFile);
+    marker.Id.clear();
+    marker.State = dosNew;
+    if (!marker.Factory) marker.Factory = &LibraryFactory();
+    if (MarkerExists(marker)) return Result(TCommandStatus::Clash, kClashMessage);
+
+    TFileText text;
+    try {
+        if (!LoadWorkText(marker.OwnerFile, views, text)) return Result(TCommandStatus::Unchanged);
+    } catch (const EFileError& e) {
+        return FileFailure(e);
+    }
+    const int count = static_cast<int>(text.Lines.size());
+    if (lineIndex < 0 || lineIndex > count)
+        return Result(TCommandStatus::Refused, "Line " + std::to_string(lineIndex + 1) + " is not in the file " +
+                                                   Quoted(marker.OwnerFile) + ", which has " +
+                                                   std::to_string(count) + " lines.");
+    OperationForMarker(marker).InsertMarker(marker, text.Lines, lineIndex);
+
+    TCommandResult result = Store(&text, [&] {
+        marker.Save();
+        return marker.State == dosSaved;
+    });
+    if (!result.Ok()) {
+        marker.Id.clear();
+        marker.State = dosNew;
+        return result;
+    }
+    try {
+        std::string typeName = FileTypeOfExt(Settings(), marker.FileExt);
+        Settings().WriteString(kLastTypePathSection, typeName, marker.TypePath);
+    } catch (const std::exception& e) {
+        // The marker is in place; only the offer for the next one is lost.
+        result.Message = e.what();
+    }
+    views.FileWritten(marker.OwnerFile);
+    views.MarkerAdded(marker);
+    return result;
+}
+
+TCommandResult RenameMarker(TCodeInfoObj& marker, const std::string& newTitle, TMarkerViews& views) {
+    if (newTitle.empty()) return Result(TCommandStatus::Refused, kEmptyTitleMessage);
+    TCodeInfoObj now = marker;
+    now.Title = newTitle;
+    return ChangeChecked(marker, now, views);
+}
+
+TCommandResult ChangeMarkerProperties(TCodeInfoObj& marker, const TCodeInfoObj& edited, TMarkerViews& views) {
+    TCodeInfoObj now = marker;
+    now.Title = edited.Title;
+    now.TypePath = edited.TypePath;
+    now.Hint = edited.Hint;
+    return ChangeChecked(marker, now, views);
+}
+
+TCommandResult SetFavourite(TCodeInfoObj& marker, bool favourite, TMarkerViews& views) {
+    if (marker.IsFavourite() == favourite) return Result(TCommandStatus::Unchanged);
+    TCodeInfoObj now = marker;
+    now.TitlePrefix = favourite ? kFavouritePrefix : "";
+    return ApplyChange(marker, now, views);
+}
+
+TCommandResult RemoveMarker(const TCodeInfoObj& marker, bool fromFile, TMarkerViews& views) {
+    TCodeInfoObj row = marker;
+    if (!PrepareStored(row)) return LibraryFailure();
+    auto deleteRow = [&] { return row.Delete(); };
+    if (!fromFile) {
+        TCommandResult result = Store(nullptr, deleteRow);
+        if (result.Ok()) views.MarkerRemoved(marker);
+        return result;
+    }
+    TFileText text;
+    try {
+        if (!LoadWorkText(marker.OwnerFile, views, text)) return Result(TCommandStatus::Unchanged);
+    } catch (const EFileError& e) {
+        return FileFailure(e);
+    }
+    auto& op = OperationForMarker(marker);
+    const std::string line = op.ComposeMarkerLine(marker);
+    int index = -1;
+    const bool found = op.FindMarkerLine(line, text.Lines, index);
+    if (found) TTextSourceFileOperation::RemoveMarkerText(line, text.Lines, index);
+    TCommandResult result = Store(found ? &text : nullptr, deleteRow);
+    if (!result.Ok()) return result;
+    if (found) {
+        views.FileWritten(marker.OwnerFile);
+    } else {
+        result.Message = "The marker " + Quoted(marker.Title) + " was no longer in the file " +
+                         Quoted(marker.OwnerFile) + "; it left the library, the file was not changed.";
+    }
+    views.MarkerRemoved(marker);
+    return result;
+}
+
+TCommandResult SetReadMarker(const std::string& fileName, bool isRead, TMarkerViews& views) {
+    TFileText text;
+    try {
+        if (!LoadWorkText(fileName, views, text)) return Result(TCommandStatus::Unchanged);
+    } catch (const EFileError& e) {
+        return FileFailure(e);
+    }
+    if (!text.PageForm) {
+        // The file as its page would hold it: without its first read marker line.
+        TReadMarkerInfo read = TTextSourceFileOperation::FindReadMarker(text.Lines);
+        if (read.Found) text.Lines.erase(text.Lines.begin() + read.LineIndex);
+        text.PageForm = true;
+    }
+    text.IsRead = isRead;
+    TCommandResult result = Store(&text, [] { return true; });
+    if (!result.Ok()) return result;
+    views.FileWritten(fileName);
+    views.ReadStateChanged(fileName, isRead);
+    return result;
+}
+
+TCommandResult RemoveAllMarkers(const std::string& fileName, TMarkerViews& views) {
+    TFileText text;
+    try {
+        if (!LoadWorkText(fileName, views, text)) return Result(TCommandStatus::Unchanged);
+    } catch (const EFileError& e) {
+        return FileFailure(e);
+    }
+    const std::size_t before = text.Lines.size();
+    TTextSourceFileOperation::RemoveAllMarkerLines(text.Lines);
+    const bool linesGone = text.Lines.size() != before;
+    const int stored = LoadList(TCodeInfoObj::ClassRef, FileCondition(lib::kOwnerFile, fileName))->Count();
+    if (!linesGone && stored == 0)
+        return Result(TCommandStatus::NotInFile, "The file " + Quoted(fileName) + " has no markers." + kNothingChanged);
+    TCommandResult result = Store(linesGone ? &text : nullptr, [&] { return DeleteMarkersOfFile(fileName); });
+    if (!result.Ok()) return result;
+    if (linesGone)
+        views.FileWritten(fileName);
+    else
+        result.Message = "The file " + Quoted(fileName) +
+                         " holds no marker line any more (it was changed outside Pinlore); its markers left the "
+                         "library, the file was not changed.";
+    views.MarkersOfFileRemoved(fileName);
+    return result;
+}
+
+}  // namespace pinlore

@@ -1,0 +1,127 @@
+#pragma once
+// The marker commands: new marker, rename, properties, favourite, remove,
+// read marker, remove all markers of a file. The desktop program and the
+// command-line companion run these same routines; the window only asks the
+// user, calls and shows.
+//
+// Every command changes three places together: the library, the file and
+// the views. The library change is made inside a transaction, the file is
+// written, and only then the transaction is committed: a file that cannot be
+// written (read-only, vanished, full disk) leaves the library as it was, and
+// the views hear of nothing. A library statement that fails leaves the file
+// as it was.
+#include <string>
+
+#include "library/CodeLibDataUnit.h"
+#include "markers/StringOps.h"
+
+namespace pinlore {
+
+enum class TCommandStatus {
+    Done,       // library, file and views changed
+    Unchanged,  // there was nothing to change
+    Refused,    // a value the marker cannot hold (Message says which)
+    Clash,      // the same marker exists already
+    NotInFile,  // the marker line is no longer in the file; nothing changed
+    Failed,     // the file or the library could not be changed; nothing changed
+};
+
+struct TCommandResult {
+    TCommandStatus Status = TCommandStatus::Done;
+    // Why the command did not run; for Done, a notice the user should read
+    // (empty when there is none).
+    std::string Message;
+    bool Ok() const { return Status == TCommandStatus::Done || Status == TCommandStatus::Unchanged; }
+};
+
+// The messages of the marker editor's checks and of a clash.
+inline constexpr const char* kEmptyTitleMessage = "The Title of Marker not be empty!";
+inline constexpr const char* kEmptyTypeMessage = "The Type of Marker not be empty!";
+inline constexpr const char* kClashMessage = "The same caption of Marker allready exist.Please rename it.";
+
+// The text a command works on when the file is open in an editor page.
+struct TWorkText {
+    enum TSource {
+        FromDisk,  // no page holds unsaved edits of the file (or they were saved): use the file
+        FromPage,  // use Lines and IsRead: the command's change is made in them and they are saved
+        Abandon,   // the user chose not to go on: the command changes nothing
+    };
+    TSource Source = FromDisk;
+    TStringList Lines;    // the page's lines, without the read marker line
+    bool IsRead = false;  // the page's read state
+};
+
+// What the commands need from the window, and what they tell it. The default
+// of every call is to do nothing (the command-line companion has no views).
+class TMarkerViews {
+public:
+    virtual ~TMarkerViews() = default;
+    // Asked once, before a command changes the file: how the file's open page
+    // stands. A page's text is written as its save would write it (the read
+    // marker line first when the page is read).
+    virtual TWorkText TextOfFile(const std::string& fileName) {
+        (void)fileName;
+        return {};
+    }
+    // The file was written by the command: the pages of this file (and only
+    // those) show it again. Whatever they held unsaved is in the written text.
+    virtual void FileWritten(const std::string& fileName) { (void)fileName; }
+    virtual void MarkerAdded(const TCodeInfoObj& marker) { (void)marker; }
+    // The marker has its new values (title, type, hint, favourite mark).
+    virtual void MarkerChanged(const TCodeInfoObj& marker) { (void)marker; }
+    virtual void MarkerRemoved(const TCodeInfoObj& marker) { (void)marker; }
+    virtual void MarkersOfFileRemoved(const std::string& fileName) { (void)fileName; }
+    virtual void ReadStateChanged(const std::string& fileName, bool isRead) {
+        (void)fileName;
+        (void)isRead;
+    }
+};
+
+// --- checks ---
+
+// The type path with a trailing "\" added when missing.
+std::string WithTrailingBackslash(const std::string& typePath);
+// The checks of the marker editor and of the commands: an empty title or type
+// (blanks count as text), and a title, type path or hint holding a marker tag
+// or the comment end of the file's type, which would end the marker's comment
+// early and turn the rest of it into code. Refused with a message naming the
+// sequence; Done when the texts can be written into fileName.
+TCommandResult CheckMarkerTexts(const std::string& title, const std::string& typePath, const std::string& hint,
+                                const std::string& fileName);
+
+// The type path offered for a new marker in the file: the last one used in a
+// file of its type ([LastTypePath]), else the type's name.
+std::string OfferedTypePath(const std::string& fileName);
+
+// --- commands ---
+
+// A new marker whose line goes in at lineIndex (0-based) of the text the
+// command works on: the page's lines when the views give them, else the
+// file's lines on disk; lineIndex may be the line count (after the last
+// line). marker holds Title, TypePath, Hint and OwnerFile; FileExt, the
+// trailing "\" of the type and the Id are set here. On Done the marker is
+// stored and [LastTypePath] of the file's type holds its type path.
+TCommandResult NewMarker(TCodeInfoObj& marker, int lineIndex, TMarkerViews& views);
+
+// Rename (the favourite mark stays) and Properties (title, type path, hint
+// from edited; the owning file and the favourite mark stay). On Done the
+// marker holds the new values.
+TCommandResult RenameMarker(TCodeInfoObj& marker, const std::string& newTitle, TMarkerViews& views);
+TCommandResult ChangeMarkerProperties(TCodeInfoObj& marker, const TCodeInfoObj& edited, TMarkerViews& views);
+
+// Add the favourite mark, or take it away (as the favourites window does).
+TCommandResult SetFavourite(TCodeInfoObj& marker, bool favourite, TMarkerViews& views);
+
+// The marker leaves the library; with fromFile its line leaves the file too.
+// A line that is no longer in the file: the marker still leaves the library,
+// the file stays as it is, and Message says so.
+TCommandResult RemoveMarker(const TCodeInfoObj& marker, bool fromFile, TMarkerViews& views);
+
+// The file gets its read marker as line 1 (isRead) or loses it; the
+// library's read flag of the file follows.
+TCommandResult SetReadMarker(const std::string& fileName, bool isRead, TMarkerViews& views);
+
+// Every marker line leaves the file and every marker of the file the library.
+TCommandResult RemoveAllMarkers(const std::string& fileName, TMarkerViews& views);
+
+}  // namespace pinlore

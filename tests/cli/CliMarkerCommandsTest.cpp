@@ -1,0 +1,158 @@
+// pinlore-cli's marker commands end to end: the built program on real files
+// and a real library.
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/TestSupport.h"
+
+namespace pinlore::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+struct TRun {
+    int Status;
+    std::string Out;
+    std::string Err;
+};
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string PasLine(const std::string& title, const std::string& type, const std::string& hint = "") {
+    return "{<-M-><-C->" + title + "</-C-><-T->" + type + "</-T-><-H->" + hint + "</-H-></-M->}";
+}
+
+class CliMarkerCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteBytes(Home.File("pinlore.INI"), "[FileType]\nBraces=*.pas|{|}|True\n");
+        A = Src.File("a.pas");
+        WriteBytes(A, "begin\nx;\nend.\n");
+        ASSERT_EQ(Run({"import", Src.Path().string()}).Status, 0);
+    }
+
+    TRun Run(const std::vector<std::string>& args) {
+        std::string cmd = "PINLORE_HOME=" + Quote(Home.Path().string()) + " " + Quote(PINLORE_CLI_PATH);
+        for (const auto& a : args) cmd += " " + Quote(a);
+        cmd += " >" + Quote(Io.File("out")) + " 2>" + Quote(Io.File("err")) + " </dev/null";
+        int raw = std::system(cmd.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadBytes(Io.File("out")), ReadBytes(Io.File("err"))};
+    }
+
+    // Runs a command that must succeed; its standard output.
+    std::string Ok(const std::vector<std::string>& args) {
+        TRun r = Run(args);
+        EXPECT_EQ(r.Status, 0) << args[0] << ": " << r.Err;
+        EXPECT_EQ(r.Err, "") << args[0];
+        return r.Out;
+    }
+
+    TempDir Home, Src, Io;
+    std::string A;
+};
+
+TEST_F(CliMarkerCommands, EveryStepAgreesInTheFileAndTheLibrary) {
+    EXPECT_EQ(Ok({"new", A, "2", "--title", "Loop", "--type", "Flow", "--hint", "h"}), A + ":2: Loop [Flow\\]\n");
+    EXPECT_EQ(ReadBytes(A), "begin\n" + PasLine("Loop", "Flow\\", "h") + "\nx;\nend.\n");
+
+    EXPECT_EQ(Ok({"rename", A + ":2", "Cycle"}), A + ":2: Cycle [Flow\\]\n");
+    EXPECT_EQ(Ok({"edit", A + ":2", "--type", "Flow\\Loops", "--hint="}), A + ":2: Cycle [Flow\\Loops\\]\n");
+    EXPECT_EQ(ReadBytes(A), "begin\n" + PasLine("Cycle", "Flow\\Loops\\") + "\nx;\nend.\n");
+
+    Ok({"favourite", A + ":2"});
+    EXPECT_EQ(ReadBytes(A), "begin\n" + PasLine("-Cycle", "Flow\\Loops\\") + "\nx;\nend.\n");
+    EXPECT_EQ(Ok({"markers", "--favourites"}), A + ":2: Cycle [Flow\\Loops\\]\n");
+    Ok({"rename", A + ":2", "Spin"});  // a favourite stays one
+    EXPECT_EQ(ReadBytes(A), "begin\n" + PasLine("-Spin", "Flow\\Loops\\") + "\nx;\nend.\n");
+    Ok({"unfavourite", A + ":2"});
+    EXPECT_EQ(Ok({"markers", "--favourites"}), "");
+
+    Ok({"read", A});
+    EXPECT_EQ(ReadBytes(A), "{<-R->True</-R->}\nbegin\n" + PasLine("Spin", "Flow\\Loops\\") + "\nx;\nend.\n");
+    EXPECT_EQ(Ok({"files", "--read"}), A + "\tread\n");
+    EXPECT_EQ(Ok({"markers"}), A + ":3: Spin [Flow\\Loops\\]\n");
+    Ok({"unread", A});
+    EXPECT_EQ(Ok({"files", "--read"}), "");
+
+    Ok({"remove", A + ":2", "--keep-line"});
+    EXPECT_EQ(Ok({"markers"}), "");
+    EXPECT_EQ(ReadBytes(A), "begin\n" + PasLine("Spin", "Flow\\Loops\\") + "\nx;\nend.\n");
+
+    Ok({"new", A, "1", "--title", "Top", "--type", "T"});
+    Ok({"new", A, "5", "--title", "End", "--type", "T"});
+    EXPECT_EQ(Ok({"markers"}), A + ":1: Top [T\\]\n" + A + ":5: End [T\\]\n");
+    Ok({"remove", A + ":5"});
+    EXPECT_EQ(Ok({"markers"}), A + ":1: Top [T\\]\n");
+    Ok({"clear", A});
+    EXPECT_EQ(ReadBytes(A), "begin\nx;\nend.\n");
+    EXPECT_EQ(Ok({"markers"}), "");
+}
+
+TEST_F(CliMarkerCommands, RefusedValuesClashesAndMissingMarkersChangeNothing) {
+    Ok({"new", A, "1", "--title", "Same", "--type", "T"});
+    const std::string before = ReadBytes(A);
+    struct Case {
+        std::vector<std::string> Args;
+        int Status;
+        std::string Err;
+    } cases[] = {
+        {{"new", A, "1", "--title", "a}b", "--type", "T"}, 2, "The Title of Marker must not contain \"}\""},
+        {{"new", A, "1", "--title", "Same", "--type", "T\\"}, 1, "The same caption of Marker allready exist."},
+        {{"new", A, "9", "--title", "Far", "--type", "T"}, 2, "Line 9 is not in the file"},
+        {{"new", A, "0", "--title", "Far", "--type", "T"}, 2, "'0' is not a line number"},
+        {{"new", A, "1", "--title", "NoType"}, 2, "new: --title and --type are needed"},
+        {{"rename", A + ":1", ""}, 2, "The Title of Marker not be empty!"},
+        {{"edit", A + ":1", "--hint", "<-M->"}, 2, "The Hint of Marker must not contain \"<-M->\""},
+        {{"rename", A + ":3", "X"}, 1, "no marker of the library stands at " + A + ":3"},
+        {{"favourite", A}, 2, "is not FILE:LINE"},
+        {{"remove", A + ":1", "--keep"}, 2, "unknown option '--keep' for remove"},
+    };
+    for (const auto& c : cases) {
+        TRun r = Run(c.Args);
+        EXPECT_EQ(r.Status, c.Status) << c.Args[0] << " " << c.Err;
+        EXPECT_THAT(r.Err, HasSubstr("pinlore-cli: "));
+        EXPECT_THAT(r.Err, HasSubstr(c.Err));
+        EXPECT_EQ(r.Out, "");
+    }
+    EXPECT_EQ(ReadBytes(A), before);
+    EXPECT_EQ(Ok({"markers"}), A + ":1: Same [T\\]\n");
+}
+
+TEST_F(CliMarkerCommands, AReadOnlyFileIsRefusedNamingTheFile) {
+    Ok({"new", A, "1", "--title", "M", "--type", "T"});
+    const std::string before = ReadBytes(A);
+    ::chmod(A.c_str(), 0444);
+    for (std::vector<std::string> args : {std::vector<std::string>{"new", A, "1", "--title", "N", "--type", "T"},
+                                          {"rename", A + ":1", "R"}, {"remove", A + ":1"}, {"read", A}, {"clear", A}}) {
+        TRun r = Run(args);
+        EXPECT_EQ(r.Status, 1) << args[0];
+        EXPECT_EQ(r.Err, "pinlore-cli: Cannot create file \"" + A + "\". Permission denied. Nothing was changed.\n");
+    }
+    EXPECT_EQ(ReadBytes(A), before);
+    EXPECT_EQ(Ok({"markers"}), A + ":1: M [T\\]\n");
+    EXPECT_EQ(Ok({"files", "--read"}), "");
+}
+
+TEST_F(CliMarkerCommands, HelpDocumentsTheCommands) {
+    std::string help = Ok({"--help"});
+    for (const char* form : {"new FILE LINE --title T --type P [--hint H]", "rename FILE:LINE NEW_TITLE",
+                             "edit FILE:LINE [--title T] [--type P] [--hint H]", "remove FILE:LINE [--keep-line]",
+                             "favourite FILE:LINE", "unfavourite FILE:LINE", "read FILE", "unread FILE", "clear FILE"})
+        EXPECT_THAT(help, HasSubstr(form));
+    EXPECT_THAT(help, HasSubstr("Exit status"));
+}
+
+}  // namespace
+}  // namespace pinlore::test

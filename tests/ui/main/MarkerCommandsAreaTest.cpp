@@ -1,0 +1,128 @@
+// The main window's marker commands over stand-ins of the pages and the list.
+#include <sys/stat.h>
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <gmock/gmock.h>
+
+#include "UiLibraryFixture.h"
+#include "service/MarkerCommands.h"
+#include "ui/dialogs/EditCodeInfoFrm.h"
+#include "ui/main/MarkerCommandsArea.h"
+#include "ui/main/ViewFrm.h"
+
+using namespace pinlore;
+using namespace pinlore::test;
+
+namespace {
+
+// One open page, active, with unsaved edits.
+class TFakePages : public TMarkerPages {
+public:
+    std::string ActiveFile() const override { return File; }
+    int CaretLine() const override { return Caret; }
+    bool PageText(const std::string& fileName, TStringList& lines, bool& isRead) const override {
+        if (fileName != File) return false;
+        lines = Lines;
+        isRead = IsRead;
+        return true;
+    }
+    void SetPageReadState(const std::string&, bool isRead) override { IsRead = isRead; }
+    void PageWritten(const std::string&) override {}
+    std::string File;
+    TStringList Lines;
+    bool IsRead = false;
+    int Caret = 0;
+};
+
+class TFakeRows : public TMarkerRows {
+public:
+    TCodeInfoObj* SelectedMarker() const override { return Selected; }
+    void AddRow(std::unique_ptr<TCodeInfoObj> marker) override { Rows.push_back(std::move(marker)); }
+    void UpdateSelectedRow() override {}
+    void RemoveSelectedRow() override { Selected = nullptr; }
+    void AddTypePath(const std::string& typePath) override { Types.push_back(typePath); }
+    TCodeInfoObj* Selected = nullptr;
+    std::vector<std::unique_ptr<TCodeInfoObj>> Rows;
+    std::vector<std::string> Types;
+};
+
+class MarkerCommandsAreaTest : public UiLibraryTest {
+protected:
+    void SetUp() override {
+        UiLibraryTest::SetUp();
+        Settings().EraseSection("FileType");  // this type, not the first settings file's
+        Settings().WriteString("FileType", "Braces", "*.pas|{|}|True");
+        Pages.File = Home.File("a.pas");
+        WriteBytes(Pages.File, "begin\nend.\n");
+        Pages.Lines = {"begin", "  edited;", "end."};  // not saved yet
+        Pages.Caret = 2;
+    }
+    TFakePages Pages;
+    TFakeRows Rows;
+};
+
+TEST_F(MarkerCommandsAreaTest, NewMarkerAsksAgainAfterAClashAndKeepsThePagesEdits) {
+    TMain main;
+    TMarkerCommandsArea area(&main, &Pages, &Rows);
+    AddMarker("Loop", "Braces\\", Pages.File);
+
+    int editors = 0;
+    std::shared_ptr<TSeenBox> clash;
+    std::function<void(QWidget*)> answer = [&](QWidget* w) {
+        auto* editor = qobject_cast<TfrmEditCodeInfo*>(w);
+        ASSERT_TRUE(editor);
+        ++editors;
+        if (editors == 1) {
+            EXPECT_EQ(editor->edtTypePath->text(), QStringLiteral("Braces"));  // no type used yet in this file type
+            editor->edtCaption->setText(QStringLiteral("Loop"));
+            clash = AnswerNextBox(QMessageBox::Ok);
+            OnNextModal(answer);  // the editor again, after the message
+        } else {
+            EXPECT_EQ(editor->edtCaption->text(), QStringLiteral("Loop"));  // as entered
+            editor->mmoHint->setPlainText(QStringLiteral("other"));
+        }
+        editor->btnOK->click();
+    };
+    OnNextModal(answer);
+    area.actAddCodeInfoToFileExecute();
+    EXPECT_EQ(editors, 2);
+    ASSERT_TRUE(clash && clash->Shown);
+    EXPECT_EQ(clash->Text, QStringLiteral("The same caption of Marker allready exist.Please rename it."));
+    EXPECT_EQ(ReadBytes(Pages.File),
+              "begin\n  edited;\n{<-M-><-C->Loop</-C-><-T->Braces\\</-T-><-H->other</-H-></-M->}\nend.\n");
+    ASSERT_EQ(Rows.Rows.size(), 1u);
+    EXPECT_EQ(Rows.Rows[0]->Hint, "other");
+    EXPECT_EQ(Rows.Types, std::vector<std::string>{"Braces\\"});
+    EXPECT_EQ(OfferedTypePath(Pages.File), "Braces\\");
+}
+
+TEST_F(MarkerCommandsAreaTest, ReadMarkerTogglesTheFileTheButtonAndTheCaption) {
+    TMain main;
+    ASSERT_TRUE(main.MarkerCommands);
+    main.MarkerCommands->SetPages(&Pages);
+    main.actInsertReadHead->setEnabled(true);  // a page of the fake pages is active
+    Pages.Lines = {"begin", "end."};
+    main.actInsertReadHead->trigger();
+    EXPECT_EQ(ReadBytes(Pages.File), "{<-R->True</-R->}\nbegin\nend.\n");
+    EXPECT_TRUE(main.actInsertReadHead->isChecked());
+    EXPECT_EQ(main.actInsertReadHead->text(), QStringLiteral("Remove Read Marker"));
+    main.actInsertReadHead->trigger();
+    EXPECT_EQ(ReadBytes(Pages.File), "begin\nend.\n");
+    EXPECT_FALSE(main.actInsertReadHead->isChecked());
+    EXPECT_EQ(main.actInsertReadHead->toolTip(), QStringLiteral("Set Read Marker"));
+
+    // A file that cannot be written: the button keeps showing the page's state.
+    ::chmod(Pages.File.c_str(), 0444);
+    auto seen = AnswerNextBox(QMessageBox::Ok);
+    main.actInsertReadHead->trigger();
+    EXPECT_TRUE(seen->Shown);
+    EXPECT_THAT(seen->Text.toStdString(), testing::HasSubstr("Permission denied"));
+    EXPECT_FALSE(main.actInsertReadHead->isChecked());
+    EXPECT_EQ(ReadBytes(Pages.File), "begin\nend.\n");
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+#pragma once
+// The favourites window: every favourite marker in a tree by type; OK jumps
+// to the chosen one, Remove takes it out of the favourites.
+#include <QDialog>
+
+class QPushButton;
+class QTreeWidget;
+
+namespace pinlore {
+
+class TCodeInfoObj;
+class TMarkerViews;
+
+class TFrmCodeInfoBookMarkList : public QDialog {
+    Q_OBJECT
+public:
+    // views: the main window, which shows the file and the marker list again
+    // after a removal (none: nothing to show).
+    explicit TFrmCodeInfoBookMarkList(TMarkerViews* views = nullptr, QWidget* parent = nullptr);
+
+    QTreeWidget* tv;
+    QPushButton *btnRemove, *btnOk, *btnClose;
+
+    // A marker leaf is selected.
+    bool MarkerSelected = false;
+    // The selected leaf's marker (owned by the window), null when none.
+    TCodeInfoObj* SelectedMarker() const;
+
+    void btnRemoveClick();
+    void OkStep();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void SelectionChanged();
+
+    TMarkerViews* Views_;
+};
+
+}  // namespace pinlore

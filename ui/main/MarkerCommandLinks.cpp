@@ -1,0 +1,80 @@
+#include "ui/main/MarkerCommandLinks.h"
+
+#include <QStandardItemModel>
+#include <QTreeWidget>
+#include <type_traits>
+
+#include "markers/FileIO.h"
+#include "ui/dialogs/DeleteDialog.h"
+#include "ui/dialogs/TreeComboBox.h"
+#include "ui/dialogs/TreeUtils.h"
+#include "ui/main/EditorPages.h"
+#include "ui/main/MarkerListArea.h"
+#include "ui/main/SynEditor.h"
+#include "ui/main/ViewFrm.h"
+
+namespace pinlore {
+
+std::string TPagesForMarkers::ActiveFile() const { return Pages_.ActiveFileName(); }
+
+int TPagesForMarkers::CaretLine() const { return Pages_.ActiveCaretLine(); }
+
+bool TPagesForMarkers::PageText(const std::string& fileName, TStringList& lines, bool& isRead) const {
+    const int index = Pages_.FindPageOfFile(fileName);
+    TSynEditor* editor = index < 0 ? nullptr : Pages_.EditorOfPage(index);
+    if (!editor) return false;
+    lines = SplitLines(editor->Bytes());
+    isRead = editor->Tag == 1;
+    return true;
+}
+
+void TPagesForMarkers::SetPageReadState(const std::string& fileName, bool isRead) {
+    const int index = Pages_.FindPageOfFile(fileName);
+    if (TSynEditor* editor = index < 0 ? nullptr : Pages_.EditorOfPage(index)) editor->Tag = isRead ? 1 : 0;
+}
+
+void TPagesForMarkers::PageWritten(const std::string& fileName) {
+    const int index = Pages_.FindPageOfFile(fileName);
+    if (TSynEditor* editor = index < 0 ? nullptr : Pages_.EditorOfPage(index)) editor->SetModified(false);
+}
+
+TCodeInfoObj* TRowsForMarkers::SelectedMarker() const { return List_.SelectedMarker(); }
+
+void TRowsForMarkers::AddRow(std::unique_ptr<TCodeInfoObj> marker) { List_.AddMarkerRow(std::move(marker)); }
+
+void TRowsForMarkers::UpdateSelectedRow() {
+    if (TCodeInfoObj* marker = List_.SelectedMarker()) List_.RefreshMarkerRow(marker);
+}
+
+void TRowsForMarkers::RemoveSelectedRow() {
+    if (TCodeInfoObj* marker = List_.SelectedMarker()) List_.RemoveMarkerRow(marker);
+}
+
+void TRowsForMarkers::AddTypePath(const std::string& typePath) {
+    const QString path = QString::fromStdString(typePath);
+    AddNodePath(Main_.tvType, path);
+    QString comboPath = path;
+    if (comboPath.endsWith(QLatin1Char('\\'))) comboPath.chop(1);
+    AddComboNodePath(Main_.CbbCodeTypePath->Model(), comboPath);
+}
+
+void LinkMarkerCommands(TMain& main) {
+    TMarkerCommandsArea& commands = *main.MarkerCommands;
+    // The links live as long as the window: they are owned by the area.
+    static_assert(std::is_base_of_v<QObject, TMarkerCommandsArea>);
+    auto* pages = new TPagesForMarkers(*main.EditorPages);
+    auto* rows = new TRowsForMarkers(main, *main.MarkerList);
+    QObject::connect(&commands, &QObject::destroyed, [pages, rows] {
+        delete pages;
+        delete rows;
+    });
+    commands.SetPages(pages);
+    commands.SetRows(rows);
+    commands.AskRemoval = [&main](bool& fromFile) { return AskRemoveMarkers(fromFile, &main); };
+    QObject::connect(main.MarkerList, &TMarkerListArea::lvPasFilesEdited, &commands,
+                     [&commands](TCodeInfoObj* marker, const QString& text) {
+                         if (marker) commands.lvPasFilesEdited(*marker, text.toStdString());
+                     });
+}
+
+}  // namespace pinlore

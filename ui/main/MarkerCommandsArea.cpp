@@ -1,0 +1,210 @@
+#include "ui/main/MarkerCommandsArea.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QMessageBox>
+
+#include "library/CodeLibDataUnit.h"
+#include "service/uPublicUnit.h"
+#include "ui/dialogs/CodeInfoBookMarkListFrm.h"
+#include "ui/dialogs/EditCodeInfoFrm.h"
+#include "ui/dialogs/LiuLanFrm.h"
+#include "ui/main/PublicUi.h"
+#include "ui/main/ViewFrm.h"
+
+namespace pinlore {
+
+namespace {
+
+void InformationBox(QWidget* parent, const std::string& text, QMessageBox::Icon icon = QMessageBox::Information) {
+    QMessageBox box(icon, QStringLiteral("Information"), QString::fromStdString(text), QMessageBox::Ok, parent);
+    box.exec();
+}
+
+bool AskRemovalBox(QWidget* parent, bool& fromFile) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"),
+                    QStringLiteral("Make sure remove the marker from Pinlore. Continue?"),
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    auto* check = new QCheckBox(QStringLiteral("Remove from Source file"));
+    box.setCheckBox(check);
+    const bool yes = box.exec() == QMessageBox::Yes;
+    fromFile = check->isChecked();
+    return yes;
+}
+
+}  // namespace
+
+// The read marker button and action of the frame.
+void TMain::ShowReadState(bool read) {
+    actInsertReadHead->setCheckable(true);
+    actInsertReadHead->setChecked(read);
+    const QString text = read ? QStringLiteral("Remove Read Marker") : QStringLiteral("Set Read Marker");
+    actInsertReadHead->setText(text);
+    actInsertReadHead->setToolTip(text);
+    actInsertReadHead->setStatusTip(text);
+}
+
+TMarkerCommandsArea::TMarkerCommandsArea(TMain* frame, TMarkerPages* pages, TMarkerRows* rows)
+    : QObject(frame), Frame_(frame), Pages_(pages), Rows_(rows) {
+    AskRemoval = [this](bool& fromFile) { return AskRemovalBox(Frame_, fromFile); };
+}
+
+void TMarkerCommandsArea::ConnectActions() {
+    const std::pair<QAction*, void (TMarkerCommandsArea::*)()> commands[] = {
+        {Frame_->actAddCodeInfoToFile, &TMarkerCommandsArea::actAddCodeInfoToFileExecute},
+        {Frame_->actLvCodeInfoProperties, &TMarkerCommandsArea::actLvCodeInfoPropertiesExecute},
+        {Frame_->actLvCodeInfoDelete, &TMarkerCommandsArea::actLvCodeInfoDeleteExecute},
+        {Frame_->actAddToBookMarkList, &TMarkerCommandsArea::actAddToBookMarkListExecute},
+        {Frame_->actInsertReadHead, &TMarkerCommandsArea::actInsertReadHeadExecute},
+        {Frame_->ActClearAllCodeInfo, &TMarkerCommandsArea::ActClearAllCodeInfoExecute},
+        {Frame_->actShowBookMarkList, &TMarkerCommandsArea::actShowBookMarkListExecute},
+        {Frame_->actBrowseCodeOfFile, &TMarkerCommandsArea::actBrowseCodeOfFileExecute},
+    };
+    for (const auto& [action, command] : commands)
+        connect(action, &QAction::triggered, this, [this, command = command] { (this->*command)(); });
+}
+
+bool TMarkerCommandsArea::Report(const TCommandResult& result) {
+    if (!result.Message.empty()) {
+        const bool refused = result.Status == TCommandStatus::Refused || result.Status == TCommandStatus::Clash;
+        InformationBox(Frame_, result.Message, result.Ok() || refused ? QMessageBox::Information : QMessageBox::Warning);
+    }
+    return result.Status == TCommandStatus::Done;
+}
+
+bool TMarkerCommandsArea::ActiveRead() const {
+    TStringList lines;
+    bool isRead = false;
+    return Pages_ && Pages_->PageText(Pages_->ActiveFile(), lines, isRead) && isRead;
+}
+
+void TMarkerCommandsArea::actAddCodeInfoToFileExecute() {
+    const std::string file = Pages_ ? Pages_->ActiveFile() : std::string();
+    if (file.empty()) return;
+    TCodeInfoObj marker("", &LibraryFactory());
+    marker.OwnerFile = file;
+    marker.TypePath = OfferedTypePath(file);
+    for (;;) {
+        if (!EditMarker(marker, Frame_)) return;
+        TCommandResult result = NewMarker(marker, Pages_->CaretLine(), *this);
+        // A clash or a refused text: the editor again, with the values entered.
+        if (result.Status == TCommandStatus::Clash || result.Status == TCommandStatus::Refused) {
+            Report(result);
+            continue;
+        }
+        Report(result);
+        return;
+    }
+}
+
+bool TMarkerCommandsArea::lvPasFilesEdited(TCodeInfoObj& marker, const std::string& caption) {
+    TCommandResult result = RenameMarker(marker, caption, *this);
+    if (!result.Ok()) {
+        InformationBox(Frame_, result.Message, QMessageBox::Critical);
+        return false;
+    }
+    Report(result);
+    if (result.Status == TCommandStatus::Done) Frame_->OpenMarker(&marker);
+    return true;
+}
+
+void TMarkerCommandsArea::actLvCodeInfoPropertiesExecute() {
+    TCodeInfoObj* marker = Rows_ ? Rows_->SelectedMarker() : nullptr;
+    if (!marker) return;
+    TCodeInfoObj edited = *marker;
+    for (;;) {
+        if (!EditMarker(edited, Frame_)) return;
+        TCommandResult result = ChangeMarkerProperties(*marker, edited, *this);
+        if (result.Status == TCommandStatus::Clash || result.Status == TCommandStatus::Refused) {
+            Report(result);
+            continue;
+        }
+        if (Report(result)) Frame_->OpenMarker(marker);
+        return;
+    }
+}
+
+void TMarkerCommandsArea::actLvCodeInfoDeleteExecute() {
+    TCodeInfoObj* marker = Rows_ ? Rows_->SelectedMarker() : nullptr;
+    if (!marker) return;
+    bool fromFile = false;
+    if (!AskRemoval(fromFile)) return;
+    const TCodeInfoObj removed = *marker;
+    if (Report(RemoveMarker(removed, fromFile, *this))) Rows_->RemoveSelectedRow();
+    Frame_->ShowMarkerCount();
+}
+
+void TMarkerCommandsArea::actAddToBookMarkListExecute() {
+    TCodeInfoObj* marker = Rows_ ? Rows_->SelectedMarker() : nullptr;
+    if (!marker || marker->IsFavourite()) return;
+    if (Report(SetFavourite(*marker, true, *this))) Rows_->UpdateSelectedRow();
+}
+
+void TMarkerCommandsArea::actInsertReadHeadExecute() {
+    const std::string file = Pages_ ? Pages_->ActiveFile() : std::string();
+    if (file.empty()) return;
+    Report(SetReadMarker(file, !ActiveRead(), *this));
+    // The action toggled itself when triggered; it shows the page's state.
+    Frame_->ShowReadState(ActiveRead());
+}
+
+void TMarkerCommandsArea::ActClearAllCodeInfoExecute() {
+    const std::string file = Pages_ ? Pages_->ActiveFile() : std::string();
+    if (file.empty()) return;
+    if (!ConfirmBox(QStringLiteral("All markers in the file will be removed,Confirm?"))) return;
+    Report(RemoveAllMarkers(file, *this));
+}
+
+void TMarkerCommandsArea::actShowBookMarkListExecute() {
+    TFrmCodeInfoBookMarkList window(this, Frame_);
+    if (window.exec() == QDialog::Accepted) Frame_->OpenMarker(window.SelectedMarker());
+}
+
+void TMarkerCommandsArea::actBrowseCodeOfFileExecute() {
+    TPublicModule* module = PublicModule();
+    if (!module) return;
+    std::unique_ptr<TCodeInfoObj> chosen = ShowMarkersOfFile(module->LastFileName, Frame_);
+    if (chosen) Frame_->OpenMarker(chosen.get());
+}
+
+TWorkText TMarkerCommandsArea::TextOfFile(const std::string& fileName) {
+    // A page of the file: the command works on its text, unsaved edits
+    // included, and writes it as the page's save would.
+    TWorkText text;
+    if (Pages_ && Pages_->PageText(fileName, text.Lines, text.IsRead)) text.Source = TWorkText::FromPage;
+    return text;
+}
+
+void TMarkerCommandsArea::FileWritten(const std::string& fileName) {
+    if (Pages_) Pages_->PageWritten(fileName);
+    Frame_->ReloadPagesOfFile(fileName);
+}
+
+void TMarkerCommandsArea::MarkerAdded(const TCodeInfoObj& marker) {
+    if (Rows_) {
+        Rows_->AddTypePath(marker.TypePath);
+        Rows_->AddRow(std::make_unique<TCodeInfoObj>(marker));
+    }
+    Frame_->ShowMarkerCount();
+}
+
+void TMarkerCommandsArea::MarkerChanged(const TCodeInfoObj& marker) {
+    if (Rows_) Rows_->AddTypePath(marker.TypePath);
+    Frame_->RefreshMarkerListItems();
+}
+
+void TMarkerCommandsArea::MarkerRemoved(const TCodeInfoObj&) {}
+
+void TMarkerCommandsArea::MarkersOfFileRemoved(const std::string& fileName) {
+    Frame_->RemoveListRowsOfFile(fileName);
+    Frame_->ShowMarkerCount();
+}
+
+void TMarkerCommandsArea::ReadStateChanged(const std::string& fileName, bool isRead) {
+    if (Pages_) Pages_->SetPageReadState(fileName, isRead);
+    Frame_->SetFileNodeReadState(fileName, isRead);
+    if (Pages_ && Pages_->ActiveFile() == fileName) Frame_->ShowReadState(isRead);
+}
+
+}  // namespace pinlore
