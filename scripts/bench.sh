@@ -8,4 +8,4 @@ CMAKE_BUILD_TYPE=Release "$ROOT/scripts/build.sh"
 for b in "$BUILD"/bench/bench_*; do
   [[ -x "$b" ]] && "$b" "$@"
 done
-"$ROOT/bench/import_bench.sh" "$BUILD/cli/pinlore-cli"
+"$ROOT/bench/import_bench.sh" "$BUILD/app/pinlore-cli"
