@@ -11,7 +11,9 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "cli/CliExport.h"
 #include "cli/CliLibrary.h"
+#include "import/IgnoreRules.h"
 #include "import/DirectoryImport.h"
 #include "library/UserReport.h"
 #include "markers/FileIO.h"
@@ -34,14 +36,18 @@ constexpr const char* kHelp =
     "\n"
     "The markers of the Pinlore library in a terminal. The library, the settings\n"
     "and the file types are those of the desktop program, in the folder named by\n"
-    "$PINLORE_HOME, else the folder of this program.\n"
+    "$PINLORE_HOME, else the folder of this program when it holds them, else\n"
+    "~/.local/share/pinlore ($XDG_DATA_HOME/pinlore).\n"
     "\n"
     "Commands:\n"
     "  import DIR           scan DIR and its subfolders, replace the library's entries\n"
     "                       under DIR by what was found and record DIR as a search path\n"
     "  add-files FILE...    replace the library's entries of these files by their markers\n"
     "  reload [DIR...]      scan these folders again, or every search path\n"
-    "  paths                the search paths, one a line\n"
+    "                       import and reload: --exclude GLOB leaves out folders of\n"
+    "                       that name (again for more), --ignore-files honours\n"
+    "                       .gitignore and .ignore files, for this run\n"
+    "  paths [--home]       the search paths, one a line; --home: the program folder\n"
     "  files [--read | --unread]\n"
     "                       the library's files: path, a tab, 'read' or 'unread'\n"
     "  types                the marker types of the custom list and the library\n"
@@ -50,11 +56,18 @@ constexpr const char* kHelp =
     "                       marker is no longer in its file. --type takes the type and\n"
     "                       its subtypes, --file one file, --key searches the titles\n"
     "                       (SQL LIKE wildcards % and _ allowed), --favourites only\n"
-    "                       favourites; given together, all must hold\n"
+    "                       favourites; given together, all must hold. Exits 1 when\n"
+    "                       no marker matches, unless --allow-empty\n"
+    "  export --format json|csv|markdown [--jsonl] [--output FILE] [filters]\n"
+    "                       the markers (the filters of markers) with file, line,\n"
+    "                       title, type, hint, favourite and the file's read flag;\n"
+    "                       --jsonl: one JSON object a line\n"
     "  empty                empty the library (search paths and source files stay)\n"
     "\n"
     "  --help               this text\n"
     "  --version            the version\n"
+    "  --json               paths, files, types, markers: JSON output\n"
+    "  -0, --null           paths, files, types, markers: records ended by NUL\n"
     "\n"
     "Exit status: 0 success, 1 an error, 2 a usage error.\n";
 
@@ -170,13 +183,15 @@ struct TCommandSpec {
 
 const std::vector<TCommandSpec>& Commands() {
     static const std::vector<TCommandSpec> commands = {
-        {"import", 1, 1, {}, {}},
+        {"import", 1, 1, {"--exclude"}, {"--ignore-files"}},
         {"add-files", 1, -1, {}, {}},
-        {"reload", 0, -1, {}, {}},
-        {"paths", 0, 0, {}, {}},
-        {"files", 0, 0, {}, {"--read", "--unread"}},
-        {"types", 0, 0, {}, {}},
-        {"markers", 0, 0, {"--type", "--file", "--key"}, {"--favourites", "--favorites"}},
+        {"reload", 0, -1, {"--exclude"}, {"--ignore-files"}},
+        {"paths", 0, 0, {}, {"--home", "--json", "--null", "-0"}},
+        {"files", 0, 0, {}, {"--read", "--unread", "--json", "--null", "-0"}},
+        {"types", 0, 0, {}, {"--json", "--null", "-0"}},
+        {"markers", 0, 0, {"--type", "--file", "--key"},
+         {"--favourites", "--favorites", "--json", "--null", "-0", "--allow-empty"}},
+        {"export", 0, 0, {"--format", "--output", "--type", "--file", "--key"}, {"--favourites", "--favorites", "--jsonl"}},
         {"empty", 0, 0, {}, {}},
     };
     return commands;
@@ -216,9 +231,11 @@ TCommandLine Parse(const std::vector<std::string>& args) {
                 if (i + 1 >= args.size()) throw EUsage("option " + name + " needs a value");
                 value = args[++i];
             }
-            line.Values[name] = *value;
+            // --exclude adds to the ";"-separated list of patterns.
+            std::string& stored = line.Values[name];
+            stored = (name == "--exclude" && !stored.empty()) ? stored + ";" + *value : *value;
         } else if (Contains(spec->FlagOptions, name) && !value) {
-            line.Flags.insert(name == "--favorites" ? "--favourites" : name);
+            line.Flags.insert(name == "--favorites" ? "--favourites" : name == "-0" ? "--null" : name);
         } else {
             throw EUsage("unknown option '" + arg + "' for " + line.Command);
         }
@@ -228,6 +245,8 @@ TCommandLine Parse(const std::vector<std::string>& args) {
     if (spec->MaxOperands >= 0 && count > spec->MaxOperands) throw EUsage(line.Command + ": too many arguments");
     if (line.Flags.count("--read") && line.Flags.count("--unread"))
         throw EUsage("files: --read and --unread exclude each other");
+    if (line.Flags.count("--json") && line.Flags.count("--null"))
+        throw EUsage(line.Command + ": --json and --null exclude each other");
     return line;
 }
 
@@ -239,14 +258,6 @@ void PrintCounts(std::ostream& out, int files, int markers) {
 void WarnWithoutFileTypes(std::ostream& err) {
     if (AllFileTypesMask(Settings()).empty())
         err << "No file type is enabled in the settings, so no file was scanned.\n";
-}
-
-// One line of output never breaks in two.
-std::string OneLine(const std::string& text) {
-    std::string out = text;
-    for (char& c : out)
-        if (c == '\r' || c == '\n') c = ' ';
-    return out;
 }
 
 int RunImport(const TCommandLine& line, std::ostream& out, std::ostream& err, const TCliOptions& options) {
@@ -322,10 +333,16 @@ int RunReload(const TCommandLine& line, std::ostream& out, std::ostream& err, co
     return kExitOk;
 }
 
-int RunPaths(std::ostream& out) {
+int RunPaths(const TCommandLine& line, std::ostream& out) {
+    if (line.Flags.count("--home")) {
+        WriteTextList(out, {ProgramDir()}, ListStyleOf(line.Flags));
+        return kExitOk;
+    }
     TModule module;
     auto list = LoadList(TSearchPathObj::ClassRef);
-    for (int i = 0; i < list->Count(); ++i) out << OneLine(list->ItemAs<TSearchPathObj>(i)->FullPath) << '\n';
+    std::vector<std::string> paths;
+    for (int i = 0; i < list->Count(); ++i) paths.push_back(list->ItemAs<TSearchPathObj>(i)->FullPath);
+    WriteTextList(out, paths, ListStyleOf(line.Flags));
     return kExitOk;
 }
 
@@ -341,45 +358,22 @@ int RunFiles(const TCommandLine& line, std::ostream& out) {
         files.emplace_back(file->FullPath, file->IsRead);
     }
     std::sort(files.begin(), files.end());
-    for (const auto& [path, isRead] : files) out << OneLine(path) << '\t' << (isRead ? "read" : "unread") << '\n';
+    WriteFileList(out, files, ListStyleOf(line.Flags));
     return kExitOk;
 }
 
-int RunTypes(std::ostream& out) {
+int RunTypes(const TCommandLine& line, std::ostream& out) {
     TModule module;
-    for (const auto& type : AllTypePaths()) out << OneLine(type) << '\n';
+    WriteTextList(out, AllTypePaths(), ListStyleOf(line.Flags));
     return kExitOk;
 }
 
 int RunMarkers(const TCommandLine& line, std::ostream& out) {
     TModule module;
-    TMarkerFilter filter;
-    if (auto it = line.Values.find("--type"); it != line.Values.end()) filter.TypePath = it->second;
-    if (auto it = line.Values.find("--file"); it != line.Values.end())
-        filter.File = it->second.empty() ? it->second : AbsolutePath(it->second);
-    if (auto it = line.Values.find("--key"); it != line.Values.end()) filter.Key = it->second;
-    filter.FavouritesOnly = line.Flags.count("--favourites") > 0;
-
-    auto list = LoadMarkers(filter);
-    struct TRow {
-        std::string File;
-        int Line;
-        long long Id;
-        std::string Text;
-    };
-    std::vector<TRow> rows;
-    TMarkerLocator locator;
-    for (int i = 0; i < list->Count(); ++i) {
-        auto* marker = list->ItemAs<TCodeInfoObj>(i);
-        rows.push_back({marker->OwnerFile, locator.LineOf(*marker), std::atoll(marker->Id.c_str()),
-                        OneLine(marker->Title) + " [" + OneLine(marker->TypePath) + "]"});
-    }
-    // By file and line, as an editor's list of places reads best.
-    std::sort(rows.begin(), rows.end(), [](const TRow& a, const TRow& b) {
-        return std::tie(a.File, a.Line, a.Id) < std::tie(b.File, b.Line, b.Id);
-    });
-    for (const auto& row : rows) out << OneLine(row.File) << ':' << row.Line << ": " << row.Text << '\n';
-    return kExitOk;
+    auto markers = CollectMarkerRecords(MarkerFilterOf(line.Values, line.Flags));
+    WriteMarkerList(out, markers, ListStyleOf(line.Flags));
+    // As grep does: nothing found is a status of its own for scripts.
+    return markers.empty() && !line.Flags.count("--allow-empty") ? kExitError : kExitOk;
 }
 
 int RunEmpty() {
@@ -392,13 +386,16 @@ int RunEmpty() {
 int Dispatch(const TCommandLine& line, std::ostream& out, std::ostream& err, TTerminal& terminal,
              const TCliOptions& options) {
     const std::string& c = line.Command;
+    TRunWalkExclusions exclusions(line.Values.count("--exclude") ? line.Values.at("--exclude") : "",
+                                  line.Flags.count("--ignore-files") > 0);
     if (c == "import") return RunImport(line, out, err, options);
     if (c == "add-files") return RunAddFiles(line, out, terminal);
     if (c == "reload") return RunReload(line, out, err, options);
-    if (c == "paths") return RunPaths(out);
+    if (c == "paths") return RunPaths(line, out);
     if (c == "files") return RunFiles(line, out);
-    if (c == "types") return RunTypes(out);
+    if (c == "types") return RunTypes(line, out);
     if (c == "markers") return RunMarkers(line, out);
+    if (c == "export") return RunExport(line.Values, line.Flags, out, err);
     return RunEmpty();
 }
 

@@ -162,6 +162,7 @@ void TFileFind::PassMessages() {
 void TFileFind::ReadDirectory(TFrame& frame, bool isStart, const std::string& lowerMask) {
     int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
     if (!isStart) flags |= O_NOFOLLOW;  // replaced by a link since it was listed
+    if (Filter) Filter->EnterDirectory(frame.Dir);
     int fd = ::open(frame.Dir.c_str(), flags);
     if (fd < 0) return;
     DIR* dir = ::fdopendir(fd);
@@ -194,10 +195,10 @@ void TFileFind::ReadDirectory(TFrame& frame, bool isStart, const std::string& lo
                 continue;
             }
         }
-        if (type == DT_DIR)
-            frame.Entries.push_back({std::string(name), true});
-        else if (type == DT_REG && matches)
-            frame.Entries.push_back({std::string(name), false});
+        bool isDir = type == DT_DIR;
+        if (!isDir && !(type == DT_REG && matches)) continue;
+        if (Filter && Filter->LeavesOut(name, isDir)) continue;
+        frame.Entries.push_back({std::string(name), isDir});
     }
     ::closedir(dir);
     std::sort(frame.Entries.begin(), frame.Entries.end());
@@ -220,6 +221,7 @@ void TFileFind::Walk() {
         TFrame& frame = stack.back();
         if (frame.Next == frame.Entries.size()) {
             stack.pop_back();
+            if (Filter) Filter->LeaveDirectory();
             continue;
         }
         PassMessages();
@@ -239,6 +241,9 @@ void TFileFind::Walk() {
         ReadDirectory(sub, false, lowerMask);
         stack.push_back(std::move(sub));
     }
+    // A stopped walk leaves its filter as it found it.
+    if (Filter)
+        for (std::size_t i = 0; i < stack.size(); ++i) Filter->LeaveDirectory();
 }
 
 }  // namespace pinlore
