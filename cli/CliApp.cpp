@@ -395,7 +395,10 @@ int Dispatch(const TCommandLine& line, std::ostream& out, std::ostream& err, TTe
     if (c == "files") return RunFiles(line, out);
     if (c == "types") return RunTypes(line, out);
     if (c == "markers") return RunMarkers(line, out);
-    if (c == "export") return RunExport(line.Values, line.Flags, out, err);
+    if (c == "export") {
+        TModule module;
+        return RunExport(line.Values, line.Flags, out, err);
+    }
     return RunEmpty();
 }
 

@@ -9,3 +9,4 @@ for b in "$BUILD"/bench/bench_*; do
   [[ -x "$b" ]] && "$b" "$@"
 done
 "$ROOT/bench/import_bench.sh" "$BUILD/app/pinlore-cli"
+"$ROOT/bench/ignore_bench.sh" "$BUILD/app/pinlore-cli"

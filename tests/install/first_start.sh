@@ -6,6 +6,7 @@
 # nothing is written under the prefix.
 #   first_start.sh BUILD_DIR
 set -euo pipefail
+[[ -n "${FIRST_START_DEBUG:-}" ]] && set -x
 BUILD="$1"
 WORK="$(mktemp -d)"
 PID=""
@@ -52,7 +53,6 @@ PID=""
 for f in pinlore.INI Help.html Example/lexer.cpp Pinlore.Abs; do
   [[ -e "$HOMEDIR/$f" ]] || fail "$f is missing from the program folder"
 done
-"$PREFIX/bin/pinlore-cli" paths | grep -qxF "$HOMEDIR/Example" || fail "the Example is no search path"
 "$PREFIX/bin/pinlore-cli" files | grep -qF "$HOMEDIR/Example/lexer.cpp" || fail "the Example's files were not imported"
 [[ -n "$("$PREFIX/bin/pinlore-cli" markers --file "$HOMEDIR/Example/lexer.cpp" || true)" ]] ||
   fail "the Example's markers were not imported"

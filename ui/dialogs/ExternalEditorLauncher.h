@@ -1,0 +1,22 @@
+#pragma once
+// "Open in external editor": starts the command of [Setup] "ExternalEditor"
+// (or the default of ExternalEditorTemplate) for a file and a line, detached,
+// with the program and its arguments given directly, never through a shell.
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <string>
+
+class QWidget;
+
+namespace pinlore {
+
+// Starts a program detached; true when it started. Tests replace it.
+using TDetachedStarter = std::function<bool(const QString& program, const QStringList& arguments)>;
+TDetachedStarter SetDetachedStarter(TDetachedStarter starter);
+
+// Opens the file at the line (1-based) in the external editor. A command that
+// cannot be made or started is told in a message box; false then.
+bool OpenInExternalEditor(QWidget* parent, const std::string& file, int line);
+
+}  // namespace pinlore
