@@ -10,7 +10,7 @@ BUILD="${PINLORE_BUILD_DIR:-$ROOT/build}"
 CLI="${1:-$BUILD/app/pinlore-cli}"
 FILES=5000
 IGNORED=50000
-RUNS=5
+RUNS=9
 
 [[ -x "$CLI" ]] || { echo "ignore_bench: $CLI not found; build first (scripts/build.sh)" >&2; exit 1; }
 WORK="$(mktemp -d)"
@@ -32,24 +32,26 @@ with open(os.path.join(work, "with", ".gitignore"), "w") as f:
     f.write("node_modules/\n")
 PY
 
-# Best of RUNS imports into a fresh library each time; seconds.
-best_import() {
+# One import into a fresh library; seconds.
+import_once() {
   local tree="$1"; shift
-  local best=""
-  for _ in $(seq 1 "$RUNS"); do
-    rm -rf "$WORK/home" && mkdir "$WORK/home"
-    printf '[FileType]\nC=*.c|//||True\n' >"$WORK/home/pinlore.INI"
-    local start end
-    start=$(date +%s.%N)
-    PINLORE_HOME="$WORK/home" "$CLI" import "$@" "$tree" >/dev/null
-    end=$(date +%s.%N)
-    best=$(python3 -c "import sys; t=$end-$start; b='$best'; print(min(t, float(b)) if b else t)")
-  done
-  echo "$best"
+  rm -rf "$WORK/home" && mkdir "$WORK/home"
+  printf '[FileType]\nC=*.c|//||True\n' >"$WORK/home/pinlore.INI"
+  local start end
+  start=$(date +%s.%N)
+  PINLORE_HOME="$WORK/home" "$CLI" import "$@" "$tree" >/dev/null
+  end=$(date +%s.%N)
+  python3 -c "print($end - $start)"
 }
+min() { python3 -c "import sys; print(min(float(x) for x in sys.argv[1:] if x))" "$@"; }
 
-with=$(best_import "$WORK/with" --ignore-files)
-without=$(best_import "$WORK/without")
+# The two imports take turns, so that the machine's load falls on both alike;
+# the best of RUNS each.
+with="" without=""
+for _ in $(seq 1 "$RUNS"); do
+  with=$(min $with "$(import_once "$WORK/with" --ignore-files)")
+  without=$(min $without "$(import_once "$WORK/without")")
+done
 python3 - "$with" "$without" "$FILES" "$IGNORED" <<'PY'
 import sys
 w, wo, files, ignored = float(sys.argv[1]), float(sys.argv[2]), sys.argv[3], sys.argv[4]

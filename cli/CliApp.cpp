@@ -69,7 +69,7 @@ constexpr const char* kHelp =
     "  --json               paths, files, types, markers: JSON output\n"
     "  -0, --null           paths, files, types, markers: records ended by NUL\n"
     "\n"
-    "Exit status: 0 success, 1 an error, 2 a usage error.\n";
+    "Exit status: 0 success, 1 an error (or no marker matched), 2 a usage error.\n";
 
 class EUsage : public std::runtime_error {
 public:

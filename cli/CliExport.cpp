@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ostream>
+#include <functional>
 #include <tuple>
 
 #include "markers/FileIO.h"
@@ -31,36 +32,25 @@ void WriteRecord(std::ostream& out, const std::string& record, TListStyle style)
 }  // namespace
 
 std::vector<TMarkerRecord> CollectMarkerRecords(const TMarkerFilter& filter) {
-    std::map<std::string, bool> readFlags;
-    auto files = LoadList(TFileInfoObj::ClassRef);
-    for (int i = 0; i < files->Count(); ++i) {
-        auto* file = files->ItemAs<TFileInfoObj>(i);
-        readFlags[file->FullPath] = file->IsRead;
-    }
     auto list = LoadMarkers(filter);
-    std::vector<std::pair<long long, TMarkerRecord>> rows;
+    std::vector<const TCodeInfoObj*> markers;
+    for (int i = 0; i < list->Count(); ++i) markers.push_back(list->ItemAs<TCodeInfoObj>(i));
     TMarkerLocator locator;
-    for (int i = 0; i < list->Count(); ++i) {
-        auto* marker = list->ItemAs<TCodeInfoObj>(i);
-        TMarkerRecord r;
-        r.File = marker->OwnerFile;
-        r.Line = locator.LineOf(*marker);
-        r.Title = marker->Title;
-        r.Type = marker->TypePath;
-        r.Hint = marker->Hint;
-        r.Favourite = !marker->TitlePrefix.empty();
-        auto read = readFlags.find(marker->OwnerFile);
-        r.FileRead = read != readFlags.end() && read->second;
-        rows.emplace_back(std::atoll(marker->Id.c_str()), std::move(r));
-    }
-    // By file and line, as an editor's list of places reads best.
-    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
-        return std::tie(a.second.File, a.second.Line, a.first) < std::tie(b.second.File, b.second.Line, b.first);
+    std::vector<TMarkerRecord> records =
+        MarkerRecordsOf(markers, [&](const TCodeInfoObj& marker) { return locator.LineOf(marker); });
+    // By file and line, as an editor's list of places reads best; then in
+    // the order the markers were stored.
+    std::vector<std::size_t> order(records.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    auto id = [&](std::size_t i) { return std::atoll(markers[i]->Id.c_str()); };
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return std::make_tuple(std::cref(records[a].File), records[a].Line, id(a)) <
+               std::make_tuple(std::cref(records[b].File), records[b].Line, id(b));
     });
-    std::vector<TMarkerRecord> records;
-    records.reserve(rows.size());
-    for (auto& row : rows) records.push_back(std::move(row.second));
-    return records;
+    std::vector<TMarkerRecord> sorted;
+    sorted.reserve(records.size());
+    for (std::size_t i : order) sorted.push_back(std::move(records[i]));
+    return sorted;
 }
 
 TMarkerFilter MarkerFilterOf(const std::map<std::string, std::string>& values, const std::set<std::string>& flags) {

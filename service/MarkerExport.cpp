@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "markers/StringOps.h"
+#include <map>
+
+#include "library/CodeLibDataUnit.h"
+#include "service/LibraryQueries.h"
 
 namespace pinlore {
 
@@ -88,6 +91,31 @@ std::string ExportMarkdown(const std::vector<TMarkerRecord>& records) {
 }
 
 }  // namespace
+
+std::vector<TMarkerRecord> MarkerRecordsOf(const std::vector<const TCodeInfoObj*>& markers,
+                                           const std::function<int(const TCodeInfoObj&)>& lineOf) {
+    std::map<std::string, bool> readFlags;
+    auto files = LoadList(TFileInfoObj::ClassRef);
+    for (int i = 0; i < files->Count(); ++i) {
+        auto* file = files->ItemAs<TFileInfoObj>(i);
+        readFlags[file->FullPath] = file->IsRead;
+    }
+    std::vector<TMarkerRecord> records;
+    records.reserve(markers.size());
+    for (const TCodeInfoObj* marker : markers) {
+        TMarkerRecord r;
+        r.File = marker->OwnerFile;
+        r.Line = lineOf ? lineOf(*marker) : 0;
+        r.Title = marker->Title;
+        r.Type = marker->TypePath;
+        r.Hint = marker->Hint;
+        r.Favourite = !marker->TitlePrefix.empty();
+        auto read = readFlags.find(marker->OwnerFile);
+        r.FileRead = read != readFlags.end() && read->second;
+        records.push_back(std::move(r));
+    }
+    return records;
+}
 
 std::optional<TExportFormat> ExportFormatByName(std::string_view name) {
     std::string n = Lower(name);

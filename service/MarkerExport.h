@@ -6,6 +6,7 @@
 //
 // Texts are kept as bytes everywhere but in JSON, which must be UTF-8: there
 // a byte that does not belong to a valid UTF-8 sequence becomes U+FFFD.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,14 @@ struct TMarkerRecord {
     bool FileRead = false;  // the file's read marker says true
     bool operator==(const TMarkerRecord&) const = default;
 };
+
+class TCodeInfoObj;
+
+// The records of library markers (the rows of a marker list, or a query's),
+// in their order; lineOf gives each marker's line on disk (0: not found), and
+// each file's read flag comes from its library row. Needs the data module.
+std::vector<TMarkerRecord> MarkerRecordsOf(const std::vector<const TCodeInfoObj*>& markers,
+                                           const std::function<int(const TCodeInfoObj&)>& lineOf);
 
 enum class TExportFormat { Json, JsonLines, Csv, Markdown };
 

@@ -2,6 +2,7 @@
 // status of an empty marker list, the program folder, and the walk options.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -77,7 +78,9 @@ TEST_F(CliScripting, ExportWritesEveryFieldInTheChosenFormat) {
     EXPECT_THAT(ReadBytes(Io.File("fav.md")), HasSubstr("## Net\\\\\n\n| File | Line | Title |"));
     // Without --format, the output file's extension decides.
     ASSERT_EQ(Run({"export", "--output", Io.File("all.jsonl")}).Status, 0);
-    EXPECT_EQ(std::count(ReadBytes(Io.File("all.jsonl")).begin(), ReadBytes(Io.File("all.jsonl")).end(), '\n'), 4);
+    const std::string lines = ReadBytes(Io.File("all.jsonl"));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 4);
+    EXPECT_TRUE(lines.starts_with("{\"file\":")) << lines;
 
     TRun bad = Run({"export", "--format", "xml"});
     EXPECT_EQ(bad.Status, 2);
