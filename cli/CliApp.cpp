@@ -13,8 +13,8 @@
 
 #include "cli/CliExport.h"
 #include "cli/CliLibrary.h"
-#include "import/IgnoreRules.h"
 #include "import/DirectoryImport.h"
+#include "import/IgnoreRules.h"
 #include "library/UserReport.h"
 #include "markers/FileIO.h"
 #include "markers/FileTypes.h"
@@ -258,6 +258,14 @@ void PrintCounts(std::ostream& out, int files, int markers) {
 void WarnWithoutFileTypes(std::ostream& err) {
     if (AllFileTypesMask(Settings()).empty())
         err << "No file type is enabled in the settings, so no file was scanned.\n";
+}
+
+// One line of output never breaks in two.
+[[maybe_unused]] std::string OneLine(const std::string& text) {
+    std::string out = text;
+    for (char& c : out)
+        if (c == '\r' || c == '\n') c = ' ';
+    return out;
 }
 
 int RunImport(const TCommandLine& line, std::ostream& out, std::ostream& err, const TCliOptions& options) {

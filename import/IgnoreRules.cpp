@@ -178,6 +178,8 @@ public:
     }
 
     void EnterDirectory(const std::string& dir) override {
+        // A walk that ended by an error never left its folders.
+        while (!Stack_.empty() && !dir.starts_with(Stack_.back().Dir)) Stack_.pop_back();
         TLevel level;
         level.Dir = dir;
         if (UseIgnoreFiles_) Load(level);
