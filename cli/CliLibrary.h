@@ -9,6 +9,7 @@
 
 #include "library/CodeLibDataUnit.h"
 #include "markers/StringOps.h"
+#include "service/MarkerLocator.h"
 
 namespace pinlore::cli {
 
@@ -25,23 +26,8 @@ std::string MarkerCondition(const TMarkerFilter& filter);
 // The markers the filter chooses, in library order.
 std::unique_ptr<TDataObjList> LoadMarkers(const TMarkerFilter& filter);
 
-// Finds marker lines in files as the editor does, keeping each file's lines
-// for the next marker of the same file.
-class TMarkerLocator {
-public:
-    // The 1-based line of the file on disk (its read marker line counted)
-    // where the marker's canonical line stands; 0 when the file is missing or
-    // unreadable or the line is not in it.
-    int LineOf(const TCodeInfoObj& marker);
-
-private:
-    struct TFileText {
-        bool Loaded = false;
-        TStringList Lines;  // as the editor holds them: without the read marker line
-        int ReadMarkerIndex = -1;
-    };
-    std::map<std::string, TFileText> Files_;
-};
+// Where a marker stands in its file (service/MarkerLocator.h).
+using pinlore::TMarkerLocator;
 
 // The type paths of the custom list and of the library's markers, sorted
 // ignoring letter case; spellings that differ only in case count once.
