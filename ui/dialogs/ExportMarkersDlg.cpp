@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include "markers/FileIO.h"
+#include "service/MarkerLocator.h"
 
 namespace pinlore {
 
@@ -38,6 +39,11 @@ TExportMarkersDlg::TExportMarkersDlg(QWidget* parent, std::vector<TMarkerRecord>
 }
 
 TExportMarkersDlg::~TExportMarkersDlg() = default;
+
+std::vector<TMarkerRecord> TExportMarkersDlg::RecordsOf(const std::vector<const TCodeInfoObj*>& markers) {
+    TMarkerLocator locator;
+    return MarkerRecordsOf(markers, [&](const TCodeInfoObj& marker) { return locator.LineOf(marker); });
+}
 
 bool TExportMarkersDlg::Execute() {
     if (Dialog_->exec() != QDialog::Accepted || Dialog_->selectedFiles().isEmpty()) return false;

@@ -13,9 +13,14 @@ class QWidget;
 
 namespace pinlore {
 
+class TCodeInfoObj;
+
 class TExportMarkersDlg {
 public:
     TExportMarkersDlg(QWidget* parent, std::vector<TMarkerRecord> records, const QString& folder = {});
+    // The records of library markers (the marker list's rows), each with the
+    // line where it stands in its file and its file's read flag.
+    static std::vector<TMarkerRecord> RecordsOf(const std::vector<const TCodeInfoObj*>& markers);
     ~TExportMarkersDlg();
 
     // Shows the dialog modally and writes the file on OK. True when written;

@@ -6,6 +6,7 @@
 
 #include "service/ExternalEditor.h"
 #include "service/IniFile.h"
+#include "service/MarkerLocator.h"
 #include "service/uPublicUnit.h"
 
 namespace pinlore {
@@ -39,6 +40,10 @@ bool OpenInExternalEditor(QWidget* parent, const std::string& file, int line) {
                          QStringLiteral("The external editor could not be started:\n%1").arg(FromBytes(text)),
                          QMessageBox::Ok);
     return false;
+}
+
+bool OpenMarkerInExternalEditor(QWidget* parent, const TCodeInfoObj& marker) {
+    return OpenInExternalEditor(parent, marker.OwnerFile, TMarkerLocator().LineOf(marker));
 }
 
 }  // namespace pinlore

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "UiTestSupport.h"
+#include "library/CodeLibDataUnit.h"
+#include "service/LibraryQueries.h"
 
 using namespace pinlore;
 using ::testing::HasSubstr;
@@ -57,4 +59,28 @@ TEST(ExportMarkersDlg, UnknownExtensionAndUnwritableFolderAreToldAndWriteNothing
     EXPECT_FALSE(dlg.WriteTo(QString::fromStdString(dir.File("missing/list.json")), {}));
     EXPECT_THAT(seen->Text.toStdString(), HasSubstr("The markers were not exported."));
     EXPECT_TRUE(dlg.WrittenFile().isEmpty());
+}
+
+TEST(ExportMarkersDlg, RecordsOfLibraryMarkersCarryTheirLineAndReadFlag) {
+    test::TProgramHome home;
+    home.Open();
+    const std::string file = home.File("b.c");
+    test::WriteBytes(file, "//<-R->True</-R->\nint b;\n//<-M-><-C->-Fav</-C-><-T->X\\</-T-><-H->h</-H-></-M->\n");
+    AddFileRecord(file, true);
+    auto marker = [&](const char* title, const char* prefix) {
+        auto m = std::make_unique<TCodeInfoObj>("", &LibraryFactory());
+        m->Title = title;
+        m->TitlePrefix = prefix;
+        m->TypePath = "X\\";
+        m->Hint = "h";
+        m->OwnerFile = file;
+        m->FileExt = ".c";
+        return m;
+    };
+    auto fav = marker("Fav", "-"), gone = marker("Gone", "");
+    auto records = TExportMarkersDlg::RecordsOf({fav.get(), gone.get()});
+    ASSERT_EQ(records.size(), 2u);
+    // Line 3 on disk: the read marker line counts.
+    EXPECT_EQ(records[0], (TMarkerRecord{file, 3, "Fav", "X\\", "h", true, true}));
+    EXPECT_EQ(records[1], (TMarkerRecord{file, 0, "Gone", "X\\", "h", false, true}));
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "UiTestSupport.h"
+#include "library/CodeLibDataUnit.h"
 #include "service/IniFile.h"
 
 using namespace pinlore;
@@ -25,6 +26,17 @@ TEST(ExternalEditorLauncher, StartsTheSettingsCommandWithTheFileAsOneArgument) {
     EXPECT_TRUE(OpenInExternalEditor(nullptr, "/src/it's a \"file\".c", 42));
     EXPECT_EQ(program, QStringLiteral("/opt/my editor/ed"));
     EXPECT_EQ(arguments, (QStringList{QStringLiteral("--goto"), QStringLiteral("/src/it's a \"file\".c:42")}));
+
+    // A library marker opens at the line where it stands in its file.
+    const std::string file = home.File("it's here.c");
+    test::WriteBytes(file, "int a;\n\n//<-M-><-C->Open</-C-><-T->Net\\</-T-><-H-></-H-></-M->\n");
+    TCodeInfoObj marker("", &LibraryFactory());
+    marker.Title = "Open";
+    marker.TypePath = "Net\\";
+    marker.OwnerFile = file;
+    marker.FileExt = ".c";
+    EXPECT_TRUE(OpenMarkerInExternalEditor(nullptr, marker));
+    EXPECT_EQ(arguments.last(), QString::fromStdString(file) + QStringLiteral(":3"));
 
     result = false;
     auto seen = test::AnswerNextBox(QMessageBox::Ok);
