@@ -285,6 +285,7 @@ bool WildMatch(std::string_view pattern, std::string_view text) { return Wild(pa
 // --- TIgnoreList ---------------------------------------------------------------
 
 void TIgnoreList::AddText(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a UTF-8 byte order mark, as git skips it
     while (!text.empty()) {
         std::size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);

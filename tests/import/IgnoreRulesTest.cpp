@@ -99,6 +99,7 @@ TEST(IgnoreRules, IgnoreFilesLeaveOutWhatGitIgnores) {
         {"*.log\n", "!b.log\nbuild/\n/a.c\n"},
         {"src/\n", "!a.c\n"},
         {"*.C\nDEEP/\n", ""},  // case matters
+        {"\xEF\xBB\xBF*.log\r\nbuild/\r\n", ""},  // a byte order mark and CR LF lines
     };
     for (const auto& c : cases) {
         TempDir t;
