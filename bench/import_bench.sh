@@ -6,7 +6,7 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${PINLORE_BUILD_DIR:-$ROOT/build}"
-CLI="${1:-$BUILD/cli/pinlore-cli}"
+CLI="${1:-$BUILD/app/pinlore-cli}"
 FILES=20000
 MARKERS=200000
 

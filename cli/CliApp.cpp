@@ -13,10 +13,12 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "cli/CliExport.h"
 #include "cli/CliLibrary.h"
 #include "cli/CliSetupCommands.h"
 #include "cli/CliMarkerCommands.h"
 #include "import/DirectoryImport.h"
+#include "import/IgnoreRules.h"
 #include "library/UserReport.h"
 #include "markers/FileIO.h"
 #include "markers/FileTypes.h"
@@ -39,14 +41,18 @@ constexpr const char* kHelp =
     "\n"
     "The markers of the Pinlore library in a terminal. The library, the settings\n"
     "and the file types are those of the desktop program, in the folder named by\n"
-    "$PINLORE_HOME, else the folder of this program.\n"
+    "$PINLORE_HOME, else the folder of this program when it holds them, else\n"
+    "~/.local/share/pinlore ($XDG_DATA_HOME/pinlore).\n"
     "\n"
     "Commands:\n"
     "  import DIR           scan DIR and its subfolders, replace the library's entries\n"
     "                       under DIR by what was found and record DIR as a search path\n"
     "  add-files FILE...    replace the library's entries of these files by their markers\n"
     "  reload [DIR...]      scan these folders again, or every search path\n"
-    "  paths                the search paths, one a line\n"
+    "                       import and reload: --exclude GLOB leaves out folders of\n"
+    "                       that name (again for more), --ignore-files honours\n"
+    "                       .gitignore and .ignore files, for this run\n"
+    "  paths [--home]       the search paths, one a line; --home: the program folder\n"
     "  files [--read | --unread]\n"
     "                       the library's files: path, a tab, 'read' or 'unread'\n"
     "  types                the marker types of the custom list and the library\n"
@@ -55,7 +61,12 @@ constexpr const char* kHelp =
     "                       marker is no longer in its file. --type takes the type and\n"
     "                       its subtypes, --file one file, --key searches the titles\n"
     "                       (SQL LIKE wildcards % and _ allowed), --favourites only\n"
-    "                       favourites; given together, all must hold\n"
+    "                       favourites; given together, all must hold. Exits 1 when\n"
+    "                       no marker matches, unless --allow-empty\n"
+    "  export --format json|csv|markdown [--jsonl] [--output FILE] [filters]\n"
+    "                       the markers (the filters of markers) with file, line,\n"
+    "                       title, type, hint, favourite and the file's read flag;\n"
+    "                       --jsonl: one JSON object a line\n"
     "  rename-type OLD NEW  give the markers of type OLD (not its subtypes) the type NEW,\n"
     "                       in the library and in their files; a file that cannot be\n"
     "                       rewritten is named and its markers keep OLD\n"
@@ -64,8 +75,10 @@ constexpr const char* kHelp =
     "\n"
     "  --help               this text\n"
     "  --version            the version\n"
+    "  --json               paths, files, types, markers: JSON output\n"
+    "  -0, --null           paths, files, types, markers: records ended by NUL\n"
     "\n"
-    "Exit status: 0 success, 1 an error, 2 a usage error.\n";
+    "Exit status: 0 success, 1 an error (or no marker matched), 2 a usage error.\n";
 
 // Why the output failed, when it failed in the middle of a command.
 int gWriteErrno = 0;
@@ -187,13 +200,15 @@ struct TCommandSpec {
 
 const std::vector<TCommandSpec>& Commands() {
     static const std::vector<TCommandSpec> commands = {
-        {"import", 1, 1, {}, {}},
+        {"import", 1, 1, {"--exclude"}, {"--ignore-files"}},
         {"add-files", 1, -1, {}, {}},
-        {"reload", 0, -1, {}, {}},
-        {"paths", 0, 0, {}, {}},
-        {"files", 0, 0, {}, {"--read", "--unread"}},
-        {"types", 0, 0, {}, {}},
-        {"markers", 0, 0, {"--type", "--file", "--key"}, {"--favourites", "--favorites"}},
+        {"reload", 0, -1, {"--exclude"}, {"--ignore-files"}},
+        {"paths", 0, 0, {}, {"--home", "--json", "--null", "-0"}},
+        {"files", 0, 0, {}, {"--read", "--unread", "--json", "--null", "-0"}},
+        {"types", 0, 0, {}, {"--json", "--null", "-0"}},
+        {"markers", 0, 0, {"--type", "--file", "--key"},
+         {"--favourites", "--favorites", "--json", "--null", "-0", "--allow-empty"}},
+        {"export", 0, 0, {"--format", "--output", "--type", "--file", "--key"}, {"--favourites", "--favorites", "--jsonl"}},
         {"rename-type", 2, 2, {}, {}},
         {"empty", 0, 0, {}, {}},
     };
@@ -236,9 +251,11 @@ TCommandLine Parse(const std::vector<std::string>& args) {
                 value = args[++i];
             }
             if (value->empty() && name != "--key") throw EUsage("option " + name + " needs a value");
-            line.Values[name] = *value;
+            // --exclude adds to the ";"-separated list of patterns.
+            std::string& stored = line.Values[name];
+            stored = (name == "--exclude" && !stored.empty()) ? stored + ";" + *value : *value;
         } else if (Contains(spec->FlagOptions, name) && !value) {
-            line.Flags.insert(name == "--favorites" ? "--favourites" : name);
+            line.Flags.insert(name == "--favorites" ? "--favourites" : name == "-0" ? "--null" : name);
         } else {
             throw EUsage("unknown option '" + arg + "' for " + line.Command);
         }
@@ -248,6 +265,8 @@ TCommandLine Parse(const std::vector<std::string>& args) {
     if (spec->MaxOperands >= 0 && count > spec->MaxOperands) throw EUsage(line.Command + ": too many arguments");
     if (line.Flags.count("--read") && line.Flags.count("--unread"))
         throw EUsage("files: --read and --unread exclude each other");
+    if (line.Flags.count("--json") && line.Flags.count("--null"))
+        throw EUsage(line.Command + ": --json and --null exclude each other");
     return line;
 }
 
@@ -256,7 +275,7 @@ void PrintCounts(std::ostream& out, int files, int markers) {
 }
 
 // One line of output never breaks in two.
-std::string OneLine(const std::string& text) {
+[[maybe_unused]] std::string OneLine(const std::string& text) {
     std::string out = text;
     for (char& c : out)
         if (c == '\r' || c == '\n') c = ' ';
@@ -330,10 +349,16 @@ int RunReload(const TCommandLine& line, std::ostream& out, std::ostream& err, co
     return kExitOk;
 }
 
-int RunPaths(std::ostream& out) {
+int RunPaths(const TCommandLine& line, std::ostream& out) {
+    if (line.Flags.count("--home")) {
+        WriteTextList(out, {ProgramDir()}, ListStyleOf(line.Flags));
+        return kExitOk;
+    }
     TModule module(TModule::kQuery);
     auto list = LoadList(TSearchPathObj::ClassRef);
-    for (int i = 0; i < list->Count(); ++i) out << OneLine(list->ItemAs<TSearchPathObj>(i)->FullPath) << '\n';
+    std::vector<std::string> paths;
+    for (int i = 0; i < list->Count(); ++i) paths.push_back(list->ItemAs<TSearchPathObj>(i)->FullPath);
+    WriteTextList(out, paths, ListStyleOf(line.Flags));
     return kExitOk;
 }
 
@@ -349,66 +374,22 @@ int RunFiles(const TCommandLine& line, std::ostream& out) {
         files.emplace_back(file->FullPath, file->IsRead);
     }
     std::sort(files.begin(), files.end());
-    for (const auto& [path, isRead] : files) out << OneLine(path) << '\t' << (isRead ? "read" : "unread") << '\n';
+    WriteFileList(out, files, ListStyleOf(line.Flags));
     return kExitOk;
 }
 
-int RunTypes(std::ostream& out) {
+int RunTypes(const TCommandLine& line, std::ostream& out) {
     TModule module(TModule::kQuery);
-    for (const auto& type : AllTypePaths()) out << OneLine(type) << '\n';
+    WriteTextList(out, AllTypePaths(), ListStyleOf(line.Flags));
     return kExitOk;
 }
 
 int RunMarkers(const TCommandLine& line, std::ostream& out) {
     TModule module(TModule::kQuery);
-    TMarkerFilter filter;
-    if (auto it = line.Values.find("--type"); it != line.Values.end()) filter.TypePath = it->second;
-    if (auto it = line.Values.find("--file"); it != line.Values.end())
-        filter.File = it->second.empty() ? it->second : AbsolutePath(it->second);
-    if (auto it = line.Values.find("--key"); it != line.Values.end()) filter.Key = it->second;
-    filter.FavouritesOnly = line.Flags.count("--favourites") > 0;
-
-    auto list = LoadMarkers(filter);
-    // File by file: each file is read once, its rows written, its records freed.
-    std::vector<std::size_t> order(static_cast<std::size_t>(list->Count()));
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    auto marker = [&](std::size_t i) { return static_cast<TCodeInfoObj*>(list->Items[i].get()); };
-    std::vector<long long> ids(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i) ids[i] = std::atoll(marker(i)->Id.c_str());
-    auto id = [&](std::size_t i) { return ids[i]; };
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        int byFile = marker(a)->OwnerFile.compare(marker(b)->OwnerFile);
-        return byFile != 0 ? byFile < 0 : id(a) < id(b);
-    });
-    struct TRow {
-        int Line;
-        long long Id;
-        std::string Text;
-    };
-    for (std::size_t from = 0; from < order.size();) {
-        const std::string file = marker(order[from])->OwnerFile;
-        std::size_t to = from;
-        std::vector<const TCodeInfoObj*> group;
-        while (to < order.size() && marker(order[to])->OwnerFile == file) group.push_back(marker(order[to++]));
-        std::vector<int> lines = MarkerLinesInFile(file, group);
-        std::vector<TRow> rows;
-        rows.reserve(group.size());
-        for (std::size_t k = 0; k < group.size(); ++k)
-            rows.push_back({lines[k], std::atoll(group[k]->Id.c_str()),
-                            OneLine(group[k]->Title) + " [" + OneLine(group[k]->TypePath) + "]"});
-        // By line, as an editor's list of places reads best.
-        std::sort(rows.begin(), rows.end(),
-                  [](const TRow& a, const TRow& b) { return std::tie(a.Line, a.Id) < std::tie(b.Line, b.Id); });
-        const std::string shownFile = OneLine(file);
-        for (const auto& row : rows) out << shownFile << ':' << row.Line << ": " << row.Text << '\n';
-        if (!out) {
-            gWriteErrno = errno;  // before closing the library can change it
-            break;
-        }
-        for (std::size_t k = from; k < to; ++k) list->Items[order[k]].reset();
-        from = to;
-    }
-    return kExitOk;
+    auto markers = CollectMarkerRecords(MarkerFilterOf(line.Values, line.Flags));
+    WriteMarkerList(out, markers, ListStyleOf(line.Flags));
+    // As grep does: nothing found is a status of its own for scripts.
+    return markers.empty() && !line.Flags.count("--allow-empty") ? kExitError : kExitOk;
 }
 
 // A type path as the markers store it: one trailing "\".
@@ -440,14 +421,20 @@ int RunEmpty() {
 int Dispatch(const TCommandLine& line, std::ostream& out, std::ostream& err, TTerminal& terminal,
              const TCliOptions& options) {
     const std::string& c = line.Command;
+    TRunWalkExclusions exclusions(line.Values.count("--exclude") ? line.Values.at("--exclude") : "",
+                                  line.Flags.count("--ignore-files") > 0);
     if (c == "import") return RunImport(line, out, err, options);
     if (c == "add-files") return RunAddFiles(line, out, terminal);
     if (c == "reload") return RunReload(line, out, err, options);
-    if (c == "paths") return RunPaths(out);
+    if (c == "paths") return RunPaths(line, out);
     if (c == "files") return RunFiles(line, out);
-    if (c == "types") return RunTypes(out);
+    if (c == "types") return RunTypes(line, out);
     if (c == "markers") return RunMarkers(line, out);
     if (c == "rename-type") return RunRenameType(line, out, err);
+    if (c == "export") {
+        TModule module(TModule::kQuery);
+        return RunExport(line.Values, line.Flags, out, err);
+    }
     return RunEmpty();
 }
 

@@ -37,51 +37,6 @@ std::unique_ptr<TDataObjList> LoadMarkers(const TMarkerFilter& filter) {
     return LoadList(TCodeInfoObj::ClassRef, MarkerCondition(filter));
 }
 
-namespace {
-
-// What identifies a marker in its file: the values its line reads back to.
-std::string MarkerKey(const TCodeInfoObj& marker) {
-    std::string key;
-    key.reserve(marker.TitlePrefix.size() + marker.Title.size() + marker.TypePath.size() + marker.Hint.size() + 3);
-    key.append(marker.TitlePrefix).append(1, '\0').append(marker.Title).append(1, '\0');
-    key.append(marker.TypePath).append(1, '\0').append(marker.Hint);
-    return key;
-}
-
-}  // namespace
-
-std::vector<int> MarkerLinesInFile(const std::string& file, const std::vector<const TCodeInfoObj*>& markers) {
-    std::vector<int> lines(markers.size(), 0);
-    // The markers still waiting for a line, by their values, in the order given.
-    struct TWaiting {
-        std::vector<std::size_t> Markers;
-        std::size_t Next = 0;
-    };
-    std::unordered_map<std::string, TWaiting> waiting;
-    waiting.reserve(markers.size());
-    for (std::size_t i = 0; i < markers.size(); ++i) waiting[MarkerKey(*markers[i])].Markers.push_back(i);
-
-    TStringList text;
-    try {
-        if (!FileExists(file)) return lines;
-        text = TTextSourceFileOperation::LoadTextFile(file);
-    } catch (const EFileError&) {
-        return lines;
-    }
-    TCodeInfoObj read;
-    for (std::size_t n = 0; n < text.size(); ++n) {
-        if (!TTextSourceFileOperation::IsMarkerLine(text[n])) continue;
-        read.TitlePrefix.clear();
-        TTextSourceFileOperation::ReadMarkerLine(text[n], read);
-        auto it = waiting.find(MarkerKey(read));
-        if (it == waiting.end()) continue;
-        TWaiting& w = it->second;
-        lines[w.Markers[w.Next++]] = static_cast<int>(n + 1);
-        if (w.Next == w.Markers.size()) waiting.erase(it);
-    }
-    return lines;
-}
-
 std::vector<std::string> AllTypePaths() {
     std::vector<std::string> all;
     for (const auto& type : LoadCustomTypes())

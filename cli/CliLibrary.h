@@ -8,6 +8,7 @@
 
 #include "library/CodeLibDataUnit.h"
 #include "markers/StringOps.h"
+#include "service/MarkerLocator.h"
 
 namespace pinlore::cli {
 
@@ -24,13 +25,8 @@ std::string MarkerCondition(const TMarkerFilter& filter);
 // The markers the filter chooses, in library order.
 std::unique_ptr<TDataObjList> LoadMarkers(const TMarkerFilter& filter);
 
-// Where the markers of one file stand in it: for each marker, in the order
-// given, the 1-based line on disk (the read marker line counted) of a marker
-// line that reads back to the marker's title, type and hint, whatever its
-// comment delimiters; 0 when the file is missing or unreadable or holds no
-// such line. Each line serves one marker: identical markers get the lines of
-// their copies in file order. The file is read once.
-std::vector<int> MarkerLinesInFile(const std::string& file, const std::vector<const TCodeInfoObj*>& markers);
+// Where markers stand in their files (service/MarkerLocator.h).
+using pinlore::MarkerLinesInFile;
 
 // The type paths of the custom list and of the library's markers, sorted
 // ignoring letter case; spellings that differ only in case count once.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 
+#include "import/IgnoreRules.h"
 #include "library/UserReport.h"
 #include "markers/FileIO.h"
 #include "markers/FileTypes.h"
@@ -104,6 +105,8 @@ void TDirectoryScan::Run(const std::string& dir, const std::string& mask) {
     // the extension lists names it.
     Finder_.SetSearch(search);
     Finder_.SetStartPath(dir);
+    // The folders the settings (and this run) leave out are not walked.
+    Finder_.Filter = MakeWalkFilter(dir, WalkExclusionsOf(FileTypeSettings()));
     TFileTypeSettingsHold hold;
     Finder_.SetEnabled(true);
 }

@@ -165,6 +165,7 @@ void TFileFind::PassMessages() {
 void TFileFind::ReadDirectory(TFrame& frame, bool isStart, const std::string& lowerMask) {
     int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
     if (!isStart) flags |= O_NOFOLLOW;  // replaced by a link since it was listed
+    if (Filter) Filter->EnterDirectory(frame.Dir);
     int fd = ::open(frame.Dir.c_str(), flags);
     if (fd < 0) return;
     DIR* dir = ::fdopendir(fd);
@@ -197,12 +198,11 @@ void TFileFind::ReadDirectory(TFrame& frame, bool isStart, const std::string& lo
                 continue;
             }
         }
-        if (type == DT_DIR)
-            frame.Entries.push_back({std::string(name), true});
-        else if (type == DT_REG && matches)
-            frame.Entries.push_back({std::string(name), false});
-        else if (type == DT_REG && OnFoundLeftover && IsTemporaryFileName(name))
-            frame.Entries.push_back({std::string(name), false, true});
+        const bool isDir = type == DT_DIR;
+        const bool leftover = !isDir && type == DT_REG && !matches && OnFoundLeftover && IsTemporaryFileName(name);
+        if (!isDir && !(type == DT_REG && matches) && !leftover) continue;
+        if (!leftover && Filter && Filter->LeavesOut(name, isDir)) continue;
+        frame.Entries.push_back({std::string(name), isDir, leftover});
     }
     ::closedir(dir);
     std::sort(frame.Entries.begin(), frame.Entries.end());
@@ -225,6 +225,7 @@ void TFileFind::Walk() {
         TFrame& frame = stack.back();
         if (frame.Next == frame.Entries.size()) {
             stack.pop_back();
+            if (Filter) Filter->LeaveDirectory();
             continue;
         }
         PassMessages();
@@ -248,6 +249,9 @@ void TFileFind::Walk() {
         ReadDirectory(sub, false, lowerMask);
         stack.push_back(std::move(sub));
     }
+    // A stopped walk leaves its filter as it found it.
+    if (Filter)
+        for (std::size_t i = 0; i < stack.size(); ++i) Filter->LeaveDirectory();
 }
 
 }  // namespace pinlore

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -97,6 +98,23 @@ using TProcessMessages = std::function<void()>;
 TProcessMessages SetProcessMessages(TProcessMessages pass);
 
 // ---------------------------------------------------------------------------
+// Leaving entries out of a walk
+
+// Consulted by a walk for every directory it reads and every entry in it. A
+// directory left out is not read at all, so its contents cost nothing.
+class TWalkFilter {
+public:
+    virtual ~TWalkFilter() = default;
+    // The walk starts reading a directory (its path with a trailing '/'); the
+    // entries asked about next are its own.
+    virtual void EnterDirectory(const std::string& dir) = 0;
+    // The walk is done with the directory entered last (and its subtree).
+    virtual void LeaveDirectory() = 0;
+    // Whether an entry of the directory entered last is left out.
+    virtual bool LeavesOut(std::string_view name, bool isDir) = 0;
+};
+
+// ---------------------------------------------------------------------------
 // The finder
 
 class TFileFind {
@@ -147,6 +165,9 @@ public:
     // This finder's pending-message pass; when empty, the process-wide one
     // installed with SetProcessMessages is used.
     TProcessMessages ProcessMessages;
+
+    // What the walk leaves out; none when null.
+    std::shared_ptr<TWalkFilter> Filter;
 
 private:
     struct TFrame;

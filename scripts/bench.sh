@@ -10,4 +10,5 @@ export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 for b in "$BUILD"/bench/bench_*; do
   [[ -x "$b" ]] && "$b" "$@"
 done
-"$ROOT/bench/import_bench.sh" "$BUILD/cli/pinlore-cli"
+"$ROOT/bench/import_bench.sh" "$BUILD/app/pinlore-cli"
+"$ROOT/bench/ignore_bench.sh" "$BUILD/app/pinlore-cli"

@@ -12,6 +12,7 @@
 #include "markers/SourceFileOperation.h"
 #include "markers/StringOps.h"
 #include "service/IniFile.h"
+#include "service/ProgramFolder.h"
 
 namespace pinlore {
 
@@ -78,22 +79,7 @@ TCodeLibDataFactory& LibraryFactory() { return *Module().LibraryFactory; }
 TABSDataObjSource& LibrarySource() { return *Module().LibrarySource; }
 TIniFile& Settings() { return *Module().Settings; }
 
-std::string ProgramDir() {
-    std::string dir;
-    if (const char* home = std::getenv("PINLORE_HOME"); home && *home) {
-        dir = home;
-    } else {
-        char buffer[PATH_MAX];
-        ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-        if (n > 0) {
-            dir.assign(buffer, static_cast<std::size_t>(n));
-            dir = dir.substr(0, dir.find_last_of('/'));
-        }
-        if (dir.empty()) dir = ".";
-    }
-    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    return dir;
-}
+std::string ProgramDir() { return ResolveProgramFolder(); }
 
 std::string IniFileName() { return JoinProgramDir("pinlore.INI"); }
 std::string CustomTypeFileName() { return JoinProgramDir("CustomType.dll"); }

@@ -51,7 +51,8 @@ TABSDataObjSource& LibrarySource();
 TIniFile& Settings();
 
 // The program's folder, without a trailing "/": $PINLORE_HOME when set, else
-// the folder of the running executable.
+// the executable's folder when it holds the program's files, else the
+// per-user folder (see ProgramFolder.h).
 std::string ProgramDir();
 std::string IniFileName();          // <ProgramDir>/pinlore.INI
 // The settings file a program folder without one gets: the file types and

@@ -77,7 +77,7 @@ TEST_F(CliMarkerCommands, EveryStepAgreesInTheFileAndTheLibrary) {
     Ok({"rename", A + ":2", "Spin"});  // a favourite stays one
     EXPECT_EQ(ReadBytes(A), "begin\n" + PasLine("-Spin", "Flow\\Loops\\") + "\nx;\nend.\n");
     Ok({"unfavourite", A + ":2"});
-    EXPECT_EQ(Ok({"markers", "--favourites"}), "");
+    EXPECT_EQ(Ok({"markers", "--favourites", "--allow-empty"}), "");
 
     Ok({"read", A});
     EXPECT_EQ(ReadBytes(A), "{<-R->True</-R->}\nbegin\n" + PasLine("Spin", "Flow\\Loops\\") + "\nx;\nend.\n");
@@ -87,7 +87,7 @@ TEST_F(CliMarkerCommands, EveryStepAgreesInTheFileAndTheLibrary) {
     EXPECT_EQ(Ok({"files", "--read"}), "");
 
     Ok({"remove", A + ":2", "--keep-line"});
-    EXPECT_EQ(Ok({"markers"}), "");
+    EXPECT_EQ(Ok({"markers", "--allow-empty"}), "");
     EXPECT_EQ(ReadBytes(A), "begin\n" + PasLine("Spin", "Flow\\Loops\\") + "\nx;\nend.\n");
 
     Ok({"new", A, "1", "--title", "Top", "--type", "T"});
@@ -97,7 +97,7 @@ TEST_F(CliMarkerCommands, EveryStepAgreesInTheFileAndTheLibrary) {
     EXPECT_EQ(Ok({"markers"}), A + ":1: Top [T\\]\n");
     Ok({"clear", A});
     EXPECT_EQ(ReadBytes(A), "begin\nx;\nend.\n");
-    EXPECT_EQ(Ok({"markers"}), "");
+    EXPECT_EQ(Ok({"markers", "--allow-empty"}), "");
 }
 
 TEST_F(CliMarkerCommands, RefusedValuesClashesAndMissingMarkersChangeNothing) {

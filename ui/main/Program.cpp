@@ -1,6 +1,9 @@
 #include "ui/main/Program.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
 #include <QMessageBox>
 #include <QProxyStyle>
 #include <memory>
@@ -57,6 +60,7 @@ int StartPinlore() {
     QApplication::setApplicationName(QStringLiteral("Pinlore"));
     QApplication::setApplicationDisplayName(QStringLiteral("Pinlore"));
     QApplication::setWindowIcon(ProgramIcon());  // every window's, and the task bar's
+    QGuiApplication::setDesktopFileName(QStringLiteral("pinlore"));
     if (!dynamic_cast<TPinloreStyle*>(QApplication::style())) QApplication::setStyle(new TPinloreStyle);
     TCoreHooks hooks;
 
@@ -76,6 +80,10 @@ int StartPinlore() {
         progress.Sink.SetMainWindow(main.get());
         main->setWindowTitle(QStringLiteral("Pinlore"));
         main->showMaximized();
+        // Files given on the command line (the desktop entry's "Open With").
+        const QStringList args = QCoreApplication::arguments();
+        for (qsizetype i = 1; i < args.size(); ++i)
+            if (QFileInfo(args[i]).isFile()) main->OpenFileInPage(QFile::encodeName(QFileInfo(args[i]).absoluteFilePath()).toStdString());
         code = QApplication::exec();
         main.reset();  // saves the window state while the module is still there
     }

@@ -54,6 +54,7 @@ TEST(Program, FirstStartShowsTheExampleFolderAndExitSavesTheState) {
         QString readFile, unreadFile;
         int favourites = 0;
         int wakeUp = 0;
+        bool icon = false;
     } seen;
     // Waits for the window to be up: the start-up itself lets pending events
     // through while it scans the example folder.
@@ -63,6 +64,7 @@ TEST(Program, FirstStartShowsTheExampleFolderAndExitSavesTheState) {
         if (!main || !main->isVisible()) return;
         poll.stop();
         seen.title = main->windowTitle();
+        seen.icon = !main->windowIcon().availableSizes().isEmpty() || !main->windowIcon().pixmap(48).isNull();
         seen.wakeUp = main->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay);
         for (const char* path : {"Algorithms\\Sorting", "Parsing\\Lexer", "Parsing\\Parser", "Caching", "Web\\Layout"})
             if (FindNodeByPath(main->tvType, QString::fromLatin1(path))) seen.types << QString::fromLatin1(path);
@@ -83,6 +85,7 @@ TEST(Program, FirstStartShowsTheExampleFolderAndExitSavesTheState) {
     poll.start(10);
     EXPECT_EQ(StartPinlore(), 0);
     EXPECT_EQ(seen.title, QStringLiteral("Pinlore"));
+    EXPECT_TRUE(seen.icon);  // the task bar's
     EXPECT_EQ(seen.wakeUp, 5);
     EXPECT_EQ(seen.types, QStringList({"Algorithms\\Sorting", "Parsing\\Lexer", "Parsing\\Parser", "Caching", "Web\\Layout"}));
     EXPECT_EQ(seen.readFile, QStringLiteral("read"));

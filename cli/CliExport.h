@@ -1,0 +1,38 @@
+#pragma once
+// The command-line companion's output for scripts: the markers as export
+// records, `export` in JSON, CSV or Markdown, and the --json and --null forms
+// of the listing commands.
+#include <iosfwd>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/CliLibrary.h"
+#include "service/MarkerExport.h"
+
+namespace pinlore::cli {
+
+// The markers the filter chooses, by file, line and library order, with the
+// line on disk (0 when not found) and the read flag of each file's library row.
+std::vector<TMarkerRecord> CollectMarkerRecords(const TMarkerFilter& filter);
+
+// The filter given by --type, --file, --key and --favourites.
+TMarkerFilter MarkerFilterOf(const std::map<std::string, std::string>& values, const std::set<std::string>& flags);
+
+// How a listing is written: plain lines (line breaks inside a record become
+// spaces), NUL-ended records kept whole (--null), or JSON (--json).
+enum class TListStyle { Lines, Null, Json };
+TListStyle ListStyleOf(const std::set<std::string>& flags);
+
+void WriteTextList(std::ostream& out, const std::vector<std::string>& items, TListStyle style);
+void WriteFileList(std::ostream& out, const std::vector<std::pair<std::string, bool>>& files, TListStyle style);
+void WriteMarkerList(std::ostream& out, const std::vector<TMarkerRecord>& markers, TListStyle style);
+
+// `export --format FORMAT [--jsonl] [--output FILE] [filters]`. A bad format
+// is reported on err (exit 2); an output file is written whole or not at all.
+int RunExport(const std::map<std::string, std::string>& values, const std::set<std::string>& flags,
+              std::ostream& out, std::ostream& err);
+
+}  // namespace pinlore::cli

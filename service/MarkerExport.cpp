@@ -1,0 +1,207 @@
+#include "service/MarkerExport.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <map>
+
+#include "library/CodeLibDataUnit.h"
+#include "service/LibraryQueries.h"
+
+namespace pinlore {
+
+namespace {
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// The length of the valid UTF-8 sequence at text[i]; 0 when there is none.
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    unsigned char c = byte(i);
+    std::size_t length;
+    unsigned lowest;
+    if (c < 0x80) return 1;
+    if (c >= 0xC2 && c <= 0xDF) length = 2, lowest = 0x80;
+    else if (c >= 0xE0 && c <= 0xEF) length = 3, lowest = 0x800;
+    else if (c >= 0xF0 && c <= 0xF4) length = 4, lowest = 0x10000;
+    else return 0;
+    if (i + length > text.size()) return 0;
+    unsigned code = c & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (byte(i + k) & 0x3F);
+    }
+    if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return length;
+}
+
+std::string JsonObject(const TMarkerRecord& r) {
+    return "{\"file\":" + JsonString(r.File) + ",\"line\":" + std::to_string(r.Line) +
+           ",\"title\":" + JsonString(r.Title) + ",\"type\":" + JsonString(r.Type) +
+           ",\"hint\":" + JsonString(r.Hint) + ",\"favourite\":" + (r.Favourite ? "true" : "false") +
+           ",\"read\":" + (r.FileRead ? "true" : "false") + "}";
+}
+
+// A Markdown table cell: characters that would end the cell or start markup
+// are escaped, line breaks become <br>.
+std::string MarkdownCell(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        if (c == '\r' || c == '\n') {
+            out += "<br>";
+            continue;
+        }
+        if (std::string_view("\\`*_[]<>|#").find(c) != std::string_view::npos) out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string ExportMarkdown(const std::vector<TMarkerRecord>& records) {
+    // Grouped by type, the types in order ignoring case; each group keeps the
+    // records' order.
+    std::vector<const TMarkerRecord*> rows;
+    for (const auto& r : records) rows.push_back(&r);
+    std::stable_sort(rows.begin(), rows.end(), [](const TMarkerRecord* a, const TMarkerRecord* b) {
+        std::string la = Lower(a->Type), lb = Lower(b->Type);
+        return la != lb ? la < lb : a->Type < b->Type;
+    });
+    std::string out = "# Markers\n";
+    if (rows.empty()) out += "\nNo markers.\n";
+    const std::string* type = nullptr;
+    for (const TMarkerRecord* r : rows) {
+        if (!type || *type != r->Type) {
+            type = &r->Type;
+            out += "\n## " + MarkdownCell(r->Type.empty() ? std::string("(no type)") : r->Type) + "\n\n";
+            out += "| File | Line | Title | Hint | Favourite | Read |\n";
+            out += "|---|---:|---|---|:-:|:-:|\n";
+        }
+        out += "| " + MarkdownCell(r->File) + " | " + std::to_string(r->Line) + " | " + MarkdownCell(r->Title) +
+               " | " + MarkdownCell(r->Hint) + " | " + (r->Favourite ? "yes" : "") + " | " +
+               (r->FileRead ? "yes" : "") + " |\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<TMarkerRecord> MarkerRecordsOf(const std::vector<const TCodeInfoObj*>& markers,
+                                           const std::function<int(const TCodeInfoObj&)>& lineOf) {
+    std::map<std::string, bool> readFlags;
+    auto files = LoadList(TFileInfoObj::ClassRef);
+    for (int i = 0; i < files->Count(); ++i) {
+        auto* file = files->ItemAs<TFileInfoObj>(i);
+        readFlags[file->FullPath] = file->IsRead;
+    }
+    std::vector<TMarkerRecord> records;
+    records.reserve(markers.size());
+    for (const TCodeInfoObj* marker : markers) {
+        TMarkerRecord r;
+        r.File = marker->OwnerFile;
+        r.Line = lineOf ? lineOf(*marker) : 0;
+        r.Title = marker->Title;
+        r.Type = marker->TypePath;
+        r.Hint = marker->Hint;
+        r.Favourite = !marker->TitlePrefix.empty();
+        auto read = readFlags.find(marker->OwnerFile);
+        r.FileRead = read != readFlags.end() && read->second;
+        records.push_back(std::move(r));
+    }
+    return records;
+}
+
+std::optional<TExportFormat> ExportFormatByName(std::string_view name) {
+    std::string n = Lower(name);
+    if (n == "json") return TExportFormat::Json;
+    if (n == "jsonl" || n == "ndjson") return TExportFormat::JsonLines;
+    if (n == "csv") return TExportFormat::Csv;
+    if (n == "markdown" || n == "md") return TExportFormat::Markdown;
+    return std::nullopt;
+}
+
+std::optional<TExportFormat> ExportFormatOfFileName(std::string_view fileName) {
+    std::size_t slash = fileName.rfind('/');
+    if (slash != std::string_view::npos) fileName.remove_prefix(slash + 1);
+    std::size_t dot = fileName.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+    return ExportFormatByName(fileName.substr(dot + 1));
+}
+
+std::string JsonString(std::string_view text) {
+    std::string out = "\"";
+    for (std::size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7F) {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+            out += buffer;
+        } else if (c >= 0x80) {
+            std::size_t length = Utf8SequenceLength(text, i);
+            if (length == 0) {
+                out += "\xEF\xBF\xBD";
+                ++i;
+                continue;
+            }
+            out.append(text.substr(i, length));
+            i += length;
+            continue;
+        } else {
+            out += static_cast<char>(c);
+        }
+        ++i;
+    }
+    return out + "\"";
+}
+
+std::string CsvField(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string ExportMarkers(const std::vector<TMarkerRecord>& records, TExportFormat format) {
+    std::string out;
+    switch (format) {
+        case TExportFormat::Json:
+            out = "[";
+            for (std::size_t i = 0; i < records.size(); ++i) out += (i ? ",\n " : "\n ") + JsonObject(records[i]);
+            out += records.empty() ? "]\n" : "\n]\n";
+            break;
+        case TExportFormat::JsonLines:
+            for (const auto& r : records) out += JsonObject(r) + "\n";
+            break;
+        case TExportFormat::Csv:
+            out = "file,line,title,type,hint,favourite,read\r\n";
+            for (const auto& r : records)
+                out += CsvField(r.File) + "," + std::to_string(r.Line) + "," + CsvField(r.Title) + "," +
+                       CsvField(r.Type) + "," + CsvField(r.Hint) + "," + (r.Favourite ? "true" : "false") + "," +
+                       (r.FileRead ? "true" : "false") + "\r\n";
+            break;
+        case TExportFormat::Markdown:
+            out = ExportMarkdown(records);
+            break;
+    }
+    return out;
+}
+
+}  // namespace pinlore

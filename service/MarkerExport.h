@@ -1,0 +1,52 @@
+#pragma once
+// Markers written out for other programs: a JSON array of objects, JSON lines
+// (one object a line), CSV (RFC 4180: CR LF line ends, a header row, fields
+// quoted when they hold a comma, a quote or a line break, quotes doubled) and
+// a Markdown table a type.
+//
+// Texts are kept as bytes everywhere but in JSON, which must be UTF-8: there
+// a byte that does not belong to a valid UTF-8 sequence becomes U+FFFD.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pinlore {
+
+// One marker as exported.
+struct TMarkerRecord {
+    std::string File;
+    int Line = 0;  // 1-based line in the file on disk; 0 when it is not found there
+    std::string Title;  // without the favourite mark
+    std::string Type;   // the type path
+    std::string Hint;
+    bool Favourite = false;
+    bool FileRead = false;  // the file's read marker says true
+    bool operator==(const TMarkerRecord&) const = default;
+};
+
+class TCodeInfoObj;
+
+// The records of library markers (the rows of a marker list, or a query's),
+// in their order; lineOf gives each marker's line on disk (0: not found), and
+// each file's read flag comes from its library row. Needs the data module.
+std::vector<TMarkerRecord> MarkerRecordsOf(const std::vector<const TCodeInfoObj*>& markers,
+                                           const std::function<int(const TCodeInfoObj&)>& lineOf);
+
+enum class TExportFormat { Json, JsonLines, Csv, Markdown };
+
+// "json", "jsonl", "csv", "markdown" (or "md"), in any letter case.
+std::optional<TExportFormat> ExportFormatByName(std::string_view name);
+// By a file name's extension: .json, .jsonl (.ndjson), .csv, .md (.markdown).
+std::optional<TExportFormat> ExportFormatOfFileName(std::string_view fileName);
+
+// The whole text of the records in the format, ended by a line break.
+std::string ExportMarkers(const std::vector<TMarkerRecord>& records, TExportFormat format);
+
+// A JSON string literal of the text (quotes included).
+std::string JsonString(std::string_view text);
+// One CSV field, quoted when needed.
+std::string CsvField(std::string_view text);
+
+}  // namespace pinlore

@@ -1,0 +1,23 @@
+#pragma once
+// Where library markers stand in their files on disk: for pinlore-cli's lists
+// of places, the exports and the external editor.
+#include <string>
+#include <vector>
+
+#include "library/CodeLibDataUnit.h"
+
+namespace pinlore {
+
+// Where the markers of one file stand in it: for each marker, in the order
+// given, the 1-based line on disk (the read marker line counted) of a marker
+// line that reads back to the marker's title, type and hint, whatever its
+// comment delimiters; 0 when the file is missing or unreadable or holds no
+// such line. Each line serves one marker: identical markers get the lines of
+// their copies in file order. The file is read once.
+std::vector<int> MarkerLinesInFile(const std::string& file, const std::vector<const TCodeInfoObj*>& markers);
+
+// The same for markers of any files, in the order given: each file is read
+// once, and its lines are freed before the next file is read.
+std::vector<int> MarkerLinesOf(const std::vector<const TCodeInfoObj*>& markers);
+
+}  // namespace pinlore

@@ -1,0 +1,133 @@
+// pinlore-cli for scripts: export, JSON and NUL-separated listings, the exit
+// status of an empty marker list, the program folder, and the walk options.
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/TestSupport.h"
+
+namespace pinlore::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+class CliScripting : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteBytes(Home.File("pinlore.INI"), "[FileType]\nSlashes=*.c|//||True\n");
+        fs::create_directories(Src.Path() / "gen");
+        A = Src.File("a.c");
+        Odd = Src.File("odd\nname.c");  // a line break in a file name
+        WriteBytes(A, "int a;\n" + Marker("Open, \"now\"", "Net\\Tcp\\") + "\n" + Marker("-Star", "Net\\") + "\n");
+        WriteBytes(Odd, "//<-R->True</-R->\n" + Marker("Odd", "Misc\\") + "\n");
+        WriteBytes(Src.File("gen/g.c"), Marker("Generated", "Gen\\") + "\n");
+    }
+
+    static std::string Marker(const std::string& title, const std::string& type) {
+        return "//<-M-><-C->" + title + "</-C-><-T->" + type + "</-T-><-H->hint</-H-></-M->";
+    }
+
+    struct TRun {
+        int Status;
+        std::string Out;
+        std::string Err;
+    };
+    TRun Run(const std::vector<std::string>& args) {
+        std::string cmd = "PINLORE_HOME=" + Quote(Home.Path().string()) + " " + Quote(PINLORE_CLI_PATH);
+        for (const auto& a : args) cmd += " " + Quote(a);
+        cmd += " >" + Quote(Io.File("out")) + " 2>" + Quote(Io.File("err")) + " </dev/null";
+        int raw = std::system(cmd.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadBytes(Io.File("out")), ReadBytes(Io.File("err"))};
+    }
+
+    TempDir Home, Src, Io;
+    std::string A, Odd;
+};
+
+TEST_F(CliScripting, ExportWritesEveryFieldInTheChosenFormat) {
+    ASSERT_EQ(Run({"import", Src.Path().string()}).Status, 0);
+    TRun csv = Run({"export", "--format", "csv", "--type", "Net"});
+    ASSERT_EQ(csv.Status, 0) << csv.Err;
+    EXPECT_EQ(csv.Out, "file,line,title,type,hint,favourite,read\r\n" + A +
+                           ",2,\"Open, \"\"now\"\"\",Net\\Tcp\\,hint,false,false\r\n" + A +
+                           ",3,Star,Net\\,hint,true,false\r\n");
+
+    TRun json = Run({"export", "--format=json", "--file", Odd});
+    std::string oddJson = "{\"file\":\"" + Src.Path().string() +
+                          "/odd\\nname.c\",\"line\":2,\"title\":\"Odd\",\"type\":\"Misc\\\\\",\"hint\":\"hint\","
+                          "\"favourite\":false,\"read\":true}";
+    EXPECT_EQ(json.Out, "[\n " + oddJson + "\n]\n");
+    EXPECT_EQ(Run({"export", "--format", "json", "--jsonl", "--file", Odd}).Out, oddJson + "\n");
+    // markers --json gives the same objects.
+    EXPECT_EQ(Run({"markers", "--json", "--file", Odd}).Out, json.Out);
+
+    ASSERT_EQ(Run({"export", "--format", "markdown", "--favourites", "--output", Io.File("fav.md")}).Status, 0);
+    EXPECT_THAT(ReadBytes(Io.File("fav.md")), HasSubstr("## Net\\\\\n\n| File | Line | Title |"));
+    // Without --format, the output file's extension decides.
+    ASSERT_EQ(Run({"export", "--output", Io.File("all.jsonl")}).Status, 0);
+    const std::string lines = ReadBytes(Io.File("all.jsonl"));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 4);
+    EXPECT_TRUE(lines.starts_with("{\"file\":")) << lines;
+
+    TRun bad = Run({"export", "--format", "xml"});
+    EXPECT_EQ(bad.Status, 2);
+    EXPECT_THAT(bad.Err, HasSubstr("json, csv or markdown"));
+    EXPECT_EQ(Run({"export", "--format", "csv", "--jsonl"}).Status, 2);
+}
+
+TEST_F(CliScripting, ListingsAsJsonOrNulSeparated) {
+    ASSERT_EQ(Run({"import", Src.Path().string()}).Status, 0);
+    const std::string src = Src.Path().string();
+    EXPECT_EQ(Run({"paths", "--json"}).Out, "[\"" + src + "\"]\n");
+    EXPECT_EQ(Run({"paths", "--home"}).Out, Home.Path().string() + "\n");
+    EXPECT_EQ(Run({"types", "--json"}).Out, "[\"Gen\\\\\",\"Misc\\\\\",\"Net\\\\\",\"Net\\\\Tcp\\\\\"]\n");
+    EXPECT_EQ(Run({"files", "--json", "--read"}).Out,
+              "[\n {\"path\":\"" + src + "/odd\\nname.c\",\"read\":true}\n]\n");
+
+    // NUL-ended records keep a line break in a name; plain lines never break.
+    EXPECT_EQ(Run({"files", "-0", "--read"}).Out, Odd + "\tread" + std::string(1, '\0'));
+    EXPECT_EQ(Run({"files", "--read"}).Out, src + "/odd name.c\tread\n");
+    EXPECT_EQ(Run({"markers", "--null", "--type", "Misc"}).Out, Odd + ":2: Odd [Misc\\]" + std::string(1, '\0'));
+    EXPECT_EQ(Run({"markers", "--json", "-0"}).Status, 2);
+}
+
+TEST_F(CliScripting, MarkersExitOneWhenNothingMatchesUnlessEmptyIsAllowed) {
+    ASSERT_EQ(Run({"import", Src.Path().string()}).Status, 0);
+    TRun none = Run({"markers", "--key", "no such title"});
+    EXPECT_EQ(none.Status, 1);
+    EXPECT_EQ(none.Out, "");
+    EXPECT_EQ(none.Err, "");
+    EXPECT_EQ(Run({"markers", "--key", "no such title", "--allow-empty"}).Status, 0);
+    EXPECT_EQ(Run({"markers", "--key", "no such title", "--json"}).Out, "[]\n");
+    EXPECT_EQ(Run({"markers", "--key", "open"}).Status, 0);
+}
+
+TEST_F(CliScripting, ImportLeavesOutExcludedAndIgnoredFoldersForThatRunOnly) {
+    WriteBytes(Src.File(".gitignore"), "odd*\n");
+    TRun r = Run({"import", "--exclude", "gen", "--ignore-files", Src.Path().string()});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "Files:  1.\nMarkers:  2.\n");
+    EXPECT_EQ(Run({"files"}).Out, A + "\tunread\n");
+    // The next run has the settings alone, which leave nothing out.
+    EXPECT_EQ(Run({"reload"}).Out, "All Path Reload Complete.\nFiles:  3.\nMarkers:  4.\n");
+    // The settings' own exclusions, and --exclude adding to them.
+    WriteBytes(Home.File("pinlore.INI"),
+               "[FileType]\nSlashes=*.c|//||True\n[Setup]\nExcludeDirs=nothing\nUseIgnoreFiles=True\n");
+    EXPECT_EQ(Run({"reload", "--exclude=gen"}).Out, "All Path Reload Complete.\nFiles:  1.\nMarkers:  2.\n");
+}
+
+}  // namespace
+}  // namespace pinlore::test
