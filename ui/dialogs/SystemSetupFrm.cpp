@@ -1,5 +1,7 @@
 #include "ui/dialogs/SystemSetupFrm.h"
 
+#include "ui/dialogs/ExcludeOptionsPage.h"
+
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -42,6 +44,9 @@ void TFrmSystemSetup::FormCreate() {
     tsCustomPath->setObjectName(QStringLiteral("tsCustomPath"));
     pgcSetup->addTab(tsLanguage, QStringLiteral("Scan Config"));
     pgcSetup->addTab(tsCustomPath, QStringLiteral("Marker Type Config"));
+    tsFolders = new TExcludeOptionsPage;
+    tsFolders->setObjectName(QStringLiteral("tsFolders"));
+    pgcSetup->addTab(tsFolders, TExcludeOptionsPage::Caption());
     LvSourceOper = new QTreeWidget(tsLanguage);
     LvSourceOper->setObjectName(QStringLiteral("LvSourceOper"));
     LvSourceOper->setRootIsDecorated(false);
@@ -97,6 +102,7 @@ void TFrmSystemSetup::FormCreate() {
 
 void TFrmSystemSetup::Load() {
     Loading_ = true;
+    tsFolders->Load(Settings());
     const int quarter = LvSourceOper->width() / 4;
     LvSourceOper->setHeaderLabels({QStringLiteral("FileType"), QStringLiteral("FileExtList"),
                                    QStringLiteral("CommentStart"), QStringLiteral("CommentFinish")});
@@ -185,6 +191,10 @@ void TFrmSystemSetup::BtnDeleteClick() {
 }
 
 void TFrmSystemSetup::BtnOkClick() {
+    if (const QString problem = tsFolders->Problem(); !problem.isEmpty()) {
+        InfoBox(problem, QStringLiteral("Information"), this);
+        return;  // nothing written; the window stays open
+    }
     if (TypesChanged_) {
         std::vector<TFileTypeEntry> entries;
         for (int i = 0; i < LvSourceOper->topLevelItemCount(); ++i) {
@@ -207,6 +217,7 @@ void TFrmSystemSetup::BtnOkClick() {
         if (!lines.empty() && lines.back().empty()) lines.pop_back();
         SaveCustomTypeList(lines);
     }
+    if (tsFolders->Changed()) tsFolders->Save(Settings());
     accept();
 }
 

@@ -19,6 +19,7 @@ public:
 
     QTabWidget* pgcSetup;
     QWidget *tsLanguage, *tsCustomPath;
+    class TExcludeOptionsPage* tsFolders;  // folders left out, the external editor
     QTreeWidget* LvSourceOper;
     QPushButton *BtnAdd, *BtnEdit, *BtnDelete;
     QPlainTextEdit* mmoCustomPath;

@@ -1,5 +1,7 @@
 #include "ui/main/FileTreeArea.h"
 
+#include "ui/dialogs/ExternalEditorLauncher.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -49,6 +51,10 @@ TFileTreeArea::TFileTreeArea(TMain* main) : QObject(main), Main_(main) {
     PMFileTree->addActions({main->ActShowAllFiles, main->ActOnlyShowReadedFiles, main->ActOnlyShowNotReadedFiles});
     PMFileTree->addSeparator();
     PMFileTree->addActions({main->ActCopyPathToClip, main->ActBrowseDir, main->ActExcuteFile});
+    OpenExternal = PMFileTree->addAction(QStringLiteral("Open in External Editor"), this, [this] {
+        QTreeWidgetItem* node = TargetNode();
+        if (node && NodeData(node) != 0) OpenInExternalEditor(Main_, FileNodePath(node).toStdString(), 1);
+    });
 
     connect(tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) { tvDirTreeChange(node); });
     connect(tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* node) { OpenNode(node); });
@@ -99,6 +105,7 @@ QTreeWidgetItem* TFileTreeArea::TargetNode() const { return Main_->tvDirTree->cu
 
 void TFileTreeArea::EnableNodeCommands(QTreeWidgetItem* node) {
     for (QAction* a : {Main_->ActBrowseDir, Main_->ActExcuteFile, Main_->ActCopyPathToClip}) a->setEnabled(node);
+    if (OpenExternal) OpenExternal->setEnabled(node && NodeData(node) != 0);  // files only
 }
 
 void TFileTreeArea::ActCopyPathToClipExecute() {

@@ -29,7 +29,7 @@ public:
     QTreeWidgetItem* TargetNode() const;
 
     QMenu* PMFileTree;
-    QAction *Expand, *Collapse;
+    QAction *Expand = nullptr, *Collapse = nullptr, *OpenExternal = nullptr;
 
 public slots:
     void tvDirTreeChange(QTreeWidgetItem* node);

@@ -1,5 +1,8 @@
 #include "ui/main/MarkerListArea.h"
 
+#include "ui/dialogs/ExportMarkersDlg.h"
+#include "ui/dialogs/ExternalEditorLauncher.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -30,6 +33,21 @@ TMarkerListArea::TMarkerListArea(TMain* main) : QObject(main), Main_(main), List
     pmCodeInfo->addActions({main->actLvCodeInfoRename, main->actAddToBookMarkList, main->actLvCodeInfoDelete});
     pmCodeInfo->addSeparator();
     pmCodeInfo->addAction(main->actLvCodeInfoProperties);
+    pmCodeInfo->addSeparator();
+    actOpenInExternalEditor = pmCodeInfo->addAction(QStringLiteral("Open in External Editor"), this, [this] {
+        if (TCodeInfoObj* marker = SelectedMarker()) OpenMarkerInExternalEditor(Main_, *marker);
+    });
+    actExportMarkers = new QAction(QStringLiteral("Export Markers..."), this);
+    actExportMarkers->setObjectName(QStringLiteral("actExportMarkers"));
+    actExportMarkers->setStatusTip(QStringLiteral("Write the markers of the list to a JSON, CSV or Markdown file"));
+    main->MMView->addSeparator();
+    main->MMView->addAction(actExportMarkers);
+    connect(actExportMarkers, &QAction::triggered, this, [this] {
+        std::vector<const TCodeInfoObj*> rows;
+        for (int i = 0; i < List_->Model()->Count(); ++i) rows.push_back(List_->Model()->Marker(i));
+        TExportMarkersDlg dialog(Main_, TExportMarkersDlg::RecordsOf(rows));
+        dialog.Execute();
+    });
 
     List_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(List_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
@@ -54,7 +72,7 @@ TMarkerListArea::TMarkerListArea(TMain* main) : QObject(main), Main_(main), List
 void TMarkerListArea::UpdateListActions() {
     const bool selected = List_->SelectedRow() >= 0;
     for (QAction* a : {Main_->actAddToBookMarkList, Main_->actLvCodeInfoDelete, Main_->actLvCodeInfoRename,
-                       Main_->actLvCodeInfoProperties})
+                       Main_->actLvCodeInfoProperties, actOpenInExternalEditor})
         a->setEnabled(selected);
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class QAction;
 class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -53,6 +54,8 @@ public:
     void BeginRenameSelected();
 
     QMenu* pmCodeInfo;
+    QAction* actOpenInExternalEditor = nullptr;  // in pmCodeInfo
+    QAction* actExportMarkers;         // in the List menu
 
 signals:
     void lvPasFilesEdited(TCodeInfoObj* marker, const QString& text);

@@ -297,7 +297,7 @@ TEST_F(BrowseTest, ListKeysRunTheRowCommandsAndRowsFollowTheLibrary) {
     main.MarkerList->pmCodeInfo->popup(list->mapToGlobal(QPoint(40, 40)));
     QStringList items;
     for (QAction* a : main.MarkerList->pmCodeInfo->actions()) items << (a->isSeparator() ? "|" : a->text());
-    EXPECT_EQ(items, QStringList({"&Rename", "Add to Favorites", "&Remove", "|", "&Properties..."}));
+    EXPECT_EQ(items, QStringList({"&Rename", "Add to Favorites", "&Remove", "|", "&Properties...", "|", "Open in External Editor"}));
     test::Shot(main.MarkerList->pmCodeInfo, QStringLiteral("browse_popup_marker_list"));
     CloseMenus();
 }
@@ -380,7 +380,7 @@ TEST_F(BrowseTest, FileTreeNodeCommandsActOnTheRightClickedNode) {
         for (QAction* a : main.FileTree->PMFileTree->actions()) items << (a->isSeparator() ? "|" : a->text());
         EXPECT_EQ(items, QStringList({"Expand All", "Collapse All", "|", "Add &Files...", "Add &Directory...", "|",
                                       "Show &All Files", "Only Files &Readed", "Only Files &Not Readed", "|",
-                                      "&Copy path to clipboard", "&Browse the Directory", "&Execute File"}));
+                                      "&Copy path to clipboard", "&Browse the Directory", "&Execute File", "Open in External Editor"}));
         test::Shot(&main, QStringLiteral("browse_dir_page"));
     }
     SetShellOpenHandler(previous);
