@@ -12,6 +12,10 @@
 #include "ImportFixture.h"
 #include "service/SearchPaths.h"
 #include "ui/dialogs/LoadFrm.h"
+#include "ui/dialogs/SaveFileFrm.h"
+#include "ui/main/EditorPages.h"
+#include "ui/main/SynEditor.h"
+#include <QTimer>
 #include "ui/dialogs/OpenFileFrm.h"
 #include "ui/dialogs/SystemSetupFrm.h"
 #include "ui/dialogs/MarkerListModel.h"
@@ -178,6 +182,33 @@ TEST_F(FileCommandsTest, OptionsConfirmedRefillTheFileTree) {
     });
     main.actSystemSetup->trigger();
     EXPECT_GT(main.tvDirTree->topLevelItemCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Cancel in the save question of a modified page abandons Empty Marker
+// Library and Reload All Path: nothing is emptied under the kept page.
+TEST_F(FileCommandsTest, CancelInTheSaveQuestionAbandonsEmptyAndReloadAll) {
+    const std::string a = Put("a.c", {Marker("A")});
+    AddSearchPath(Dir());
+    ReloadSearchPaths({Dir()}, false);
+    TMain main;
+    ASSERT_TRUE(main.OpenFileInPage(a));
+    main.EditorPages->ActiveEditor()->SetModified(true);
+    for (QAction* command : {main.actClearAll, main.actReLoadAllDir}) {
+        SCOPED_TRACE(command->objectName().toStdString());
+        test::AnswerNextBox(QMessageBox::Yes);  // the command's own question
+        test::OnNextModal([](QWidget*) {});     // lets the confirmation go first
+        QTimer::singleShot(200, [] {
+            if (auto* save = qobject_cast<TFrmSaveFile*>(QApplication::activeModalWidget())) save->BtnCancel->click();
+        });
+        command->trigger();
+        EXPECT_EQ(MarkerRows(), 1);
+        EXPECT_EQ(main.pgcDoc->count(), 1);
+        EXPECT_TRUE(main.EditorPages->ActiveEditor()->Modified());
+    }
 }
 
 }  // namespace
