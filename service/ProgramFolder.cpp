@@ -67,7 +67,7 @@ TProgramFolderInputs CurrentProgramFolderInputs() {
 std::string ChooseProgramFolder(const TProgramFolderInputs& in) {
     if (!in.PinloreHome.empty()) return WithoutTrailingSlash(in.PinloreHome);
     if (HoldsProgramFiles(in.ExecutableDir)) return WithoutTrailingSlash(in.ExecutableDir);
-    // The base directory specification: a relative value is to be ignored.
+    // As the XDG base directory rules say: a relative value is ignored.
     std::string data = in.XdgDataHome.starts_with('/') ? WithoutTrailingSlash(in.XdgDataHome) : "";
     if (data.empty()) data = WithoutTrailingSlash(in.Home.empty() ? "/" : in.Home) + "/.local/share";
     if (data == "/") data.clear();
