@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "CliRunner.h"
 #include "support/TestSupport.h"
 
 namespace pinlore::test {
@@ -17,12 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 class CliScripting : public ::testing::Test {
 protected:
@@ -40,18 +35,7 @@ protected:
         return "//<-M-><-C->" + title + "</-C-><-T->" + type + "</-T-><-H->hint</-H-></-M->";
     }
 
-    struct TRun {
-        int Status;
-        std::string Out;
-        std::string Err;
-    };
-    TRun Run(const std::vector<std::string>& args) {
-        std::string cmd = "PINLORE_HOME=" + Quote(Home.Path().string()) + " " + Quote(PINLORE_CLI_PATH);
-        for (const auto& a : args) cmd += " " + Quote(a);
-        cmd += " >" + Quote(Io.File("out")) + " 2>" + Quote(Io.File("err")) + " </dev/null";
-        int raw = std::system(cmd.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadBytes(Io.File("out")), ReadBytes(Io.File("err"))};
-    }
+    TRun Run(const std::vector<std::string>& args) { return RunCli(Home, Io, args); }
 
     TempDir Home, Src, Io;
     std::string A, Odd;

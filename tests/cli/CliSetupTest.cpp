@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "CliRunner.h"
 #include "support/TestSupport.h"
 
 namespace pinlore::test {
@@ -17,31 +18,13 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
-struct TRun {
-    int Status;
-    std::string Out;
-    std::string Err;
-};
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 class CliSetup : public ::testing::Test {
 protected:
     void SetUp() override {
         WriteBytes(Home.File("pinlore.INI"), "[FileType]\nSlashes=*.c;*.h|//||True\nBraces=*.pas|{|}|False\n");
         for (const char* d : {"a", "b", "c"}) fs::create_directories(Src.Path() / d);
     }
-    TRun Run(const std::vector<std::string>& args) {
-        std::string cmd = "PINLORE_HOME=" + Quote(Home.Path().string()) + " " + Quote(PINLORE_CLI_PATH);
-        for (const auto& a : args) cmd += " " + Quote(a);
-        cmd += " >" + Quote(Io.File("out")) + " 2>" + Quote(Io.File("err")) + " </dev/null";
-        int raw = std::system(cmd.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadBytes(Io.File("out")), ReadBytes(Io.File("err"))};
-    }
+    TRun Run(const std::vector<std::string>& args) { return RunCli(Home, Io, args); }
     std::string Dir(const char* d) { return Src.File(d); }
     static std::string Marker(const std::string& title) {
         return "//<-M-><-C->" + title + "</-C-><-T->T\\</-T-><-H-></-H-></-M->\n";

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/CliApp.h"
+#include "CliRunner.h"
 #include "support/TestSupport.h"
 
 namespace pinlore::test {
@@ -20,18 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-
-struct TRun {
-    int Status;
-    std::string Out;
-    std::string Err;
-};
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 class CliEndToEnd : public ::testing::Test {
 protected:
@@ -50,13 +39,7 @@ protected:
         return "//<-M-><-C->" + title + "</-C-><-T->" + type + "</-T-><-H-></-H-></-M->";
     }
 
-    TRun Run(const std::vector<std::string>& args) {
-        std::string cmd = "PINLORE_HOME=" + Quote(Home.Path().string()) + " " + Quote(PINLORE_CLI_PATH);
-        for (const auto& a : args) cmd += " " + Quote(a);
-        cmd += " >" + Quote(Io.File("out")) + " 2>" + Quote(Io.File("err")) + " </dev/null";
-        int raw = std::system(cmd.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadBytes(Io.File("out")), ReadBytes(Io.File("err"))};
-    }
+    TRun Run(const std::vector<std::string>& args) { return RunCli(Home, Io, args); }
 
     TempDir Home, Src, Io;
     std::string A, B;
