@@ -40,7 +40,10 @@ constexpr const char* kHelp =
     "  import DIR           scan DIR and its subfolders, replace the library's entries\n"
     "                       under DIR by what was found and record DIR as a search path\n"
     "  add-files FILE...    replace the library's entries of these files by their markers\n"
-    "  reload [DIR...]      scan these folders again, or every search path\n"
+    "  reload [--full] [DIR...]\n"
+    "                       scan these folders again, or every search path; only the\n"
+    "                       files changed since the last scan are read, every file\n"
+    "                       with --full\n"
     "  paths                the search paths, one a line\n"
     "  files [--read | --unread]\n"
     "                       the library's files: path, a tab, 'read' or 'unread'\n"
@@ -172,7 +175,7 @@ const std::vector<TCommandSpec>& Commands() {
     static const std::vector<TCommandSpec> commands = {
         {"import", 1, 1, {}, {}},
         {"add-files", 1, -1, {}, {}},
-        {"reload", 0, -1, {}, {}},
+        {"reload", 0, -1, {}, {"--full"}},
         {"paths", 0, 0, {}, {}},
         {"files", 0, 0, {}, {"--read", "--unread"}},
         {"types", 0, 0, {}, {}},
@@ -315,7 +318,8 @@ int RunReload(const TCommandLine& line, std::ostream& out, std::ostream& err, co
     }
     if (!paths.empty()) WarnWithoutFileTypes(err);
     int files = 0, markers = 0;
-    for (const auto& path : paths) ReloadPath(path, markers, files, options.ShowProgress);
+    const bool full = line.Flags.count("--full") > 0;
+    for (const auto& path : paths) ReloadPath(path, markers, files, options.ShowProgress, full);
     LibraryFactory().RebuildTypeTable();
     out << "All Path Reload Complete.\n";
     PrintCounts(out, files, markers);

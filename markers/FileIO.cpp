@@ -9,6 +9,13 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <utility>
+#include <ctime>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
 
 namespace pinlore {
 
@@ -31,6 +38,14 @@ public:
     TFd& operator=(const TFd&) = delete;
     TFd(TFd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
     int Get() const { return fd_; }
+    TFd& operator=(TFd&& other) noexcept {
+        if (this != &other) {
+            Close();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    int Release() { return std::exchange(fd_, -1); }
     // Returns 0 or the errno of close.
     int Close() {
         if (fd_ < 0) return 0;
@@ -153,8 +168,9 @@ void SyncDir(const std::string& dir) {
     ::close(fd);
 }
 
-// Fills a new temporary file: the bytes, owner and group, mode; synced. 0 or errno.
-int FillTemporary(int fd, std::string_view bytes, const struct stat* original, mode_t mode) {
+// Fills a new temporary file: the bytes, owner and group, mode; synced unless
+// the caller syncs it later. 0 or errno.
+int FillTemporary(int fd, std::string_view bytes, const struct stat* original, mode_t mode, bool sync = true) {
     int err = WriteAllAt(fd, bytes, 0);
     if (err == 0 && original) {
         // Owner and group where the system allows it; the mode after, since a
@@ -163,7 +179,7 @@ int FillTemporary(int fd, std::string_view bytes, const struct stat* original, m
             (void)::fchown(fd, static_cast<uid_t>(-1), original->st_gid);
     }
     if (err == 0 && ::fchmod(fd, mode) != 0) err = errno;
-    if (err == 0 && ::fsync(fd) != 0) err = errno;
+    if (err == 0 && sync && ::fsync(fd) != 0) err = errno;
     return err;
 }
 
@@ -304,7 +320,9 @@ std::string ReadFileBytes(const std::string& fileName) {
 std::string_view TReadBuffer::Read(const std::string& fileName) {
     if (fileName.empty()) Fail(EFileError::CannotOpen, fileName, ENOENT);
     struct stat st {};
+    const std::int64_t clock = FileClockNs();
     TFd fd = OpenForReading(fileName, st);
+    Stamp_ = FileStampOf(st, clock);
     const std::size_t sizeHint = static_cast<std::size_t>(st.st_size);
     auto grow = [&](std::size_t wanted, std::size_t keep) {
         if (wanted <= Capacity_) return;
@@ -330,42 +348,261 @@ std::string_view TReadBuffer::Read(const std::string& fileName) {
     return std::string_view(Data_.get(), used);
 }
 
-void WriteFileBytes(const std::string& fileName, std::string_view bytes, bool makeWritable) {
-    if (fileName.empty()) Fail(EFileError::CannotCreate, fileName, ENOENT);
-    std::string target;
-    if (int err = ResolveLinks(fileName, target)) Fail(EFileError::CannotCreate, fileName, err);
+namespace {
 
-    struct stat st {};
-    bool exists = ::stat(target.c_str(), &st) == 0;
-    if (!exists && errno != ENOENT) Fail(EFileError::CannotCreate, fileName, errno);
-    mode_t mode = 0666 & ~CurrentUmask();
-    if (exists) {
-        if (S_ISDIR(st.st_mode)) Fail(EFileError::CannotCreate, fileName, EISDIR);
-        if (!S_ISREG(st.st_mode)) throw EFileError(EFileError::CannotCreate, fileName, "Not a regular file");
-        mode = st.st_mode & 07777;
-        if (!(mode & S_IWUSR)) {
+// What a write finds before it writes: the file finally written (symbolic
+// links resolved), whether it exists, its status and the mode the new text
+// gets. Raises EFileError (CannotCreate) where WriteFileBytes refuses.
+struct TWriteTarget {
+    std::string Path;
+    bool Exists = false;
+    struct stat St {};
+    mode_t Mode = 0;
+};
+
+TWriteTarget CheckWriteTarget(const std::string& fileName, bool makeWritable) {
+    if (fileName.empty()) Fail(EFileError::CannotCreate, fileName, ENOENT);
+    TWriteTarget t;
+    if (int err = ResolveLinks(fileName, t.Path)) Fail(EFileError::CannotCreate, fileName, err);
+    t.Exists = ::stat(t.Path.c_str(), &t.St) == 0;
+    if (!t.Exists && errno != ENOENT) Fail(EFileError::CannotCreate, fileName, errno);
+    t.Mode = 0666 & ~CurrentUmask();
+    if (t.Exists) {
+        if (S_ISDIR(t.St.st_mode)) Fail(EFileError::CannotCreate, fileName, EISDIR);
+        if (!S_ISREG(t.St.st_mode)) throw EFileError(EFileError::CannotCreate, fileName, "Not a regular file");
+        t.Mode = t.St.st_mode & 07777;
+        if (!(t.Mode & S_IWUSR)) {
             // Read-only is the owner's write bit missing, whoever runs the
             // program: root is refused too. Made writable, the file gets the
             // bit, which only its owner (or root) may give.
             const uid_t me = ::geteuid();
-            if (!makeWritable || (me != 0 && me != st.st_uid)) Fail(EFileError::CannotCreate, fileName, EACCES);
-            mode |= S_IWUSR;
-        } else if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+            if (!makeWritable || (me != 0 && me != t.St.st_uid)) Fail(EFileError::CannotCreate, fileName, EACCES);
+            t.Mode |= S_IWUSR;
+        } else if (::faccessat(AT_FDCWD, t.Path.c_str(), W_OK, AT_EACCESS) != 0) {
             Fail(EFileError::CannotCreate, fileName, errno);
         }
     }
-    int err = 0;
-    if (exists && st.st_nlink > 1) {
-        // In place the file must take the write bit first; it keeps it only
-        // when the write succeeds.
-        const mode_t before = st.st_mode & 07777;
-        if (mode != before && ::chmod(target.c_str(), mode) != 0) Fail(EFileError::CannotCreate, fileName, errno);
-        err = WriteInPlace(target, bytes, st);
-        if (err != 0 && mode != before) ::chmod(target.c_str(), before);
-    } else {
-        err = WriteByRename(target, bytes, exists ? &st : nullptr, mode);
-    }
+    return t;
+}
+
+// Writes a file with several hard links in place; raises EFileError.
+void WriteHardLinked(const std::string& fileName, const TWriteTarget& t, std::string_view bytes) {
+    // In place the file must take the write bit first; it keeps it only
+    // when the write succeeds.
+    const mode_t before = t.St.st_mode & 07777;
+    if (t.Mode != before && ::chmod(t.Path.c_str(), t.Mode) != 0) Fail(EFileError::CannotCreate, fileName, errno);
+    int err = WriteInPlace(t.Path, bytes, t.St);
+    if (err != 0 && t.Mode != before) ::chmod(t.Path.c_str(), before);
     if (err != 0) Fail(EFileError::CannotCreate, fileName, err);
+}
+
+}  // namespace
+
+void WriteFileBytes(const std::string& fileName, std::string_view bytes, bool makeWritable) {
+    TWriteTarget t = CheckWriteTarget(fileName, makeWritable);
+    if (t.Exists && t.St.st_nlink > 1) {
+        WriteHardLinked(fileName, t, bytes);
+        return;
+    }
+    int err = WriteByRename(t.Path, bytes, t.Exists ? &t.St : nullptr, t.Mode);
+    if (err != 0) Fail(EFileError::CannotCreate, fileName, err);
+}
+
+// --- stamps ------------------------------------------------------------------
+
+std::int64_t FileClockNs() {
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+TFileStamp FileStampOf(const struct stat& st, std::int64_t takenAtNs) {
+    TFileStamp stamp;
+    stamp.Size = static_cast<std::int64_t>(st.st_size);
+    stamp.Inode = static_cast<std::int64_t>(st.st_ino);
+    std::int64_t mtime = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.CtimeNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    stamp.MtimeNs = (mtime >= takenAtNs || stamp.CtimeNs >= takenAtNs) ? TFileStamp::kUnsure : mtime;
+    return stamp;
+}
+
+bool StampOfPath(const std::string& path, TFileStamp& stamp, bool trusted) {
+    const std::int64_t now = trusted ? std::numeric_limits<std::int64_t>::max() : FileClockNs();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    stamp = FileStampOf(st, now);
+    return true;
+}
+
+// --- prepared writes and their batches ----------------------------------------
+
+TPendingWrite::~TPendingWrite() { Discard(); }
+
+TPendingWrite::TPendingWrite(TPendingWrite&& other) noexcept { *this = std::move(other); }
+
+TPendingWrite& TPendingWrite::operator=(TPendingWrite&& other) noexcept {
+    if (this == &other) return *this;
+    Discard();
+    FileName_ = std::move(other.FileName_);
+    Target_ = std::move(other.Target_);
+    TempName_ = std::move(other.TempName_);
+    Fd_ = std::exchange(other.Fd_, -1);
+    Device_ = other.Device_;
+    Stamp_ = other.Stamp_;
+    return *this;
+}
+
+void TPendingWrite::Discard() {
+    if (Fd_ < 0) return;
+    ::close(Fd_);
+    Fd_ = -1;
+    if (!TempName_.empty()) ::unlink(TempName_.c_str());
+    TempName_.clear();
+}
+
+TPendingWrite PrepareFileWrite(const std::string& fileName, std::string_view bytes, bool makeWritable) {
+    TWriteTarget t = CheckWriteTarget(fileName, makeWritable);
+    TPendingWrite write;
+    write.FileName_ = fileName;
+    write.Target_ = t.Path;
+    if (t.Exists && t.St.st_nlink > 1) {
+        // Kept in place so the links stay; a rare case, written at once.
+        WriteHardLinked(fileName, t, bytes);
+        StampOfPath(t.Path, write.Stamp_);
+        return write;
+    }
+    const struct stat* original = t.Exists ? &t.St : nullptr;
+    static const bool canName = ::access("/proc/self/fd", X_OK) == 0;
+    TFd fd(canName ? ::open(ParentDir(t.Path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600) : -1);
+    if (fd.Get() < 0) fd = TFd(CreateSibling(t.Path, kTemporarySuffix, write.TempName_));
+    if (fd.Get() < 0) Fail(EFileError::CannotCreate, fileName, errno);
+    int err = FillTemporary(fd.Get(), bytes, original, t.Mode, false);
+    struct stat st {};
+    if (err == 0 && ::fstat(fd.Get(), &st) != 0) err = errno;
+    if (err != 0) {
+        if (!write.TempName_.empty()) ::unlink(write.TempName_.c_str());
+        write.TempName_.clear();
+        Fail(EFileError::CannotCreate, fileName, err);
+    }
+    write.Device_ = static_cast<std::uint64_t>(st.st_dev);
+    // Our own write: its time is the one the file keeps (a rename keeps it).
+    write.Stamp_ = FileStampOf(st, std::numeric_limits<std::int64_t>::max());
+    write.Fd_ = fd.Release();
+    return write;
+}
+
+namespace {
+
+// Syncs a group of descriptors on one file system: one sync of the whole file
+// system when there are several, else each on its own. 0 or errno.
+int SyncTogether(const std::vector<int>& fds) {
+    if (fds.size() >= 3) return ::syncfs(fds.front()) == 0 ? 0 : errno;
+    for (int fd : fds)
+        if (::fsync(fd) != 0) return errno;
+    return 0;
+}
+
+// Commits a batch; returns its failures.
+std::vector<EFileError> CommitWrites(std::vector<TPendingWrite>& writes, std::vector<int>& fds,
+                                     std::vector<std::uint64_t>& devices) {
+    std::vector<EFileError> errors;
+    // Start the writeback of every file before waiting for any.
+    for (int fd : fds) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    std::map<std::uint64_t, std::vector<int>> byDevice;
+    for (std::size_t i = 0; i < fds.size(); ++i) byDevice[devices[i]].push_back(fds[i]);
+    std::map<std::uint64_t, int> syncError;
+    for (const auto& [device, group] : byDevice) syncError[device] = SyncTogether(group);
+
+    std::map<std::uint64_t, std::set<std::string>> folders;
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        TPendingWrite& w = writes[i];
+        int err = syncError[devices[i]];
+        std::string name = w.TempName();
+        if (err == 0 && name.empty()) err = NameUnnamed(fds[i], w.Target(), name);
+        if (err == 0 && ::rename(name.c_str(), w.Target().c_str()) != 0) err = errno;
+        if (err != 0 && !name.empty()) ::unlink(name.c_str());
+        ::close(fds[i]);
+        if (err != 0) {
+            errors.emplace_back(EFileError::CannotCreate, w.FileName(), err);
+            continue;
+        }
+        folders[devices[i]].insert(ParentDir(w.Target()));
+    }
+    // The renames: each folder once (best effort, as a single write does).
+    for (const auto& [device, dirs] : folders) {
+        std::vector<TFd> open;
+        std::vector<int> dirFds;
+        for (const auto& dir : dirs) {
+            open.emplace_back(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (open.back().Get() >= 0) dirFds.push_back(open.back().Get());
+        }
+        if (!dirFds.empty()) (void)SyncTogether(dirFds);
+    }
+    return errors;
+}
+
+}  // namespace
+
+struct TWriteBatch::TShared {
+    std::mutex Mutex;
+    std::vector<EFileError> Errors;
+    std::thread Committer;
+    void Join() {
+        if (Committer.joinable()) Committer.join();
+    }
+};
+
+TWriteBatch::TWriteBatch(std::size_t filesPerBatch)
+    : FilesPerBatch_(std::max<std::size_t>(filesPerBatch, 1)), Shared_(std::make_shared<TShared>()) {}
+
+TWriteBatch::~TWriteBatch() {
+    try {
+        Finish();
+    } catch (...) {
+    }
+}
+
+void TWriteBatch::Add(TPendingWrite write) {
+    if (write.Done()) return;
+    Open_.push_back(std::move(write));
+    if (Open_.size() >= FilesPerBatch_) StartCommit();
+}
+
+void TWriteBatch::StartCommit() {
+    Shared_->Join();  // one commit at a time
+    if (Open_.empty()) return;
+    // The descriptors leave the pending writes, which then hold nothing to
+    // discard: the committer owns them.
+    auto writes = std::make_shared<std::vector<TPendingWrite>>(std::move(Open_));
+    Open_.clear();
+    auto fds = std::make_shared<std::vector<int>>();
+    auto devices = std::make_shared<std::vector<std::uint64_t>>();
+    for (auto& w : *writes) {
+        fds->push_back(std::exchange(w.Fd_, -1));
+        devices->push_back(w.Device_);
+    }
+    auto shared = Shared_;
+    auto commit = [shared, writes, fds, devices] {
+        std::vector<EFileError> errors = CommitWrites(*writes, *fds, *devices);
+        std::lock_guard<std::mutex> lock(shared->Mutex);
+        for (auto& e : errors) shared->Errors.push_back(std::move(e));
+    };
+    try {
+        Shared_->Committer = std::thread(commit);
+    } catch (const std::system_error&) {
+        commit();  // no thread to be had: commit here
+    }
+}
+
+std::vector<EFileError> TWriteBatch::Finish() {
+    StartCommit();
+    Shared_->Join();
+    return TakeErrors();
+}
+
+std::vector<EFileError> TWriteBatch::TakeErrors() {
+    std::lock_guard<std::mutex> lock(Shared_->Mutex);
+    return std::exchange(Shared_->Errors, {});
 }
 
 bool IsTemporaryFileName(std::string_view name) {

@@ -19,7 +19,14 @@ namespace pinlore {
 // out; the walk goes on. Any other error (a failed insert) ends the reload
 // and reaches the caller: what was stored until then stays, the progress is
 // closed and the counts are left as they were.
-void ReloadPath(const std::string& path, int& markerCount, int& fileCount, bool showProgress);
+//
+// Unless full is asked for, a folder scanned whole before is reloaded by
+// reading again only the files whose stamp (size, modification time, inode)
+// changed since their rows were stored, or whose rows something else changed;
+// the rows of the others stay as they are. The library then holds what a
+// full reload would store (the ids of the rows kept excepted).
+void ReloadPath(const std::string& path, int& markerCount, int& fileCount, bool showProgress,
+                bool full = false);
 // ReloadPath without progress; the counts are dropped.
 void ReloadPathQuietly(const std::string& path);
 
@@ -29,7 +36,9 @@ public:
     // progressTitle: the progress title before the path and each file's path;
     // empty for no progress. recordSearchPath: the directory becomes a search
     // path (unless it is one) after the deletions, as the wizard's Add does.
-    TPathReload(std::string progressTitle, bool recordSearchPath);
+    // full: every file is read, as an import does; else only the files
+    // that changed since the folder's last scan (when it had one).
+    TPathReload(std::string progressTitle, bool recordSearchPath, bool full = true);
 
     void Run(const std::string& path);
     // For each file the walk read: counts it, shows it, stores it.
@@ -39,8 +48,11 @@ public:
     int MarkerCount = 0;
 
 private:
+    struct TIncremental;
     std::string ProgressTitle_;
     bool RecordSearchPath_;
+    bool Full_;
+    TIncremental* Incremental_ = nullptr;  // during a run
 };
 
 }  // namespace pinlore
