@@ -1,11 +1,16 @@
 #include "markers/FileIO.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -502,6 +507,77 @@ int SyncTogether(const std::vector<int>& fds) {
     return 0;
 }
 
+// One rename of a batch: a temporary file (unnamed, reached through Proc, or
+// named already when Proc is null) linked at Name and renamed over Target.
+// Err: 0, or the errno of the step that failed (set beforehand to skip it).
+struct TRenameJob {
+    const char* Proc = nullptr;
+    char* Name = nullptr;
+    const char* Target = nullptr;
+    int Err = 0;
+};
+
+void RandomizeTail(std::string& name) {
+    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::atomic<std::uint64_t> counter{0};
+    std::uint64_t seed = static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull ^
+                         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                         (counter++ * 0xD1B54A32D192ED03ull);
+    for (std::size_t i = name.size() - 6; i < name.size(); ++i) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        name[i] = kChars[(seed >> 33) % (sizeof(kChars) - 1)];
+    }
+}
+
+// The renames; only system calls, no memory taken, so that it can run in a
+// process that shares this one's memory.
+int DoRenames(void* arg) {
+    auto* jobs = static_cast<std::vector<TRenameJob>*>(arg);
+    for (TRenameJob& job : *jobs) {
+        if (job.Err != 0) continue;
+        if (job.Proc) {
+            int err = EEXIST;
+            const std::size_t n = std::strlen(job.Name);
+            for (int attempt = 0; attempt < 62 && err == EEXIST; ++attempt) {
+                if (::linkat(AT_FDCWD, job.Proc, AT_FDCWD, job.Name, AT_SYMLINK_FOLLOW) == 0)
+                    err = 0;
+                else if ((err = errno) == EEXIST)
+                    job.Name[n - 1] = static_cast<char>(job.Name[n - 1] == 'z' ? 'A' : job.Name[n - 1] == 'Z' ? '0' : job.Name[n - 1] == '9' ? 'a' : job.Name[n - 1] + 1);
+            }
+            if (err != 0) {
+                job.Err = err;
+                continue;
+            }
+        }
+        if (::rename(job.Name, job.Target) != 0) {
+            job.Err = errno;
+            ::unlink(job.Name);
+        }
+    }
+    return 0;
+}
+
+// Runs DoRenames in a helper process sharing this one's memory and open
+// files, with every signal blocked, and waits for it; where no such process
+// can be made, here.
+void RunRenames(std::vector<TRenameJob>& jobs) {
+    constexpr std::size_t kStack = 256 * 1024;
+    auto stack = std::make_unique<char[]>(kStack);
+    sigset_t all, old;
+    sigfillset(&all);
+    // Blocked here first, so the helper starts with them blocked.
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    pid_t pid = ::clone(DoRenames, stack.get() + kStack, CLONE_VM | CLONE_FILES | SIGCHLD, &jobs);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (pid < 0) {
+        DoRenames(&jobs);
+        return;
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
 // Commits a batch; returns its failures.
 std::vector<EFileError> CommitWrites(std::vector<TPendingWrite>& writes, std::vector<int>& fds,
                                      std::vector<std::uint64_t>& devices) {
@@ -513,20 +589,36 @@ std::vector<EFileError> CommitWrites(std::vector<TPendingWrite>& writes, std::ve
     std::map<std::uint64_t, int> syncError;
     for (const auto& [device, group] : byDevice) syncError[device] = SyncTogether(group);
 
+    // Each unnamed file gets a free name beside its original, then takes the
+    // original's place. Between the two a kill would leave the named copy
+    // behind, so both steps run in a helper process of their own that a
+    // signal to this one does not stop: once begun, the renames of a batch
+    // are finished.
+    std::vector<TRenameJob> jobs(writes.size());
+    std::vector<std::string> names(writes.size()), procs(writes.size());
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        TRenameJob& job = jobs[i];
+        job.Err = syncError[devices[i]];
+        job.Target = writes[i].Target().c_str();
+        names[i] = writes[i].TempName();
+        if (names[i].empty()) {
+            names[i] = SiblingPattern(writes[i].Target(), kTemporarySuffix);
+            RandomizeTail(names[i]);
+            procs[i] = "/proc/self/fd/" + std::to_string(fds[i]);
+            job.Proc = procs[i].c_str();
+        }
+        job.Name = names[i].data();
+    }
+    RunRenames(jobs);
+
     std::map<std::uint64_t, std::set<std::string>> folders;
     for (std::size_t i = 0; i < writes.size(); ++i) {
-        TPendingWrite& w = writes[i];
-        int err = syncError[devices[i]];
-        std::string name = w.TempName();
-        if (err == 0 && name.empty()) err = NameUnnamed(fds[i], w.Target(), name);
-        if (err == 0 && ::rename(name.c_str(), w.Target().c_str()) != 0) err = errno;
-        if (err != 0 && !name.empty()) ::unlink(name.c_str());
         ::close(fds[i]);
-        if (err != 0) {
-            errors.emplace_back(EFileError::CannotCreate, w.FileName(), err);
+        if (jobs[i].Err != 0) {
+            errors.emplace_back(EFileError::CannotCreate, writes[i].FileName(), jobs[i].Err);
             continue;
         }
-        folders[devices[i]].insert(ParentDir(w.Target()));
+        folders[devices[i]].insert(ParentDir(writes[i].Target()));
     }
     // The renames: each folder once (best effort, as a single write does).
     for (const auto& [device, dirs] : folders) {
