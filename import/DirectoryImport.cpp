@@ -164,7 +164,6 @@ void TDirectoryScan::ReadItem(TScanItem& item) const {
     file.Stamp = FileStampOf(st, clock);
     if (IsUnchanged && IsUnchanged(path, file.Stamp)) {
         file.Unchanged = true;
-        file.Markers = std::make_unique<TDataObjList>(TCodeInfoObj::ClassRef, nullptr);
         return;
     }
     try {

@@ -19,7 +19,7 @@ namespace pinlore {
 struct TScannedFile {
     std::string Path;
     bool IsRead = false;                   // its read marker says true
-    std::unique_ptr<TDataObjList> Markers;  // in line order; never null
+    std::unique_ptr<TDataObjList> Markers;  // in line order; null only when Unchanged
     int MarkerCount() const { return Markers ? Markers->Count() : 0; }
     // Not read: the scan's IsUnchanged found it as it was (no markers given).
     bool Unchanged = false;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "import/FILEFIND.h"
@@ -26,29 +27,34 @@ int ScanThreadCount() {
 
 namespace {
 
-// How many entries may be walked ahead of the one the caller takes next: it
-// bounds the memory (and the open temporary files) a scan holds.
-constexpr std::size_t kWindow = 128;
+// Entries travel in chunks, so that the threads meet once a chunk and not
+// once a file; a few chunks may be walked ahead of the one the caller takes
+// next, which bounds the memory (and the open temporary files) a scan holds.
+constexpr std::size_t kChunk = 64;
+constexpr std::size_t kChunksAhead = 4;
 
 enum class TSlot : unsigned char { Queued, Working, Done };
+
+struct TChunk {
+    std::vector<std::unique_ptr<TScanItem>> Items;
+    TSlot State = TSlot::Queued;
+};
 
 }  // namespace
 
 struct TScanPipeline::TState {
     std::mutex Mutex;
     std::condition_variable Changed;
-    // Entries from First on, in walk order; the front is the next delivered.
-    std::deque<std::unique_ptr<TScanItem>> Items;
-    std::deque<TSlot> Slots;
-    std::size_t First = 0;       // sequence number of Items.front()
-    std::size_t NextWork = 0;    // first sequence number no worker took yet
+    // Chunks from First on, in walk order; the front is the next delivered.
+    std::deque<std::unique_ptr<TChunk>> Chunks;
+    std::size_t First = 0;     // sequence number of Chunks.front()
+    std::size_t NextWork = 0;  // first sequence number no worker took yet
     bool WalkDone = false;
     std::atomic<bool> Stopped{false};
     std::exception_ptr WalkFailure;
 
-    TScanItem& At(std::size_t seq) { return *Items[seq - First]; }
-    TSlot& SlotOf(std::size_t seq) { return Slots[seq - First]; }
-    std::size_t End() const { return First + Items.size(); }
+    TChunk& At(std::size_t seq) { return *Chunks[seq - First]; }
+    std::size_t End() const { return First + Chunks.size(); }
 };
 
 void TScanPipeline::Stop() {
@@ -65,13 +71,11 @@ void TScanPipeline::Run(const std::string& dir, const std::string& mask, int thr
     TProcessMessages pass = SetProcessMessages({});
     SetProcessMessages(pass);
 
-    auto push = [&state](std::unique_ptr<TScanItem> item, bool leftover) {
+    auto push = [&state](std::unique_ptr<TChunk> chunk) {
         std::unique_lock<std::mutex> lock(state.Mutex);
-        state.Changed.wait(lock, [&] { return state.Stopped || state.Items.size() < kWindow; });
+        state.Changed.wait(lock, [&] { return state.Stopped || state.Chunks.size() < kChunksAhead; });
         if (state.Stopped) return false;
-        state.Items.push_back(std::move(item));
-        // A leftover needs no worker: it is ready as it is.
-        state.Slots.push_back(leftover ? TSlot::Done : TSlot::Queued);
+        state.Chunks.push_back(std::move(chunk));
         lock.unlock();
         state.Changed.notify_all();
         return true;
@@ -90,19 +94,23 @@ void TScanPipeline::Run(const std::string& dir, const std::string& mask, int thr
     try {
         pool.emplace_back([&] {
             try {
+                auto chunk = std::make_unique<TChunk>();
                 TFileFind finder;
                 finder.ProcessMessages = [] {};  // the calling thread passes, not this one
                 auto found = [&](TFileFind& f, bool leftover) {
                     auto item = std::make_unique<TScanItem>();
                     item->Path = f.FoundPath();
                     item->Leftover = leftover;
-                    if (!push(std::move(item), leftover)) f.SetEnabled(false);
+                    chunk->Items.push_back(std::move(item));
+                    if (chunk->Items.size() < kChunk) return;
+                    if (!push(std::exchange(chunk, std::make_unique<TChunk>()))) f.SetEnabled(false);
                 };
                 finder.OnFoundFile = [&](TFileFind& f) { found(f, false); };
                 finder.OnFoundLeftover = [&](TFileFind& f) { found(f, true); };
                 finder.SetSearch(mask);
                 finder.SetStartPath(dir);
                 finder.SetEnabled(true);
+                if (!chunk->Items.empty()) push(std::move(chunk));
             } catch (...) {
                 std::lock_guard<std::mutex> lock(state.Mutex);
                 state.WalkFailure = std::current_exception();
@@ -120,58 +128,66 @@ void TScanPipeline::Run(const std::string& dir, const std::string& mask, int thr
                     state.Changed.wait(lock, [&] {
                         if (state.Stopped) return true;
                         if (state.NextWork < state.First) state.NextWork = state.First;
-                        while (state.NextWork < state.End() && state.SlotOf(state.NextWork) != TSlot::Queued)
-                            ++state.NextWork;
                         return state.NextWork < state.End() || state.WalkDone;
                     });
                     if (state.Stopped || state.NextWork >= state.End()) return;
-                    std::size_t seq = state.NextWork++;
-                    state.SlotOf(seq) = TSlot::Working;
-                    TScanItem* item = &state.At(seq);  // stays put: only the caller pops, once Done
+                    TChunk* chunk = &state.At(state.NextWork++);  // stays put: only the caller pops, once Done
+                    chunk->State = TSlot::Working;
                     lock.unlock();
-                    try {
-                        if (Work) Work(*item);
-                    } catch (...) {
-                        item->Failure = std::current_exception();
+                    for (auto& item : chunk->Items) {
+                        if (state.Stopped) break;
+                        if (item->Leftover) continue;
+                        try {
+                            if (Work) Work(*item);
+                        } catch (...) {
+                            item->Failure = std::current_exception();
+                        }
                     }
                     lock.lock();
-                    state.SlotOf(seq) = TSlot::Done;
+                    chunk->State = TSlot::Done;
                     state.Changed.notify_all();
                 }
             });
         }
 
         auto lastPass = std::chrono::steady_clock::now() - std::chrono::hours(1);
+        auto passIfDue = [&] {
+            if (!pass || std::chrono::steady_clock::now() - lastPass < TFileFind::kProcessMessagesInterval) return;
+            lastPass = std::chrono::steady_clock::now();
+            pass();
+        };
         for (;;) {
-            if (pass && std::chrono::steady_clock::now() - lastPass >= TFileFind::kProcessMessagesInterval) {
-                lastPass = std::chrono::steady_clock::now();
-                pass();
-            }
-            std::unique_ptr<TScanItem> item;
+            passIfDue();
+            std::unique_ptr<TChunk> chunk;
             {
                 std::unique_lock<std::mutex> lock(state.Mutex);
                 auto ready = [&] {
-                    return state.Stopped || (!state.Items.empty() && state.Slots.front() == TSlot::Done) ||
-                           (state.Items.empty() && state.WalkDone);
+                    return state.Stopped || (!state.Chunks.empty() && state.Chunks.front()->State == TSlot::Done) ||
+                           (state.Chunks.empty() && state.WalkDone);
                 };
                 if (pass)
                     state.Changed.wait_for(lock, TFileFind::kProcessMessagesInterval, ready);
                 else
                     state.Changed.wait(lock, ready);
                 if (state.Stopped) break;
-                if (state.Items.empty() && state.WalkDone) {
+                if (state.Chunks.empty() && state.WalkDone) {
                     if (state.WalkFailure) std::rethrow_exception(state.WalkFailure);
                     break;
                 }
-                if (state.Items.empty() || state.Slots.front() != TSlot::Done) continue;
-                item = std::move(state.Items.front());
-                state.Items.pop_front();
-                state.Slots.pop_front();
+                if (state.Chunks.empty() || state.Chunks.front()->State != TSlot::Done) continue;
+                chunk = std::move(state.Chunks.front());
+                state.Chunks.pop_front();
                 ++state.First;
             }
             state.Changed.notify_all();
-            if (item->Failure) std::rethrow_exception(item->Failure);
-            if (Deliver) Deliver(*item);
+            for (auto& item : chunk->Items) {
+                if (state.Stopped) break;
+                passIfDue();
+                if (state.Stopped) break;
+                if (item->Failure) std::rethrow_exception(item->Failure);
+                if (Deliver) Deliver(*item);
+            }
+            if (state.Stopped) break;
         }
     } catch (...) {
         finish();
