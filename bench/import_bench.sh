@@ -79,14 +79,14 @@ best_of() {
   local setup="$1"; shift
   BEST=""; PEAK=0
   for ((i = 0; i < RUNS; i++)); do
-    [[ -n "$setup" ]] && eval "$setup" >/dev/null 2>&1
+    if [[ -n "$setup" ]]; then eval "$setup" >/dev/null 2>&1; fi
     measure "$@"
     if [[ -z "$BEST" ]] || (( $(echo "$ELAPSED < $BEST" | bc -l) )); then BEST=$ELAPSED; fi
-    (( PEAK_KB / 1024 > PEAK )) && PEAK=$((PEAK_KB / 1024))
+    if (( PEAK_KB / 1024 > PEAK )); then PEAK=$((PEAK_KB / 1024)); fi
   done
 }
 ratio() { echo "$1 / $2" | bc -l; }
-verdict() { (( $(echo "$1 <= $2" | bc -l) )) && echo "reached" || echo "NOT reached"; }
+verdict() { if (( $(echo "$1 <= $2" | bc -l) )); then echo "reached"; else echo "NOT reached"; fi; }
 report() {  # name seconds peer-seconds goal peak
   printf '%-44s %7.3f s  %5.2fx ripgrep (goal <= %s: %s)  peak %d MB\n' "$1" "$2" "$(ratio "$2" "$3")" "$4" \
     "$(verdict "$(ratio "$2" "$3")" "$4")" "$5"
@@ -102,15 +102,18 @@ best_of "\"$CLI\" empty; rm -rf \"$TREE\"; cp -a \"$PRISTINE\" \"$TREE\"; find \
 FIRST=$BEST; FIRST_MB=$PEAK; FIRST_OUT=$(tr '\n' ' ' <"$WORK/out")
 best_of "\"$CLI\" empty" "$CLI" import "$TREE"; IMPORT=$BEST; IMPORT_MB=$PEAK
 best_of "" "$CLI" reload; RELOAD=$BEST; RELOAD_MB=$PEAK; RELOAD_OUT=$(tr '\n' ' ' <"$WORK/out")
-best_of "\"$CLI\" empty" "$CLI" reload --full; FULL=$BEST
-best_of "" rg -c '<-M->' "$TREE"; RG=$BEST
+FULL=""
+if "$CLI" --help | grep -q -- '--full'; then best_of "\"$CLI\" empty" "$CLI" reload --full; FULL=$BEST; fi
+# ripgrep exits 1 when it finds nothing (as in the headers): not a failure.
+PEER=(bash -c 'rg -c "<-M->" "$0" >/dev/null; [ $? -le 1 ]')
+best_of "" "${PEER[@]}" "$TREE"; RG=$BEST
 
 # A copy of the system's headers: many files, almost no markers.
 HEADERS="$WORK/include"
 cp -a /usr/include "$HEADERS"
 find "$HEADERS" -type f -print0 | xargs -0 cat >/dev/null
 best_of "\"$CLI\" empty" "$CLI" import "$HEADERS"; HIMPORT=$BEST; HIMPORT_MB=$PEAK; HOUT=$(tr '\n' ' ' <"$WORK/out")
-best_of "" rg -c '<-M->' "$HEADERS"; HRG=$BEST
+best_of "" "${PEER[@]}" "$HEADERS"; HRG=$BEST
 
 echo "import_bench: best of $RUNS runs, $(nproc) cores, reading threads ${PINLORE_THREADS:-one per core}"
 printf 'generated tree (%s), first import %s; reload %s\n' "$FILES files" "$FIRST_OUT" "$RELOAD_OUT"
@@ -118,7 +121,9 @@ printf '%-44s %7.3f s\n' "ripgrep, generated tree" "$RG"
 report "first import, rewriting the loose lines" "$FIRST" "$RG" 4 "$FIRST_MB"
 report "import of the canonical tree" "$IMPORT" "$RG" 2 "$IMPORT_MB"
 report "reload of the unchanged tree" "$RELOAD" "$RG" 0.5 "$RELOAD_MB"
-printf '%-44s %7.3f s  %5.2fx ripgrep\n' "reload --full of the tree" "$FULL" "$(ratio "$FULL" "$RG")"
+if [[ -n "$FULL" ]]; then
+  printf '%-44s %7.3f s  %5.2fx ripgrep\n' "reload --full of the tree" "$FULL" "$(ratio "$FULL" "$RG")"
+fi
 printf '/usr/include copy (%s files): %s\n' "$(find "$HEADERS" -type f | wc -l)" "$HOUT"
 printf '%-44s %7.3f s\n' "ripgrep, /usr/include copy" "$HRG"
 report "import of the /usr/include copy" "$HIMPORT" "$HRG" 1.2 "$HIMPORT_MB"

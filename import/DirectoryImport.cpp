@@ -148,24 +148,31 @@ void TDirectoryScan::Run(const std::string& dir, const std::string& mask) {
 
 void TDirectoryScan::ReadItem(TScanItem& item) const {
     const std::string& path = item.Path;
-    const std::int64_t clock = FileClockNs();
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        item.ReadError.emplace(EFileError::CannotOpen, path, errno);
-        return;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        item.ReadError.emplace(EFileError::CannotOpen, path, "It is not a regular file");
-        return;
-    }
-    item.Seen = FileStampOf(st, std::numeric_limits<std::int64_t>::max());
     TScannedFile& file = item.File;
     file.Path = path;
-    file.Stamp = FileStampOf(st, clock);
-    if (IsUnchanged && IsUnchanged(path, file.Stamp)) {
-        file.Unchanged = true;
-        return;
+    // The status first, where it decides something: whether the file
+    // changed, or (read ahead of its announcement) whether it changes before.
+    if (IsUnchanged || (Pipeline_ && OnScanning)) {
+        const std::int64_t clock = FileClockNs();
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) {
+            item.ReadError.emplace(EFileError::CannotOpen, path, errno);
+            return;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            item.ReadError.emplace(EFileError::CannotOpen, path, "It is not a regular file");
+            return;
+        }
+        item.Seen = FileStampOf(st, std::numeric_limits<std::int64_t>::max());
+        file.Stamp = FileStampOf(st, clock);
+        if (IsUnchanged && IsUnchanged(path, file.Stamp)) {
+            file.Unchanged = true;
+            return;
+        }
     }
+    // The listing reads a missing file as one without markers and gives it
+    // no stamp; here a file that is gone must be told apart from an empty one.
+    file.Stamp.Size = -1;
     try {
         // The read-only attribute goes only when the file is rewritten.
         file.Markers = ListMarkersOfFile(path, file.IsRead,
@@ -175,8 +182,13 @@ void TDirectoryScan::ReadItem(TScanItem& item) const {
                                           .Stamp = &file.Stamp,
                                           .Rewritten = &file.Rewritten});
     } catch (const EFileError& e) {
-        item.ReadError = e;
+        if (e.ErrorCode == 0 && e.Kind == EFileError::CannotOpen)
+            item.ReadError.emplace(EFileError::CannotOpen, path, "It is not a regular file");
+        else
+            item.ReadError = e;
+        return;
     }
+    if (file.Stamp.Size < 0) item.ReadError.emplace(EFileError::CannotOpen, path, ENOENT);
 }
 
 void TDirectoryScan::DeliverItem(TScanItem& item, bool announced) {

@@ -307,8 +307,7 @@ TFd OpenForReading(const std::string& fileName, struct stat& st) {
     if (::fstat(fd.Get(), &st) != 0) Fail(EFileError::CannotOpen, fileName, errno);
     if (S_ISDIR(st.st_mode)) Fail(EFileError::CannotOpen, fileName, EISDIR);
     if (!S_ISREG(st.st_mode)) throw EFileError(EFileError::CannotOpen, fileName, "Not a regular file");
-    int flags = ::fcntl(fd.Get(), F_GETFL);
-    if (flags >= 0) ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
+    // O_NONBLOCK stays: it changes nothing for a regular file.
     return fd;
 }
 }  // namespace

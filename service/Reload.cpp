@@ -26,6 +26,7 @@ struct TPathReload::TIncremental {
     std::unordered_set<std::string> Kept;
     std::int64_t MaxMarkerId = 0, MaxFileId = 0;  // before the run
     std::int64_t FileTypes = 0;
+    bool RootUnchanged = false;  // the root's row holds the ids as they are
 };
 
 TPathReload::TPathReload(std::string progressTitle, bool recordSearchPath, bool full)
@@ -65,6 +66,7 @@ void TPathReload::Run(const std::string& path) {
             state.Known[added].Stamp.MtimeNs = TFileStamp::kUnsure;
         state.MaxMarkerId = state.Table->MaxMarkerId();
         state.MaxFileId = state.Table->MaxFileId();
+        state.RootUnchanged = root.MaxMarkerId == state.MaxMarkerId && root.MaxFileId == state.MaxFileId;
     } else {
         if (state.Table) state.Table->DeleteUnder(path);
         DeleteMarkersUnder(path);
@@ -84,6 +86,7 @@ void TPathReload::Run(const std::string& path) {
     // ones by their ids.
     auto finish = [&](bool walkComplete) {
         if (!state.Table) return;
+        bool droppedAny = false;
         if (state.Incremental) {
             state.Table->ClearDrop();
             bool any = false;
@@ -98,6 +101,7 @@ void TPathReload::Run(const std::string& path) {
                     any = true;
                 }
             }
+            droppedAny = any;
             if (any) {
                 const std::string drop = std::string("(select Path from ") + TFileStatTable::DropSet() + ")";
                 LibrarySource().ExecuteSQL(std::string("Delete from ") + lib::kMarkerTable + " where " +
@@ -115,7 +119,12 @@ void TPathReload::Run(const std::string& path) {
             if (!StampOfPath(file, row.Stamp, true)) row.Stamp.MtimeNs = TFileStamp::kUnsure;
         }
         for (const auto& [file, row] : state.Stored) state.Table->Put(file, row);
-        if (walkComplete) state.Table->PutRoot(path, state.FileTypes);
+        // Unchanged, the root's row is left alone: a reload that found nothing
+        // new writes nothing (and syncs nothing).
+        if (walkComplete && !(state.Incremental && state.Stored.empty() && !droppedAny &&
+                              state.Table->MaxMarkerId() == state.MaxMarkerId &&
+                              state.Table->MaxFileId() == state.MaxFileId && state.RootUnchanged))
+            state.Table->PutRoot(path, state.FileTypes);
     };
 
     TDirectoryScan scan;
