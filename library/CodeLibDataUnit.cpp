@@ -1,5 +1,7 @@
 #include "library/CodeLibDataUnit.h"
 
+#include <sqlite3.h>
+
 #include "library/AbsDataObjSource.h"
 #include "library/SqlText.h"
 
@@ -246,9 +248,16 @@ bool TCodeLibDataFactory::ClearLibrary() {
 }
 
 bool TCodeLibDataFactory::RebuildTypeTable() {
+    // In one transaction of its own (unless one is open): the table is never
+    // seen, nor left by a crash, empty, and the file is synced once.
+    auto* engine = dynamic_cast<TABSDataObjSource*>(Source);
+    const bool own = engine && engine->Handle() && sqlite3_get_autocommit(engine->Handle()) &&
+                     engine->StartTransaction();
     ClearTypes();
-    return Source && Source->ExecuteSQL(
-                         "INSERT INTO 代码类型表 (类型路径,文件扩展名) SELECT DISTINCT 类型路径,文件扩展名 FROM 代码信息表");
+    bool rebuilt = Source && Source->ExecuteSQL(
+                                 "INSERT INTO 代码类型表 (类型路径,文件扩展名) SELECT DISTINCT 类型路径,文件扩展名 FROM 代码信息表");
+    if (own && !engine->Commit()) rebuilt = false;
+    return rebuilt;
 }
 
 }  // namespace pinlore
