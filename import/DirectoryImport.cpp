@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "import/ScanPipeline.h"
+#include "library/ScanRowWriter.h"
 #include "library/UserReport.h"
 #include "markers/FileIO.h"
 #include "markers/FileTypes.h"
@@ -237,7 +238,15 @@ void TDirectoryScan::FoundFile(TFileFind& finder) {
 
 // --- storing -----------------------------------------------------------------
 
-void StoreScannedFile(TScannedFile& file) {
+void StoreScannedFile(TScannedFile& file, TScanRowWriter* writer) {
+    if (writer) {
+        writer->AddFile(file.Path, file.IsRead);
+        if (!file.Markers) return;
+        auto& items = file.Markers->Items;
+        for (auto it = items.rbegin(); it != items.rend(); ++it) writer->AddMarker(static_cast<const TCodeInfoObj&>(**it));
+        items.clear();
+        return;
+    }
     AddFileRecord(file.Path, file.IsRead);
     if (!file.Markers) return;
     auto& items = file.Markers->Items;

@@ -109,8 +109,10 @@ private:
 };
 
 // Stores one scanned file: its row, then its markers from the last to the
-// first. The marker list is freed once stored.
-void StoreScannedFile(TScannedFile& file);
+// first. The marker list is freed once stored. A row writer, when given,
+// stores the same rows faster (the records then get no Id; they are freed).
+class TScanRowWriter;
+void StoreScannedFile(TScannedFile& file, TScanRowWriter* writer = nullptr);
 
 // A transaction on the library for the lifetime of the object. It is
 // committed when the object goes, however the work ends, so what was stored

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "library/FileStatTable.h"
+#include "library/ScanRowWriter.h"
 #include "markers/FileTypes.h"
 #include "markers/SourceFileOperation.h"
 #include "service/LibraryQueries.h"
@@ -23,6 +24,7 @@ struct TPathReload::TIncremental {
     std::unordered_map<std::string, TFileStatRow> Known;
     std::vector<std::pair<std::string, TFileStatRow>> Stored;
     std::vector<std::size_t> Rewritten;  // indexes into Stored
+    std::unique_ptr<TScanRowWriter> Writer;
     std::unordered_set<std::string> Kept;
     std::int64_t MaxMarkerId = 0, MaxFileId = 0;  // before the run
     std::int64_t FileTypes = 0;
@@ -56,6 +58,7 @@ void TPathReload::Run(const std::string& path) {
         state.Table.reset();
     }
     state.FileTypes = CurrentFileTypes();
+    state.Writer = std::make_unique<TScanRowWriter>(LibrarySource().Handle());
     TScanRoot root;
     if (state.Table && !Full_ && state.Table->Root(path, root) && root.FileTypes == state.FileTypes) {
         state.Incremental = true;
@@ -164,7 +167,7 @@ void TPathReload::ReloadFoundFile(TScannedFile& file) {
         if (file.Rewritten) Incremental_->Rewritten.push_back(Incremental_->Stored.size());
         Incremental_->Stored.push_back({file.Path, {file.Stamp, file.MarkerCount()}});
     }
-    StoreScannedFile(file);
+    StoreScannedFile(file, Incremental_ ? Incremental_->Writer.get() : nullptr);
 }
 
 void ReloadPath(const std::string& path, int& markerCount, int& fileCount, bool showProgress, bool full) {

@@ -204,6 +204,32 @@ TEST_F(DirectoryImportTest, ImportStoresAsTheWizardDoes) {
     EXPECT_EQ(markers, 2);
     EXPECT_THAT(TitlesByIdOf(a), ElementsAre("B", "A"));
     EXPECT_TRUE(SearchPathExists(Dir()));
+
+    // Row for row, every column as the wizard's Add stores it.
+    Put("b.Pas", {"{<-R->True</-R->}", "{<-M-><-C->-Fav</-C-><-T->X\\Y\\</-T-><-H->a hint</-H-></-M->}"});
+    auto rows = [] {
+        std::vector<std::string> out;
+        for (const char* sql : {"select * from 待整理文件表 order by 路径编号", "select * from 代码信息表 order by 代码编号"}) {
+            auto data = LibrarySource().OpenQuery(sql);
+            for (; data && !data->Eof(); data->Next()) {
+                std::string row;
+                for (const auto& field : data->FieldDefs()) row += data->AsString(field.Name) + "|";
+                out.push_back(row);
+            }
+        }
+        return out;
+    };
+    auto wizard = ScanAll(Dir());
+    AddScannedDirectory(Dir(), wizard);
+    const auto byWizard = rows();
+    ASSERT_EQ(byWizard.size(), 5u);
+    ImportDirectory(Dir(), markers, files, false);
+    // The ids differ: the import stored them anew after the wizard's rows.
+    auto withoutIds = [](std::vector<std::string> all) {
+        for (auto& row : all) row = row.substr(row.find('|'));
+        return all;
+    };
+    EXPECT_EQ(withoutIds(rows()), withoutIds(byWizard));
 }
 
 // Sets PINLORE_THREADS for its lifetime.
