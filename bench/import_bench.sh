@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Times pinlore-cli's import and reload of a generated source tree against
-# ripgrep counting the same marker lines (the peer) and cat reading the same
-# files (the floor). Prints the figures and their ratios; fails on none.
+# Times pinlore-cli's import and reload of a generated source tree and its
+# import of a copy of /usr/include against ripgrep counting the same marker
+# lines in the same tree (the peer). Prints the figures, their ratios and
+# whether each goal is reached; fails on none.
 #   bench/import_bench.sh [path/to/pinlore-cli]
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -70,27 +71,64 @@ measure() {
   ELAPSED=$(echo "$t1 - $t0" | bc -l)
   PEAK_KB=$(tail -1 "$WORK/rss")
 }
-catall() { find "$TREE" -type f -print0 | xargs -0 cat >/dev/null; }
+# The best of RUNS runs of a command (the machine is shared: the best run is
+# the one least disturbed), after running SETUP (untimed) before each; sets
+# BEST (seconds) and PEAK (MB, the highest of the runs).
+RUNS="${PINLORE_BENCH_RUNS:-3}"
+best_of() {
+  local setup="$1"; shift
+  BEST=""; PEAK=0
+  for ((i = 0; i < RUNS; i++)); do
+    if [[ -n "$setup" ]]; then eval "$setup" >/dev/null 2>&1; fi
+    measure "$@"
+    if [[ -z "$BEST" ]] || (( $(echo "$ELAPSED < $BEST" | bc -l) )); then BEST=$ELAPSED; fi
+    if (( PEAK_KB / 1024 > PEAK )); then PEAK=$((PEAK_KB / 1024)); fi
+  done
+}
+ratio() { echo "$1 / $2" | bc -l; }
+verdict() { if (( $(echo "$1 <= $2" | bc -l) )); then echo "reached"; else echo "NOT reached"; fi; }
+report() {  # name seconds peer-seconds goal peak
+  printf '%-44s %7.3f s  %5.2fx ripgrep (goal <= %s: %s)  peak %d MB\n' "$1" "$2" "$(ratio "$2" "$3")" "$4" \
+    "$(verdict "$(ratio "$2" "$3")" "$4")" "$5"
+}
 
-catall  # warm the page cache for everyone alike
-measure "$CLI" import "$TREE";  IMPORT=$ELAPSED; IMPORT_KB=$PEAK_KB; IMPORT_OUT=$(tr '\n' ' ' <"$WORK/out")
-measure "$CLI" reload;          RELOAD=$ELAPSED; RELOAD_OUT=$(tr '\n' ' ' <"$WORK/out")
-# The same import once the files are canonical: the first one's extra time is
-# the safe rewrite (synced temporary file, rename, synced folder) of the files
-# it normalised.
-measure "$CLI" empty
-measure "$CLI" import "$TREE";  IMPORT2=$ELAPSED
+# The generated tree: the first import rewrites its loose marker lines; each
+# run starts from a fresh copy of it.
+PRISTINE="$WORK/pristine"
+cp -a "$TREE" "$PRISTINE"
+find "$TREE" -type f -print0 | xargs -0 cat >/dev/null  # warm the page cache for everyone alike
+best_of "\"$CLI\" empty; rm -rf \"$TREE\"; cp -a \"$PRISTINE\" \"$TREE\"; find \"$TREE\" -type f -print0 | xargs -0 cat" \
+  "$CLI" import "$TREE"
+FIRST=$BEST; FIRST_MB=$PEAK; FIRST_OUT=$(tr '\n' ' ' <"$WORK/out")
+best_of "\"$CLI\" empty" "$CLI" import "$TREE"; IMPORT=$BEST; IMPORT_MB=$PEAK
+best_of "" "$CLI" reload; RELOAD=$BEST; RELOAD_MB=$PEAK; RELOAD_OUT=$(tr '\n' ' ' <"$WORK/out")
 # Every marker with its line: each file read once, as the import reads it.
-measure "$CLI" markers;         MARKERS=$ELAPSED; MARKERS_KB=$PEAK_KB
-measure rg -c '<-M->' "$TREE";  RG=$ELAPSED
-measure bash -c "find '$TREE' -type f -print0 | xargs -0 cat >/dev/null"; CAT=$ELAPSED
+best_of "" "$CLI" markers; MARKERS=$BEST; MARKERS_MB=$PEAK
+FULL=""
+if "$CLI" --help | grep -q -- '--full'; then best_of "\"$CLI\" empty" "$CLI" reload --full; FULL=$BEST; fi
+# ripgrep exits 1 when it finds nothing (as in the headers): not a failure.
+PEER=(bash -c 'rg -c "<-M->" "$0" >/dev/null; [ $? -le 1 ]')
+best_of "" "${PEER[@]}" "$TREE"; RG=$BEST
 
-printf 'import:  %6.3f s  peak %d MB  (%s)\n' "$IMPORT" $((IMPORT_KB / 1024)) "$IMPORT_OUT"
-printf 'import of the canonical tree:  %6.3f s\n' "$IMPORT2"
-printf 'reload:  %6.3f s  (%s)\n' "$RELOAD" "$RELOAD_OUT"
-printf 'markers: %6.3f s  peak %d MB  markers/import of the canonical tree %.2f (goal <= 1)\n' \
-  "$MARKERS" $((MARKERS_KB / 1024)) "$(echo "$MARKERS / $IMPORT2" | bc -l)"
-printf 'ripgrep: %6.3f s\n' "$RG"
-printf 'cat:     %6.3f s\n' "$CAT"
-printf 'import/ripgrep %.2f (goal <= 2)   reload/ripgrep %.2f (goal <= 2)   import/cat %.2f   peak memory goal < 150 MB\n' \
-  "$(echo "$IMPORT / $RG" | bc -l)" "$(echo "$RELOAD / $RG" | bc -l)" "$(echo "$IMPORT / $CAT" | bc -l)"
+# A copy of the system's headers: many files, almost no markers.
+HEADERS="$WORK/include"
+cp -a /usr/include "$HEADERS"
+find "$HEADERS" -type f -print0 | xargs -0 cat >/dev/null
+best_of "\"$CLI\" empty" "$CLI" import "$HEADERS"; HIMPORT=$BEST; HIMPORT_MB=$PEAK; HOUT=$(tr '\n' ' ' <"$WORK/out")
+best_of "" "${PEER[@]}" "$HEADERS"; HRG=$BEST
+
+echo "import_bench: best of $RUNS runs, $(nproc) cores, reading threads ${PINLORE_THREADS:-one per core}"
+printf 'generated tree (%s), first import %s; reload %s\n' "$FILES files" "$FIRST_OUT" "$RELOAD_OUT"
+printf '%-44s %7.3f s\n' "ripgrep, generated tree" "$RG"
+report "first import, rewriting the loose lines" "$FIRST" "$RG" 4 "$FIRST_MB"
+report "import of the canonical tree" "$IMPORT" "$RG" 2 "$IMPORT_MB"
+report "reload of the unchanged tree" "$RELOAD" "$RG" 0.5 "$RELOAD_MB"
+printf '%-44s %7.3f s  %5.2fx the canonical import (goal <= 1)  peak %d MB\n' "markers of the tree" "$MARKERS" \
+  "$(ratio "$MARKERS" "$IMPORT")" "$MARKERS_MB"
+if [[ -n "$FULL" ]]; then
+  printf '%-44s %7.3f s  %5.2fx ripgrep\n' "reload --full of the tree" "$FULL" "$(ratio "$FULL" "$RG")"
+fi
+printf '/usr/include copy (%s files): %s\n' "$(find "$HEADERS" -type f | wc -l)" "$HOUT"
+printf '%-44s %7.3f s\n' "ripgrep, /usr/include copy" "$HRG"
+report "import of the /usr/include copy" "$HIMPORT" "$HRG" 1.2 "$HIMPORT_MB"
+echo "peak memory goal: < 150 MB each"

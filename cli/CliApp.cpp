@@ -48,7 +48,10 @@ constexpr const char* kHelp =
     "  import DIR           scan DIR and its subfolders, replace the library's entries\n"
     "                       under DIR by what was found and record DIR as a search path\n"
     "  add-files FILE...    replace the library's entries of these files by their markers\n"
-    "  reload [DIR...]      scan these folders again, or every search path\n"
+    "  reload [--full] [DIR...]\n"
+    "                       scan these folders again, or every search path; only the\n"
+    "                       files changed since the last scan are read, every file\n"
+    "                       with --full\n"
     "                       import and reload: --exclude GLOB leaves out folders of\n"
     "                       that name (again for more), --ignore-files honours\n"
     "                       .gitignore and .ignore files, for this run\n"
@@ -202,7 +205,7 @@ const std::vector<TCommandSpec>& Commands() {
     static const std::vector<TCommandSpec> commands = {
         {"import", 1, 1, {"--exclude"}, {"--ignore-files"}},
         {"add-files", 1, -1, {}, {}},
-        {"reload", 0, -1, {"--exclude"}, {"--ignore-files"}},
+        {"reload", 0, -1, {"--exclude"}, {"--ignore-files", "--full"}},
         {"paths", 0, 0, {}, {"--home", "--json", "--null", "-0"}},
         {"files", 0, 0, {}, {"--read", "--unread", "--json", "--null", "-0"}},
         {"types", 0, 0, {}, {"--json", "--null", "-0"}},
@@ -342,7 +345,8 @@ int RunReload(const TCommandLine& line, std::ostream& out, std::ostream& err, co
         }
     }
     int files = 0, markers = 0;
-    for (const auto& path : paths) ReloadPath(path, markers, files, options.ShowProgress);
+    const bool full = line.Flags.count("--full") > 0;
+    for (const auto& path : paths) ReloadPath(path, markers, files, options.ShowProgress, full);
     if (!LibraryFactory().RebuildTypeTable()) return kExitError;
     out << "All Path Reload Complete.\n";
     PrintCounts(out, files, markers);

@@ -5,9 +5,13 @@
 #include <cerrno>
 #include <ctime>
 #include <cstring>
+#include <limits>
 #include <optional>
+#include <utility>
 
 #include "import/IgnoreRules.h"
+#include "import/ScanPipeline.h"
+#include "library/ScanRowWriter.h"
 #include "library/UserReport.h"
 #include "markers/FileIO.h"
 #include "markers/FileTypes.h"
@@ -79,11 +83,24 @@ TDirectoryScan::TDirectoryScan() {
     Finder_.OnFoundLeftover = [this](TFileFind& finder) { FoundLeftover(finder.FoundPath()); };
 }
 
+TDirectoryScan::~TDirectoryScan() = default;
+
+void TDirectoryScan::Stop() {
+    if (Pipeline_) Pipeline_->Stop();
+    Finder_.SetEnabled(false);
+}
+
+bool TDirectoryScan::Running() const { return Pipeline_ ? Pipeline_->Running() : Finder_.Enabled(); }
+
 void TDirectoryScan::Report(const std::string& path, const std::string& message) {
     if (OnFileError)
         OnFileError(path, message);
     else
         UserReport().ShowError(message);
+}
+
+void TDirectoryScan::ReportCommitErrors(std::vector<EFileError> errors) {
+    for (const auto& e : errors) Report(e.FileName, RewriteFailedMessage(e));
 }
 
 void TDirectoryScan::FoundLeftover(const std::string& path) {
@@ -101,35 +118,139 @@ void TDirectoryScan::Run(const std::string& dir, const std::string& mask) {
     Markers = 0;
     std::string search = mask;
     if (search.empty() && FileTypeSettings()) search = AllFileTypesMask(*FileTypeSettings());
-    // One walk with the whole mask: a file is reported once, whichever of
-    // the extension lists names it.
-    Finder_.SetSearch(search);
-    Finder_.SetStartPath(dir);
     // The folders the settings (and this run) leave out are not walked.
-    Finder_.Filter = MakeWalkFilter(dir, WalkExclusionsOf(FileTypeSettings()));
+    auto filter = MakeWalkFilter(dir, WalkExclusionsOf(FileTypeSettings()));
     TFileTypeSettingsHold hold;
-    Finder_.SetEnabled(true);
+    // The rewrites of the run share their syncs; the files delivered before
+    // an error are committed too, as they were listed.
+    Batch_ = std::make_unique<TWriteBatch>();
+    struct TBatchEnd {
+        TDirectoryScan& Scan;
+        ~TBatchEnd() { Scan.Batch_.reset(); }
+    } batchEnd{*this};
+    const int threads = ScanThreadCount();
+    if (threads > 1) {
+        TScanPipeline pipeline;
+        pipeline.Work = [this](TScanItem& item) { ReadItem(item); };
+        pipeline.Deliver = [this](TScanItem& item) { DeliverItem(item, false); };
+        pipeline.Filter = filter;
+        Pipeline_ = &pipeline;
+        struct TPipelineEnd {
+            TDirectoryScan& Scan;
+            ~TPipelineEnd() { Scan.Pipeline_ = nullptr; }
+        } pipelineEnd{*this};
+        pipeline.Run(dir, search, threads);
+    } else {
+        // One walk with the whole mask: a file is reported once, whichever
+        // of the extension lists names it.
+        Finder_.SetSearch(search);
+        Finder_.SetStartPath(dir);
+        Finder_.Filter = filter;
+        Finder_.SetEnabled(true);
+    }
+    ReportCommitErrors(Batch_->Finish());
+}
+
+void TDirectoryScan::ReadItem(TScanItem& item) const {
+    const std::string& path = item.Path;
+    TScannedFile& file = item.File;
+    file.Path = path;
+    // The status first, where it decides something: whether the file
+    // changed, or (read ahead of its announcement) whether it changes before.
+    if (IsUnchanged || (Pipeline_ && OnScanning)) {
+        const std::int64_t clock = FileClockNs();
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) {
+            item.ReadError.emplace(EFileError::CannotOpen, path, errno);
+            return;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            item.ReadError.emplace(EFileError::CannotOpen, path, "It is not a regular file");
+            return;
+        }
+        item.Seen = FileStampOf(st, std::numeric_limits<std::int64_t>::max());
+        file.Stamp = FileStampOf(st, clock);
+        if (IsUnchanged && IsUnchanged(path, file.Stamp)) {
+            file.Unchanged = true;
+            return;
+        }
+    }
+    // The listing reads a missing file as one without markers and gives it
+    // no stamp; here a file that is gone must be told apart from an empty one.
+    file.Stamp.Size = -1;
+    try {
+        // The read-only attribute goes only when the file is rewritten.
+        file.Markers = ListMarkersOfFile(path, file.IsRead,
+                                         {.MakeWritable = true,
+                                          .RewriteError = &item.RewriteError,
+                                          .Deferred = &item.Rewrite,
+                                          .Stamp = &file.Stamp,
+                                          .Rewritten = &file.Rewritten});
+    } catch (const EFileError& e) {
+        if (e.ErrorCode == 0 && e.Kind == EFileError::CannotOpen)
+            item.ReadError.emplace(EFileError::CannotOpen, path, "It is not a regular file");
+        else
+            item.ReadError = e;
+        return;
+    }
+    if (file.Stamp.Size < 0) item.ReadError.emplace(EFileError::CannotOpen, path, ENOENT);
+}
+
+void TDirectoryScan::DeliverItem(TScanItem& item, bool announced) {
+    if (item.Leftover) {
+        FoundLeftover(item.Path);
+        return;
+    }
+    if (OnScanning && !announced) {
+        OnScanning(item.Path);
+        {
+            // Read ahead of its announcement: what changed since is read again.
+            struct stat st {};
+            bool same = item.Seen && ::stat(item.Path.c_str(), &st) == 0;
+            if (same) {
+                TFileStamp now = FileStampOf(st, std::numeric_limits<std::int64_t>::max());
+                same = now.Size == item.Seen->Size && now.MtimeNs == item.Seen->MtimeNs &&
+                       now.Inode == item.Seen->Inode && now.CtimeNs == item.Seen->CtimeNs;
+            }
+            if (!same) {
+                TScanItem fresh;
+                fresh.Path = item.Path;
+                ReadItem(fresh);
+                item = std::move(fresh);
+            }
+        }
+    }
+    if (item.ReadError) {
+        Report(item.Path, FileLeftOutMessage(*item.ReadError, "The file was skipped."));
+        return;
+    }
+    if (item.RewriteError) Report(item.Path, RewriteFailedMessage(*item.RewriteError));
+    if (!item.Rewrite.Done()) Batch_->Add(std::move(item.Rewrite));
+    ReportCommitErrors(Batch_->TakeErrors());
+    ++Files;
+    Markers += item.File.MarkerCount();
+    if (OnScanned) OnScanned(item.File);
 }
 
 void TDirectoryScan::FoundFile(TFileFind& finder) {
-    const std::string path = finder.FoundPath();
-    if (OnScanning) OnScanning(path);
-    auto report = [&](const std::string& message) { Report(path, message); };
-    TScannedFile file;
-    try {
-        file = ScanFileReporting(path, true, report);
-    } catch (const EFileError& e) {
-        report(FileLeftOutMessage(e, "The file was skipped."));
-        return;
-    }
-    ++Files;
-    Markers += file.MarkerCount();
-    if (OnScanned) OnScanned(file);
+    TScanItem item;
+    item.Path = finder.FoundPath();
+    if (OnScanning) OnScanning(item.Path);
+    ReadItem(item);
+    DeliverItem(item, true);
 }
 
 // --- storing -----------------------------------------------------------------
 
-void StoreScannedFile(TScannedFile& file) {
+void StoreScannedFile(TScannedFile& file, TScanRowWriter* writer) {
+    if (writer) {
+        writer->AddFile(file.Path, file.IsRead);
+        if (!file.Markers) return;
+        auto& items = file.Markers->Items;
+        for (auto it = items.rbegin(); it != items.rend(); ++it) writer->AddMarker(static_cast<const TCodeInfoObj&>(**it));
+        items.clear();
+        return;
+    }
     AddFileRecord(file.Path, file.IsRead);
     if (!file.Markers) return;
     auto& items = file.Markers->Items;

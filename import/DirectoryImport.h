@@ -11,6 +11,7 @@
 
 #include "import/FILEFIND.h"
 #include "library/CodeLibDataUnit.h"
+#include "markers/FileIO.h"
 
 namespace pinlore {
 
@@ -18,8 +19,14 @@ namespace pinlore {
 struct TScannedFile {
     std::string Path;
     bool IsRead = false;                   // its read marker says true
-    std::unique_ptr<TDataObjList> Markers;  // in line order; never null
+    std::unique_ptr<TDataObjList> Markers;  // in line order; null only when Unchanged
     int MarkerCount() const { return Markers ? Markers->Count() : 0; }
+    // Not read: the scan's IsUnchanged found it as it was (no markers given).
+    bool Unchanged = false;
+    // Its stamp as read; when it was rewritten, take its stamp anew once the
+    // scan is over (the rewrite is committed by then).
+    TFileStamp Stamp;
+    bool Rewritten = false;
 };
 
 class EFileError;
@@ -50,9 +57,13 @@ TScannedFile ScanFile(const std::string& path, bool clearReadOnly);
 // with the next file; a file whose rewrite fails goes to OnFileError and on
 // to OnScanned with its markers as read; any other error ends the walk and
 // reaches the caller.
+struct TScanItem;
+class TScanPipeline;
+
 class TDirectoryScan {
 public:
     TDirectoryScan();
+    ~TDirectoryScan();
     TDirectoryScan(const TDirectoryScan&) = delete;
     TDirectoryScan& operator=(const TDirectoryScan&) = delete;
 
@@ -63,6 +74,10 @@ public:
     // A file was left out, or could not be rewritten (the message says
     // which); by default the message goes to the user report.
     std::function<void(const std::string& path, const std::string& message)> OnFileError;
+    // When set, asked for each file before it is read, on any thread: true
+    // when the stamp shows the file as the caller last stored it. Such a file
+    // is not read; it reaches OnScanned with Unchanged set.
+    std::function<bool(const std::string& path, const TFileStamp& stamp)> IsUnchanged;
 
     // Walks dir with the given mask (the mask of all enabled file types when
     // empty is passed) and returns when the walk is over or stopped. Files
@@ -70,24 +85,34 @@ public:
     void Run(const std::string& dir, const std::string& mask = {});
     // Ends a running walk before its next entry (from a handler or from the
     // pending-message pass).
-    void Stop() { Finder_.SetEnabled(false); }
-    bool Running() const { return Finder_.Enabled(); }
+    void Stop();
+    bool Running() const;
 
     int Files = 0;
     int Markers = 0;
 
 private:
+    // Reads one file entry (any thread).
+    void ReadItem(TScanItem& item) const;
+    // Hands one entry on (the calling thread, in walk order); an entry read
+    // before it was announced is read again when it changed since.
+    void DeliverItem(TScanItem& item, bool announced);
+    void ReportCommitErrors(std::vector<EFileError> errors);
     void FoundFile(TFileFind& finder);
     // The temporary file of an interrupted write, older than a minute, is
     // removed and reported through OnFileError.
     void FoundLeftover(const std::string& path);
     void Report(const std::string& path, const std::string& message);
     TFileFind Finder_;
+    TScanPipeline* Pipeline_ = nullptr;  // while a run on several threads goes on
+    std::unique_ptr<TWriteBatch> Batch_;  // the rewrites of the run
 };
 
 // Stores one scanned file: its row, then its markers from the last to the
-// first. The marker list is freed once stored.
-void StoreScannedFile(TScannedFile& file);
+// first. The marker list is freed once stored. A row writer, when given,
+// stores the same rows faster (the records then get no Id; they are freed).
+class TScanRowWriter;
+void StoreScannedFile(TScannedFile& file, TScanRowWriter* writer = nullptr);
 
 // A write transaction on the library for the lifetime of the object. It
 // takes the write lock at once, waiting while another program writes; a

@@ -1,5 +1,7 @@
 #include "library/CodeLibDataUnit.h"
 
+#include <sqlite3.h>
+
 #include "library/AbsDataObjSource.h"
 #include "library/SqlText.h"
 

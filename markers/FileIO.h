@@ -5,6 +5,10 @@
 // type list) goes through WriteFileBytes, which never leaves the file
 // truncated or lost: the new text reaches the disk in a temporary file next to
 // the original before it takes the original's place.
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -35,16 +39,48 @@ bool FileExists(const std::string& fileName);
 // The whole file as bytes, NULs included. Throws EFileError (CannotOpen).
 std::string ReadFileBytes(const std::string& fileName);
 
+// What tells one state of a file from another without reading it: its size,
+// its modification time, its inode and its status change time (which no one
+// can set back, so a write that restores the modification time still shows).
+// A stamp whose time is kUnsure never equals another: the file was looked at
+// within the clock tick it was last changed in, so a second change in that
+// tick could keep the same times.
+struct TFileStamp {
+    static constexpr std::int64_t kUnsure = -1;
+    std::int64_t Size = 0;
+    std::int64_t MtimeNs = kUnsure;
+    std::int64_t Inode = 0;
+    std::int64_t CtimeNs = 0;
+    bool Sure() const { return MtimeNs != kUnsure; }
+    bool operator==(const TFileStamp& other) const {
+        return Sure() && other.Sure() && Size == other.Size && MtimeNs == other.MtimeNs && Inode == other.Inode &&
+               CtimeNs == other.CtimeNs;
+    }
+};
+// The stamp of a file's status; takenAtNs is the file system clock (coarse
+// real time) read just before the status was: a file written at or after it
+// gets an unsure stamp.
+TFileStamp FileStampOf(const struct stat& st, std::int64_t takenAtNs);
+// The file system's clock now, in nanoseconds (coarse real time, the clock
+// that stamps files).
+std::int64_t FileClockNs();
+// The stamp of a path (symbolic links followed); false when it has none.
+// trusted: the caller itself just wrote the file, so the stamp is sure.
+bool StampOfPath(const std::string& path, TFileStamp& stamp, bool trusted = false);
+
 // Reads many files one after another into the same memory, which is neither
 // cleared nor given back between files. The view stays valid until the next
 // Read. Throws EFileError (CannotOpen) as ReadFileBytes does.
 class TReadBuffer {
 public:
     std::string_view Read(const std::string& fileName);
+    // The stamp of the file last read, taken before its bytes were.
+    const TFileStamp& LastStamp() const { return Stamp_; }
 
 private:
     std::unique_ptr<char[]> Data_;
     std::size_t Capacity_ = 0;
+    TFileStamp Stamp_;
 };
 
 // Replaces the file's contents with bytes, or creates the file.
@@ -64,6 +100,74 @@ private:
 // On any failure the original is byte-identical, no temporary file is left,
 // and EFileError (CannotCreate) is thrown.
 void WriteFileBytes(const std::string& fileName, std::string_view bytes, bool makeWritable = false);
+
+// A rewrite prepared and not yet done: the new text sits in a temporary file
+// next to the original (unnamed where the file system allows it), written but
+// not synced. Nothing happens to the original until a TWriteBatch commits it;
+// a pending write that is dropped takes its temporary file with it.
+class TPendingWrite {
+public:
+    TPendingWrite() = default;
+    ~TPendingWrite();
+    TPendingWrite(TPendingWrite&& other) noexcept;
+    TPendingWrite& operator=(TPendingWrite&& other) noexcept;
+    TPendingWrite(const TPendingWrite&) = delete;
+    TPendingWrite& operator=(const TPendingWrite&) = delete;
+
+    // Nothing left to commit (a hard-linked file is written in place at once).
+    bool Done() const { return Fd_ < 0; }
+    const std::string& FileName() const { return FileName_; }
+    const std::string& Target() const { return Target_; }      // links resolved
+    const std::string& TempName() const { return TempName_; }  // empty while unnamed
+    // The stamp the file has once the write is committed.
+    const TFileStamp& Stamp() const { return Stamp_; }
+
+private:
+    friend TPendingWrite PrepareFileWrite(const std::string&, std::string_view, bool);
+    friend class TWriteBatch;
+    void Discard();
+    std::string FileName_;  // as the caller named it
+    std::string Target_;    // symbolic links resolved
+    std::string TempName_;  // empty while unnamed
+    int Fd_ = -1;
+    std::uint64_t Device_ = 0;
+    TFileStamp Stamp_;
+};
+
+// Prepares what WriteFileBytes does, with the same checks and the same
+// EFileError on failure (the original untouched, nothing left behind), but
+// stops short of the sync and the rename. Safe on any thread.
+TPendingWrite PrepareFileWrite(const std::string& fileName, std::string_view bytes, bool makeWritable = false);
+
+// Commits prepared rewrites in batches whose syncs are shared: the temporary
+// files of a batch are synced together (one sync of their file system when
+// there are several), then each is renamed over its original, then the
+// folders are synced together. No file is renamed before its new text is
+// durable, so a kill at any moment leaves every file either as it was or
+// fully rewritten. A full batch is committed on a thread of its own while the
+// owner goes on; Finish commits the rest and waits. A commit that fails for a
+// file leaves that file as it was and is reported by Finish / TakeErrors.
+class TWriteBatch {
+public:
+    explicit TWriteBatch(std::size_t filesPerBatch = 256);
+    // Commits what was added; failures are dropped.
+    ~TWriteBatch();
+    TWriteBatch(const TWriteBatch&) = delete;
+    TWriteBatch& operator=(const TWriteBatch&) = delete;
+
+    void Add(TPendingWrite write);
+    // Commits everything added and waits; the failures since the last call.
+    std::vector<EFileError> Finish();
+    // The failures of the commits finished so far, without waiting.
+    std::vector<EFileError> TakeErrors();
+
+private:
+    struct TShared;
+    void StartCommit();
+    std::size_t FilesPerBatch_;
+    std::vector<TPendingWrite> Open_;
+    std::shared_ptr<TShared> Shared_;
+};
 
 // The temporary files of a write are named "." + the file's name + this
 // suffix + six letters or digits; the backup copies of an in-place write use

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <mutex>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -530,6 +531,8 @@ std::unique_ptr<TDataObjList> TTextSourceFileOperation::ListMarkers(const std::s
         if (e.ErrorCode == ENOENT || e.ErrorCode == ENOTDIR || e.ErrorCode == EISDIR) return list;
         throw;
     }
+    if (options.Stamp) *options.Stamp = buffer.LastStamp();
+    if (options.Rewritten) *options.Rewritten = false;
     const std::string ext = ExtractFileExt(fileName);
     std::vector<TLineEdit> edits;
     auto onMarker = [&](std::string_view line, std::size_t offset, const TTagSpans& tags) {
@@ -554,7 +557,15 @@ std::unique_ptr<TDataObjList> TTextSourceFileOperation::ListMarkers(const std::s
 
     if (!edits.empty()) {
         try {
-            WriteFileBytes(fileName, RewrittenText(text, edits, LineBreakOf(text)), options.MakeWritable);
+            if (options.Deferred) {
+                *options.Deferred = PrepareFileWrite(fileName, RewrittenText(text, edits, LineBreakOf(text)),
+                                                     options.MakeWritable);
+                if (options.Stamp) *options.Stamp = options.Deferred->Stamp();
+            } else {
+                WriteFileBytes(fileName, RewrittenText(text, edits, LineBreakOf(text)), options.MakeWritable);
+                if (options.Stamp) options.Stamp->MtimeNs = TFileStamp::kUnsure;
+            }
+            if (options.Rewritten) *options.Rewritten = true;
         } catch (const EFileError& e) {
             if (!options.RewriteError) throw;
             options.RewriteError->emplace(e);
@@ -614,16 +625,32 @@ struct TDelimiterCache {
 // Open holds of the settings (TFileTypeSettingsHold).
 int gSettingsHolds = 0;
 
+// The cache and the shared object's delimiters, for scans that read files on
+// several threads.
+std::mutex gOperationMutex;
+
+TTextSourceFileOperation& OperationForExtLocked(std::string_view ext);
+
 }  // namespace
 
 TFileTypeSettingsHold::TFileTypeSettingsHold() {
+    std::lock_guard<std::mutex> lock(gOperationMutex);
     // The one look at the settings file for the whole hold.
     if (gSettingsHolds++ == 0 && gFileTypeSettings) gDelimiterCache.Version = 0;
 }
 
-TFileTypeSettingsHold::~TFileTypeSettingsHold() { --gSettingsHolds; }
+TFileTypeSettingsHold::~TFileTypeSettingsHold() {
+    std::lock_guard<std::mutex> lock(gOperationMutex);
+    --gSettingsHolds;
+}
 
 TTextSourceFileOperation& OperationForExt(std::string_view ext) {
+    std::lock_guard<std::mutex> lock(gOperationMutex);
+    return OperationForExtLocked(ext);
+}
+
+namespace {
+TTextSourceFileOperation& OperationForExtLocked(std::string_view ext) {
     std::pair<std::string, std::string> delimiters;
     if (gFileTypeSettings) {
         const bool held = gSettingsHolds > 0 && gDelimiterCache.Settings == gFileTypeSettings &&
@@ -645,6 +672,7 @@ TTextSourceFileOperation& OperationForExt(std::string_view ext) {
     op.CommentFinish = std::move(delimiters.second);
     return op;
 }
+}  // namespace
 
 TTextSourceFileOperation& OperationForMarker(const TCodeInfoObj& record) {
     return OperationForExt(AsciiUpperCase(ExtractFileExt(record.OwnerFile)));
@@ -652,7 +680,14 @@ TTextSourceFileOperation& OperationForMarker(const TCodeInfoObj& record) {
 
 std::unique_ptr<TDataObjList> ListMarkersOfFile(const std::string& fileName, bool& isRead,
                                                 const TTextSourceFileOperation::TListOptions& options) {
-    return OperationForExt(AsciiUpperCase(ExtractFileExt(fileName))).ListMarkers(fileName, isRead, options);
+    // A copy of the shared object, taken under its lock: scans list files on
+    // several threads at once.
+    TTextSourceFileOperation op;
+    {
+        std::lock_guard<std::mutex> lock(gOperationMutex);
+        op = OperationForExtLocked(AsciiUpperCase(ExtractFileExt(fileName)));
+    }
+    return op.ListMarkers(fileName, isRead, options);
 }
 
 std::string ComposeMarkerLineFor(const TCodeInfoObj& record) {

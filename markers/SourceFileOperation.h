@@ -145,6 +145,15 @@ public:
         // instead of raised: the file stays as it was and the markers come
         // back as the file holds them.
         std::optional<EFileError>* RewriteError = nullptr;
+        // When set, a rewrite is only prepared (PrepareFileWrite) and handed
+        // here, for the caller to commit with others in a TWriteBatch.
+        TPendingWrite* Deferred = nullptr;
+        // When set, receives the stamp of the file as read, or as it will be
+        // once rewritten (unsure after a rewrite done at once).
+        TFileStamp* Stamp = nullptr;
+        // When set, receives whether the file was rewritten (or its rewrite
+        // prepared).
+        bool* Rewritten = nullptr;
     };
     std::unique_ptr<TDataObjList> ListMarkers(const std::string& fileName, bool& isRead) const;
     std::unique_ptr<TDataObjList> ListMarkers(const std::string& fileName, bool& isRead,

@@ -58,8 +58,8 @@ void SavePageFile(const std::string& fileName, std::string_view pageText, bool i
     if (PublicModule()) SetFileReadFlag(fileName, isRead);
 }
 
-TFileStamp StampOfFile(const std::string& fileName) {
-    TFileStamp s;
+TPageStamp StampOfFile(const std::string& fileName) {
+    TPageStamp s;
     struct stat st {};
     if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return s;
     s.Exists = true;

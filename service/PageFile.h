@@ -41,13 +41,13 @@ void SavePageFile(const std::string& fileName, std::string_view pageText, bool i
 
 // What a file looked like on disk when a page last read or wrote it: a file
 // changed by another program gives another stamp.
-struct TFileStamp {
+struct TPageStamp {
     bool Exists = false;
     std::int64_t Size = 0;
     std::int64_t ModifiedNs = 0;
     std::uint64_t Inode = 0;
-    bool operator==(const TFileStamp&) const = default;
+    bool operator==(const TPageStamp&) const = default;
 };
-TFileStamp StampOfFile(const std::string& fileName);
+TPageStamp StampOfFile(const std::string& fileName);
 
 }  // namespace pinlore

@@ -1,7 +1,12 @@
 #include "service/Reload.h"
 
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
+#include "library/FileStatTable.h"
+#include "library/ScanRowWriter.h"
 #include "markers/FileTypes.h"
 #include "markers/SourceFileOperation.h"
 #include "service/IniFile.h"
@@ -11,8 +16,32 @@
 
 namespace pinlore {
 
-TPathReload::TPathReload(std::string progressTitle, bool recordSearchPath)
-    : ProgressTitle_(std::move(progressTitle)), RecordSearchPath_(recordSearchPath) {}
+// What a run keeps of the folder's files: their stamps as last stored, and
+// the rows stamped anew by this run. Without a table (a library that cannot
+// take one) a run reads every file and records nothing.
+struct TPathReload::TIncremental {
+    std::unique_ptr<TFileStatTable> Table;
+    bool Incremental = false;  // only changed files are read
+    std::unordered_map<std::string, TFileStatRow> Known;
+    std::vector<std::pair<std::string, TFileStatRow>> Stored;
+    std::vector<std::size_t> Rewritten;  // indexes into Stored
+    std::unique_ptr<TScanRowWriter> Writer;
+    std::unordered_set<std::string> Kept;
+    std::int64_t MaxMarkerId = 0, MaxFileId = 0;  // before the run
+    std::int64_t FileTypes = 0;
+    bool RootUnchanged = false;  // the root's row holds the ids as they are
+};
+
+TPathReload::TPathReload(std::string progressTitle, bool recordSearchPath, bool full)
+    : ProgressTitle_(std::move(progressTitle)), RecordSearchPath_(recordSearchPath), Full_(full) {}
+
+namespace {
+
+std::int64_t CurrentFileTypes() {
+    return FileTypeSettings() ? FileTypesFingerprint(ReadFileTypeSection(*FileTypeSettings())) : 0;
+}
+
+}  // namespace
 
 std::string NoFileTypeEnabledMessage(const std::string& path) {
     std::string settings = FileTypeSettings() ? FileTypeSettings()->FileName() : IniFileName();
@@ -34,18 +63,111 @@ void TPathReload::Run(const std::string& path) {
     if (show) progress.emplace(ProgressTitle_ + path);
 
     TLibraryTransaction transaction;
+    TIncremental state;
+    try {
+        state.Table = std::make_unique<TFileStatTable>(LibrarySource().Handle());
+    } catch (const EDatabaseError&) {
+        state.Table.reset();
+    }
+    state.FileTypes = CurrentFileTypes();
+    state.Writer = std::make_unique<TScanRowWriter>(LibrarySource().Handle());
+    TScanRoot root;
+    if (state.Table && !Full_ && state.Table->Root(path, root) && root.FileTypes == state.FileTypes) {
+        state.Incremental = true;
+        state.Known = state.Table->LoadUnder(path);
+        // Rows stored since the folder's scan by something else: their files
+        // are read again (and their rows replaced) as if they had changed.
+        for (const auto& added : state.Table->PathsAddedSince(path, root))
+            state.Known[added].Stamp.MtimeNs = TFileStamp::kUnsure;
+        state.MaxMarkerId = state.Table->MaxMarkerId();
+        state.MaxFileId = state.Table->MaxFileId();
+        state.RootUnchanged = root.MaxMarkerId == state.MaxMarkerId && root.MaxFileId == state.MaxFileId;
+    }
     // A reload forgets the path's entries even when nothing is found there
     // (the folder may be gone); an import changes the library only once the
-    // walk found a file to put in their place.
+    // walk found a file to put in their place. An incremental reload deletes
+    // the rows it replaces once the walk is over.
     bool replaced = false;
     auto replace = [&] {
         if (replaced) return;
         replaced = true;
-        DeleteEntriesUnder(path, transaction);
+        if (!state.Incremental) {
+            try {
+                if (state.Table) state.Table->DeleteUnder(path);
+            } catch (const EDatabaseError&) {
+                transaction.Rollback();
+                throw;
+            }
+            DeleteEntriesUnder(path, transaction);
+        }
         if (RecordSearchPath_ && !SearchPathExists(path)) AddSearchPath(path);
     };
     if (!RecordSearchPath_) replace();
     if (show) ProgressStep(5);
+
+    Incremental_ = &state;
+    struct TEnd {
+        TPathReload& Reload;
+        ~TEnd() { Reload.Incremental_ = nullptr; }
+    } end{*this};
+
+    // The rows of the files read again replace their old rows (and the rows
+    // of files gone go) once the walk is over: old rows are told from new
+    // ones by their ids.
+    auto finish = [&](bool walkComplete) {
+        if (!state.Table) return;
+        bool droppedAny = false;
+        if (state.Incremental) {
+            state.Table->ClearDrop();
+            bool any = false;
+            for (const auto& [file, row] : state.Stored) {
+                state.Table->AddDrop(file);
+                any = true;
+            }
+            if (walkComplete) {
+                for (const auto& [file, row] : state.Known) {
+                    if (state.Kept.count(file)) continue;
+                    state.Table->AddDrop(file);
+                    any = true;
+                }
+            }
+            droppedAny = any;
+            if (any) {
+                const std::string drop = std::string("(select Path from ") + TFileStatTable::DropSet() + ")";
+                // As any delete of a reload: one that fails leaves the
+                // library as it was, for rows listed twice are worse.
+                bool deleted = false;
+                try {
+                    deleted = LibrarySource().ExecuteSQL(std::string("Delete from ") + lib::kMarkerTable + " where " +
+                                                         lib::kOwnerFile + " in " + drop + " and " + lib::kMarkerId +
+                                                         " <= " + std::to_string(state.MaxMarkerId)) &&
+                              LibrarySource().ExecuteSQL(std::string("Delete from ") + lib::kFileTable + " where " +
+                                                         lib::kFullPath + " in " + drop + " and " + lib::kPathId +
+                                                         " <= " + std::to_string(state.MaxFileId));
+                    if (deleted) state.Table->DeleteDropped();
+                } catch (const EDatabaseError&) {
+                    deleted = false;
+                }
+                if (!deleted) {
+                    transaction.Rollback();
+                    throw EDatabaseError("The library's entries of " + path +
+                                         " could not be deleted. Nothing was changed.");
+                }
+            }
+        }
+        // A rewritten file's stamp is the one its rewrite left.
+        for (std::size_t i : state.Rewritten) {
+            auto& [file, row] = state.Stored[i];
+            if (!StampOfPath(file, row.Stamp, true)) row.Stamp.MtimeNs = TFileStamp::kUnsure;
+        }
+        for (const auto& [file, row] : state.Stored) state.Table->Put(file, row);
+        // Unchanged, the root's row is left alone: a reload that found nothing
+        // new writes nothing (and syncs nothing).
+        if (walkComplete && !(state.Incremental && state.Stored.empty() && !droppedAny &&
+                              state.Table->MaxMarkerId() == state.MaxMarkerId &&
+                              state.Table->MaxFileId() == state.MaxFileId && state.RootUnchanged))
+            state.Table->PutRoot(path, state.FileTypes);
+    };
 
     TDirectoryScan scan;
     scan.OnScanning = [&](const std::string& file) {
@@ -53,7 +175,29 @@ void TPathReload::Run(const std::string& path) {
         if (show) ProgressText(ProgressTitle_ + file);
     };
     scan.OnScanned = [this](TScannedFile& file) { ReloadFoundFile(file); };
-    scan.Run(path, mask);
+    if (state.Incremental) {
+        scan.IsUnchanged = [&known = std::as_const(state.Known)](const std::string& file, const TFileStamp& stamp) {
+            auto it = known.find(file);
+            return it != known.end() && it->second.Stamp == stamp;
+        };
+    }
+    try {
+        scan.Run(path, mask);
+        if (!replaced) {
+            transaction.Rollback();
+            throw EImportError("no file of an enabled file type under " + path + ". The library was not changed.");
+        }
+    } catch (const EImportError&) {
+        throw;
+    } catch (...) {
+        // What was stored stays, and replaces what it replaces.
+        try {
+            finish(false);
+        } catch (...) {
+        }
+        throw;
+    }
+    finish(true);
     if (show) ProgressStep(100);
     if (!replaced) {
         transaction.Rollback();
@@ -64,13 +208,23 @@ void TPathReload::Run(const std::string& path) {
 
 void TPathReload::ReloadFoundFile(TScannedFile& file) {
     ++FileCount;
+    if (file.Unchanged && Incremental_) {
+        MarkerCount += Incremental_->Known.at(file.Path).Markers;
+        Incremental_->Kept.insert(file.Path);
+        if (!ProgressTitle_.empty()) ProgressStep(ProgressPosition() + 10);
+        return;
+    }
     MarkerCount += file.MarkerCount();
     if (!ProgressTitle_.empty()) ProgressStep(ProgressPosition() + 10);
-    StoreScannedFile(file);
+    if (Incremental_ && Incremental_->Table) {
+        if (file.Rewritten) Incremental_->Rewritten.push_back(Incremental_->Stored.size());
+        Incremental_->Stored.push_back({file.Path, {file.Stamp, file.MarkerCount()}});
+    }
+    StoreScannedFile(file, Incremental_ ? Incremental_->Writer.get() : nullptr);
 }
 
-void ReloadPath(const std::string& path, int& markerCount, int& fileCount, bool showProgress) {
-    TPathReload reload(showProgress ? "Reloading:" : "", false);
+void ReloadPath(const std::string& path, int& markerCount, int& fileCount, bool showProgress, bool full) {
+    TPathReload reload(showProgress ? "Reloading:" : "", false, full);
     reload.Run(path);
     fileCount += reload.FileCount;
     markerCount += reload.MarkerCount;

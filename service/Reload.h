@@ -23,7 +23,14 @@ namespace pinlore {
 // error (a failed insert) ends the reload and reaches the caller: what was
 // stored until then stays, the progress is closed and the counts are left as
 // they were.
-void ReloadPath(const std::string& path, int& markerCount, int& fileCount, bool showProgress);
+//
+// Unless full is asked for, a folder scanned whole before is reloaded by
+// reading again only the files whose stamp (size, modification time, inode)
+// changed since their rows were stored, or whose rows something else changed;
+// the rows of the others stay as they are. The library then holds what a
+// full reload would store (the ids of the rows kept excepted).
+void ReloadPath(const std::string& path, int& markerCount, int& fileCount, bool showProgress,
+                bool full = false);
 // Why nothing was scanned when no file type is enabled, naming the settings file.
 std::string NoFileTypeEnabledMessage(const std::string& path);
 // ReloadPath without progress; the counts are dropped.
@@ -37,7 +44,9 @@ public:
     // path (unless it is one) after the deletions, as the wizard's Add does;
     // then the deletions wait for the first file found, and a walk that
     // finds none changes nothing and raises EImportError.
-    TPathReload(std::string progressTitle, bool recordSearchPath);
+    // full: every file is read, as an import does; else only the files
+    // that changed since the folder's last scan (when it had one).
+    TPathReload(std::string progressTitle, bool recordSearchPath, bool full = true);
 
     void Run(const std::string& path);
     // For each file the walk read: counts it, shows it, stores it.
@@ -47,8 +56,11 @@ public:
     int MarkerCount = 0;
 
 private:
+    struct TIncremental;
     std::string ProgressTitle_;
     bool RecordSearchPath_;
+    bool Full_;
+    TIncremental* Incremental_ = nullptr;  // during a run
 };
 
 }  // namespace pinlore

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <thread>
 
 #include "service/ReloadFixture.h"
 
@@ -204,6 +205,88 @@ TEST_F(DirectoryImportTest, ImportStoresAsTheWizardDoes) {
     EXPECT_EQ(markers, 2);
     EXPECT_THAT(TitlesByIdOf(a), ElementsAre("B", "A"));
     EXPECT_TRUE(SearchPathExists(Dir()));
+
+    // Row for row, every column as the wizard's Add stores it.
+    Put("b.Pas", {"{<-R->True</-R->}", "{<-M-><-C->-Fav</-C-><-T->X\\Y\\</-T-><-H->a hint</-H-></-M->}"});
+    auto rows = [] {
+        std::vector<std::string> out;
+        for (const char* sql : {"select * from 待整理文件表 order by 路径编号", "select * from 代码信息表 order by 代码编号"}) {
+            auto data = LibrarySource().OpenQuery(sql);
+            for (; data && !data->Eof(); data->Next()) {
+                std::string row;
+                for (const auto& field : data->FieldDefs()) row += data->AsString(field.Name) + "|";
+                out.push_back(row);
+            }
+        }
+        return out;
+    };
+    auto wizard = ScanAll(Dir());
+    AddScannedDirectory(Dir(), wizard);
+    const auto byWizard = rows();
+    ASSERT_EQ(byWizard.size(), 5u);
+    ImportDirectory(Dir(), markers, files, false);
+    // The ids differ: the import stored them anew after the wizard's rows.
+    auto withoutIds = [](std::vector<std::string> all) {
+        for (auto& row : all) row = row.substr(row.find('|'));
+        return all;
+    };
+    EXPECT_EQ(withoutIds(rows()), withoutIds(byWizard));
+}
+
+// Sets PINLORE_THREADS for its lifetime.
+class ThreadCount {
+public:
+    explicit ThreadCount(int n) {
+        if (const char* old = std::getenv("PINLORE_THREADS")) Old_ = old;
+        ::setenv("PINLORE_THREADS", std::to_string(n).c_str(), 1);
+    }
+    ~ThreadCount() {
+        if (Old_.empty())
+            ::unsetenv("PINLORE_THREADS");
+        else
+            ::setenv("PINLORE_THREADS", Old_.c_str(), 1);
+    }
+
+private:
+    std::string Old_;
+};
+
+// Whatever the number of reading threads, the same files reach the caller in
+// the same order with the same messages, all on its own thread, and Stop
+// ends the run at the same file.
+TEST_F(DirectoryImportTest, ThreadsChangeNeitherTheOrderNorTheMessages) {
+    for (int i = 0; i < 300; ++i) {
+        std::string name = "d" + std::to_string(i % 7) + "/s" + std::to_string(i % 3) + "/f" + std::to_string(i);
+        Put(name + (i % 4 ? ".c" : ".pas"), {i % 2 ? Marker("M" + std::to_string(i)) : "//<-M-><-C->L</-C-><-T->X</-T-></-M->"});
+        if (i % 50 == 0) Put(name + ".txt", {"skipped"});
+    }
+    std::string unreadable = Put("d1/zz.c", {Marker("Z")});
+    ::chmod(unreadable.c_str(), 0);
+    auto run = [&](int threads, int stopAt) {
+        ThreadCount count(threads);
+        std::vector<std::string> seen;
+        TDirectoryScan scan;
+        const auto caller = std::this_thread::get_id();
+        scan.OnScanning = [&](const std::string& p) { seen.push_back("scanning " + p); };
+        scan.OnFileError = [&](const std::string&, const std::string& m) { seen.push_back("error " + m); };
+        scan.OnScanned = [&](TScannedFile& f) {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            seen.push_back(f.Path + " " + std::to_string(f.MarkerCount()) + (f.IsRead ? " read" : ""));
+            if (static_cast<int>(seen.size()) >= stopAt) scan.Stop();
+        };
+        scan.Run(Dir());
+        EXPECT_FALSE(scan.Running());
+        return seen;
+    };
+    // The files are canonical after the first run; both compare on that.
+    run(1, 1 << 30);
+    const auto one = run(1, 1 << 30);
+    EXPECT_EQ(run(4, 1 << 30), one);
+    const auto stoppedOne = run(1, 101);
+    const auto stoppedFour = run(4, 101);
+    EXPECT_EQ(stoppedFour, stoppedOne);
+    EXPECT_LT(stoppedFour.size(), one.size());
+    ::chmod(unreadable.c_str(), 0644);
 }
 
 TEST_F(DirectoryImportTest, ImportThatFindsNoFileChangesNothingAndSaysWhy) {

@@ -273,3 +273,66 @@ TEST(FileReading, PipesAndDevicesAreRefusedWithoutWaiting) {
 
 }  // namespace
 }  // namespace pinlore::test
+
+namespace pinlore::test {
+namespace {
+
+// Rewrites prepared and committed in batches: nothing reaches a file before
+// its batch is committed, a dropped write leaves its file and no temporary
+// file, every kind of file (plain, behind a link, hard-linked, read-only made
+// writable) ends with its new text, and the stamp given is the file's.
+TEST(BatchedWrite, CommitsTogetherAndDropsWhatIsNotCommitted) {
+    TempDir dir;
+    const std::string plain = dir.File("plain.c"), linked = dir.File("target.c"), link = dir.File("link.c"),
+                      hard = dir.File("hard.c"), readOnly = dir.File("ro.c"), dropped = dir.File("dropped.c");
+    for (const auto& f : {plain, linked, hard, readOnly, dropped}) WriteBytes(f, "old " + f);
+    std::filesystem::create_symlink(linked, link);
+    std::filesystem::create_hard_link(hard, dir.File("hard2.c"));
+    ::chmod(readOnly.c_str(), 0444);
+    {
+        TWriteBatch batch(2);  // a commit on its own thread before the end, too
+        TPendingWrite write = PrepareFileWrite(plain, "new plain");
+        EXPECT_EQ(ReadBytes(plain), "old " + plain);
+        const TFileStamp stamp = write.Stamp();
+        batch.Add(std::move(write));
+        batch.Add(PrepareFileWrite(link, "new linked"));
+        batch.Add(PrepareFileWrite(hard, "new hard"));
+        EXPECT_THROW(PrepareFileWrite(readOnly, "refused"), EFileError);
+        batch.Add(PrepareFileWrite(readOnly, "new ro", true));
+        { TPendingWrite drop = PrepareFileWrite(dropped, "never"); }
+        EXPECT_TRUE(batch.Finish().empty());
+        TFileStamp now;
+        ASSERT_TRUE(StampOfPath(plain, now, true));
+        EXPECT_TRUE(now.Size == stamp.Size && now.Inode == stamp.Inode && now.MtimeNs == stamp.MtimeNs);
+    }
+    EXPECT_EQ(ReadBytes(plain), "new plain");
+    EXPECT_EQ(ReadBytes(linked), "new linked");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadBytes(dir.File("hard2.c")), "new hard");
+    EXPECT_EQ(ReadBytes(readOnly), "new ro");
+    EXPECT_EQ(ReadBytes(dropped), "old " + dropped);
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path())) ++entries;
+    EXPECT_EQ(entries, 7) << "a temporary file was left behind";
+}
+
+// A commit that fails for a file (its folder went away) reports that file
+// and still commits the others.
+TEST(BatchedWrite, AFailedCommitIsReportedPerFile) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.Path() / "sub");
+    const std::string kept = dir.File("kept.c"), lost = dir.File("sub/lost.c");
+    WriteBytes(kept, "old");
+    WriteBytes(lost, "old");
+    TWriteBatch batch;
+    batch.Add(PrepareFileWrite(kept, "new"));
+    batch.Add(PrepareFileWrite(lost, "new"));
+    std::filesystem::remove_all(dir.Path() / "sub");
+    auto errors = batch.Finish();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].FileName, lost);
+    EXPECT_EQ(ReadBytes(kept), "new");
+}
+
+}  // namespace
+}  // namespace pinlore::test

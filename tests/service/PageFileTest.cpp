@@ -86,7 +86,7 @@ TEST(PageFileTest, StampChangesWhenAnotherProgramWritesTheFile) {
     const std::string file = dir.File("s.txt");
     EXPECT_FALSE(StampOfFile(file).Exists);
     test::WriteBytes(file, "one");
-    const TFileStamp first = StampOfFile(file);
+    const TPageStamp first = StampOfFile(file);
     EXPECT_TRUE(first.Exists);
     EXPECT_EQ(StampOfFile(file), first);
     WriteFileBytes(file, "two!");  // replaced by rename: a new file

@@ -154,23 +154,31 @@ TEST_F(ReloadTest, ReloadWhoseDeleteFailsStoresNothing) {
     std::string a = Put("a.c", {Marker("A")});
     ReloadPathQuietly(Dir());
     Put("a.c", {Marker("A"), Marker("New")});
-    // The library refuses to delete the file's old markers; storing the new
-    // ones on top would list "A" twice.
-    ASSERT_EQ(sqlite3_exec(LibrarySource().Handle(),
-                           "CREATE TRIGGER keep BEFORE DELETE ON 代码信息表 BEGIN SELECT RAISE(ABORT, 'kept'); END",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    int markers = 0, files = 0;
-    try {
-        ReloadPath(Dir(), markers, files, false);
-        ADD_FAILURE() << "the reload went on";
-    } catch (const EDatabaseError& e) {
-        EXPECT_THAT(e.what(), HasSubstr(Dir()));
+    // Read in full the old rows go before the walk; read incrementally, once
+    // it is over. Either way the library refuses to delete the file's old
+    // markers, and storing the new ones on top would list "A" twice.
+    for (bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full" : "incremental");
+        ASSERT_EQ(sqlite3_exec(LibrarySource().Handle(),
+                               "CREATE TRIGGER keep BEFORE DELETE ON 代码信息表 BEGIN SELECT RAISE(ABORT, 'kept'); END",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        int markers = 0, files = 0;
+        try {
+            ReloadPath(Dir(), markers, files, false, full);
+            ADD_FAILURE() << "the reload went on";
+        } catch (const EDatabaseError& e) {
+            EXPECT_THAT(e.what(), HasSubstr(Dir()));
+        }
+        EXPECT_EQ(markers + files, 0);
+        EXPECT_THAT(TitlesByIdOf(a), ElementsAre("A"));
+        EXPECT_THAT(LibraryFiles(), ElementsAre(a));
+        EXPECT_FALSE(LibrarySource().InTransaction());
+        ASSERT_EQ(sqlite3_exec(LibrarySource().Handle(), "DROP TRIGGER keep", nullptr, nullptr, nullptr), SQLITE_OK);
     }
-    EXPECT_EQ(markers + files, 0);
-    EXPECT_THAT(TitlesByIdOf(a), ElementsAre("A"));
-    EXPECT_THAT(LibraryFiles(), ElementsAre(a));
-    EXPECT_FALSE(LibrarySource().InTransaction());
+    // Nothing of the failed runs stayed behind: the next reload stores the file anew.
+    ReloadPathQuietly(Dir());
+    EXPECT_THAT(TitlesByIdOf(a), ElementsAre("New", "A"));
 }
 
 }  // namespace

@@ -485,7 +485,7 @@ void TEditorPages::ReloadPagesOfFile(const std::string& fileName) {
 void TEditorPages::CheckDiskChange(int index) {
     TSynEditor* editor = EditorOfPage(index);
     if (!editor || Checking_ || Closing_) return;
-    const TFileStamp now = StampOfFile(editor->DocumentName);
+    const TPageStamp now = StampOfFile(editor->DocumentName);
     if (!now.Exists || now == editor->Stamp) return;
     Checking_ = true;
     if (!editor->Modified()) {

@@ -49,7 +49,7 @@ public:
     // The break the file was read with; new lines typed get it too.
     std::string LineBreak = "\n";
     // The file as the page last read or wrote it.
-    TFileStamp Stamp;
+    TPageStamp Stamp;
 
     // The whole text as bytes (NULs kept), and replacing it. SetBytes clears
     // the undo history; it neither sets nor clears the modified flag.

@@ -118,10 +118,11 @@ TEST_F(WizardTest, StopKeepsTheRowsSoFarAndAddStoresOnlyThose) {
     form.show();
     form.edtPath->setText(QString::fromStdString(Dir()));
     bool sawScanning = false;
-    // Once some rows are listed, the picture is taken and Stop pressed.
+    // Once some files are found and the walk's path was painted, the picture
+    // is taken and Stop pressed.
     auto* poll = new QTimer(&form);
     QObject::connect(poll, &QTimer::timeout, &form, [&] {
-        if (!form.Scanning() || form.LvCodeInfo->topLevelItemCount() < 50) return;
+        if (!form.Scanning() || form.Files().size() < 50 || form.lblJinDu->text().isEmpty()) return;
         poll->stop();
         sawScanning = true;
         EXPECT_EQ(form.btnCannel->text(), QStringLiteral("S&top"));

@@ -1,0 +1,83 @@
+#pragma once
+// What the library remembers of each scanned file beside its four tables: the
+// file's stamp (size, modification time, inode) when its rows were stored and
+// the number of its markers (its status change time too), so that a reload reads again only the files that
+// changed. The tables are the library's own and are made when missing:
+//   FileStat(Path, Size, Mtime, Inode, Ctime, Markers)  one row a scanned file
+//   FileStatRoot(Path, MaxMarkerId, MaxFileId, FileTypes)
+//                                                 one row a folder scanned whole
+// Triggers on the marker and file tables make a file's row unsure whenever
+// its library rows are deleted or changed by anything, so a sure row always
+// stands for rows the library still holds as they were stored; rows added
+// since are told by their ids (TScanRoot).
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "markers/FileIO.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace pinlore {
+
+struct TFileStatRow {
+    TFileStamp Stamp;
+    int Markers = 0;
+};
+
+// What the library held under a scanned folder when its scan ended: the
+// highest marker and file ids, and the file types' settings it was scanned
+// with. Rows with higher ids under it were stored by something else since.
+struct TScanRoot {
+    std::int64_t MaxMarkerId = 0;
+    std::int64_t MaxFileId = 0;
+    std::int64_t FileTypes = 0;
+};
+
+class TFileStatTable {
+public:
+    // Makes the tables and triggers when missing. Raises EDatabaseError.
+    explicit TFileStatTable(sqlite3* db);
+    ~TFileStatTable();
+    TFileStatTable(const TFileStatTable&) = delete;
+    TFileStatTable& operator=(const TFileStatTable&) = delete;
+
+    // The rows of dir and of everything inside it.
+    std::unordered_map<std::string, TFileStatRow> LoadUnder(const std::string& dir);
+    void Put(const std::string& path, const TFileStatRow& row);
+    void DeleteUnder(const std::string& dir);
+
+    // A set of paths in a temporary table of the connection, for statements
+    // that drop rows by path.
+    void ClearDrop();
+    void AddDrop(const std::string& path);
+    static const char* DropSet() { return "temp.PinloreDrop"; }
+
+    // The folder's scan, when one was recorded.
+    bool Root(const std::string& dir, TScanRoot& root);
+    // Records the folder's scan with the library's highest ids as they are now.
+    void PutRoot(const std::string& dir, std::int64_t fileTypes);
+    std::int64_t MaxMarkerId();
+    std::int64_t MaxFileId();
+    // Paths of dir and its contents that own marker rows, or have file rows,
+    // with ids above the given ones.
+    std::vector<std::string> PathsAddedSince(const std::string& dir, const TScanRoot& root);
+    // Deletes the rows of the drop set whose path is in it.
+    void DeleteDropped();
+
+private:
+    sqlite3_stmt* Prepare(sqlite3_stmt*& cache, const char* sql);
+    void Exec(const char* sql);
+    std::int64_t Scalar(const char* sql);
+    sqlite3* Db_;
+    sqlite3_stmt* Put_ = nullptr;
+    sqlite3_stmt* AddDrop_ = nullptr;
+};
+
+// One number for the [FileType] settings as they stand (the scan mask and the
+// delimiters), so that a change of them is noticed.
+std::int64_t FileTypesFingerprint(const std::vector<std::string>& fileTypeLines);
+
+}  // namespace pinlore

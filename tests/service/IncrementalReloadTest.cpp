@@ -1,0 +1,238 @@
+// A reload that reads only the files that changed leaves the library as a
+// reload that reads every file would.
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <fcntl.h>
+
+#include <map>
+#include <chrono>
+#include <random>
+#include <thread>
+#include <tuple>
+
+#include "ReloadFixture.h"
+#include "import/DirectoryImport.h"
+#include "service/Reload.h"
+
+namespace pinlore::test {
+namespace {
+
+using ::testing::ElementsAre;
+namespace fs = std::filesystem;
+
+// What the library holds, ids left out: each file with its read flag, and
+// each file's markers in the order of their ids.
+struct Snapshot {
+    std::map<std::string, bool> Files;
+    std::map<std::string, std::vector<std::string>> Markers;
+    int FileCount = 0, MarkerCount = 0;  // the counts the reload gave
+    bool operator==(const Snapshot&) const = default;
+};
+
+void PrintTo(const Snapshot& s, std::ostream* os) {
+    *os << s.FileCount << " files, " << s.MarkerCount << " markers;";
+    for (const auto& [f, read] : s.Files) *os << "\n  " << f << (read ? " read" : "");
+    for (const auto& [f, ms] : s.Markers) {
+        *os << "\n  " << f << ":";
+        for (const auto& m : ms) *os << " [" << m << "]";
+    }
+}
+
+Snapshot TakeSnapshot(int files, int markers) {
+    Snapshot s;
+    s.FileCount = files;
+    s.MarkerCount = markers;
+    auto fileList = LoadList(TFileInfoObj::ClassRef);
+    for (int i = 0; i < fileList->Count(); ++i) {
+        auto* f = fileList->ItemAs<TFileInfoObj>(i);
+        EXPECT_EQ(s.Files.count(f->FullPath), 0u) << "two rows for " << f->FullPath;
+        s.Files[f->FullPath] = f->IsRead;
+    }
+    auto list = LoadList(TCodeInfoObj::ClassRef);
+    std::vector<std::tuple<std::string, long long, std::string>> rows;
+    for (int i = 0; i < list->Count(); ++i) {
+        auto* m = list->ItemAs<TCodeInfoObj>(i);
+        rows.emplace_back(m->OwnerFile, std::atoll(m->Id.c_str()),
+                          m->TitlePrefix + m->Title + "|" + m->TypePath + "|" + m->Hint + "|" + m->FileExt);
+    }
+    std::sort(rows.begin(), rows.end());
+    for (auto& [owner, id, text] : rows) s.Markers[owner].push_back(text);
+    return s;
+}
+
+// Lets the file system's clock pass the tick in which the files were last
+// written, so that their stamps can be trusted.
+void WaitForClockTick() {
+    timespec res {};
+    ::clock_getres(CLOCK_REALTIME_COARSE, &res);
+    std::this_thread::sleep_for(std::chrono::nanoseconds(2 * res.tv_nsec) + std::chrono::milliseconds(5));
+}
+
+class IncrementalReloadTest : public ReloadTest {
+protected:
+    // A reload of the folder, read incrementally or fully, and what it left.
+    Snapshot Reload(bool full) {
+        int markers = 0, files = 0;
+        ReloadPath(Dir(), markers, files, false, full);
+        return TakeSnapshot(files, markers);
+    }
+    // What a full reload would leave now, without keeping it.
+    Snapshot FullReloadInside() {
+        sqlite3* db = LibrarySource().Handle();
+        EXPECT_EQ(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+        Snapshot s = Reload(true);
+        EXPECT_EQ(sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+        return s;
+    }
+};
+
+// Files of the random tree: a few folders, three file types, one type that
+// no scan reads.
+const char* const kNames[] = {"a.c", "b.h", "c.pas", "d.cpp", "e.txt", "sub/f.c", "sub/g.pas", "sub/h.c",
+                              "sub/deep/i.cpp", "sub/deep/j.h", "k.c", "other/l.c"};
+
+std::string RandomText(std::mt19937& rng, const std::string& name) {
+    const bool braces = name.ends_with(".pas");
+    std::string text;
+    int lines = static_cast<int>(rng() % 6);
+    if (rng() % 4 == 0) text += std::string(braces ? "{" : "//") + "<-R->" + (rng() % 2 ? "True" : "False") + "</-R->" + (braces ? "}" : "") + "\n";
+    for (int i = 0; i < lines; ++i) {
+        switch (rng() % 4) {
+            case 0: text += "code " + std::to_string(rng() % 100) + ";\n"; break;
+            case 1:  // canonical
+                text += std::string(braces ? "{" : "//") + "<-M-><-C->T" + std::to_string(rng() % 9) +
+                        "</-C-><-T->A\\B" + std::to_string(rng() % 3) + "\\</-T-><-H->h</-H-></-M->" +
+                        (braces ? "}" : "") + "\n";
+                break;
+            case 2:  // not canonical: the scan rewrites the file
+                text += std::string(braces ? "{" : "//") + "<-M-><-C->N" + std::to_string(rng() % 9) +
+                        "</-C-><-T->Loose</-T-></-M->" + (braces ? "}" : "") + "\n";
+                break;
+            default:  // a favourite with a hint
+                text += std::string(braces ? "{" : "//") + "<-M-><-C->-Fav</-C-><-T->F\\</-T-><-H->x" +
+                        std::to_string(rng() % 5) + "</-H-></-M->" + (braces ? "}" : "") + "\n";
+        }
+    }
+    return text;
+}
+
+// Between reloads the files are edited (sometimes keeping their size and
+// time), added, removed, renamed (also over another file) and touched, and
+// the library is changed behind the scan's back.
+TEST_F(IncrementalReloadTest, SeededChangesBetweenReloadsGiveWhatAFullReloadGives) {
+    for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        fs::remove_all(Src.Path());
+        fs::create_directories(Src.Path());
+        LibraryFactory().ClearLibrary();
+        auto path = [&](const std::string& name) { return (Src.Path() / name).string(); };
+        auto put = [&](const std::string& name, const std::string& text) {
+            fs::create_directories(fs::path(path(name)).parent_path());
+            WriteBytes(path(name), text);
+        };
+        for (const char* name : kNames)
+            if (rng() % 3 != 0) put(name, RandomText(rng, name));
+        Reload(true);
+
+        for (int round = 0; round < 12; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            int changes = 1 + static_cast<int>(rng() % 4);
+            for (int c = 0; c < changes; ++c) {
+                const std::string name = kNames[rng() % std::size(kNames)];
+                const std::string other = kNames[rng() % std::size(kNames)];
+                const bool exists = fs::exists(path(name));
+                switch (rng() % 8) {
+                    case 0:  // edit or add
+                        put(name, RandomText(rng, name));
+                        break;
+                    case 1:  // edit in place keeping the size and the time
+                        if (exists) {
+                            std::string text = ReadBytes(path(name));
+                            struct stat st {};
+                            ::stat(path(name).c_str(), &st);
+                            for (char& ch : text)
+                                if (ch >= '0' && ch <= '8') ch = static_cast<char>(ch + 1);
+                            int fd = ::open(path(name).c_str(), O_WRONLY);
+                            ASSERT_GE(fd, 0);
+                            ASSERT_EQ(::pwrite(fd, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
+                            timespec times[2] = {st.st_atim, st.st_mtim};
+                            ::futimens(fd, times);
+                            ::close(fd);
+                        }
+                        break;
+                    case 2:  // remove
+                        fs::remove(path(name));
+                        break;
+                    case 3:  // rename, maybe over another file
+                        if (exists && name != other) {
+                            fs::create_directories(fs::path(path(other)).parent_path());
+                            fs::rename(path(name), path(other));
+                        }
+                        break;
+                    case 4:  // touch
+                        if (exists) {
+                            timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
+                            ::utimensat(AT_FDCWD, path(name).c_str(), times, 0);
+                        }
+                        break;
+                    case 5:  // a marker row goes from the library only
+                        DeleteMarkersOfFile(path(name));
+                        break;
+                    case 6:  // rows of a file the scan would not store
+                        SavedMarker("Stray", "S\\", path("stray.c"));
+                        AddFileRecord(path("gone/x.c"), true);
+                        break;
+                    default:  // the file window's Add of one file
+                        if (exists && !name.ends_with(".txt")) {
+                            std::vector<TScannedFile> one;
+                            one.push_back(ScanFile(path(name), true));
+                            AddScannedFiles(one);
+                        }
+                }
+            }
+            // Now and then the stamps are sure, and only they tell what changed.
+            if (rng() % 2) WaitForClockTick();
+            Snapshot full = FullReloadInside();
+            Snapshot incremental = Reload(false);
+            ASSERT_EQ(incremental, full);
+        }
+    }
+    EXPECT_TRUE(Report.Errors.empty()) << Report.Errors.front();
+}
+
+TEST_F(IncrementalReloadTest, OnlyChangedFilesAreReadAgainUnlessAFullReloadIsAsked) {
+    std::string same = Put("same.c", {Marker("Same")});
+    std::string edited = Put("edited.c", {Marker("Old")});
+    std::string gone = Put("gone.c", {Marker("Gone")});
+    WaitForClockTick();
+    int markers = 0, files = 0;
+    ReloadPath(Dir(), markers, files, false);
+    auto idOf = [](const std::string& file) {
+        auto list = LoadList(TCodeInfoObj::ClassRef, FileCondition(lib::kOwnerFile, file));
+        return list->Count() == 1 ? list->Item(0)->Id : std::string("none");
+    };
+    const std::string sameId = idOf(same);
+
+    Put("edited.c", {Marker("New"), Marker("Newer")});
+    fs::remove(gone);
+    Put("new.c", {Marker("Added")});
+    markers = files = 0;
+    ReloadPath(Dir(), markers, files, false);
+    EXPECT_EQ(files, 3);
+    EXPECT_EQ(markers, 4);
+    EXPECT_EQ(idOf(same), sameId) << "the rows of a file that did not change stay";
+    EXPECT_THAT(TitlesByIdOf(edited), ElementsAre("Newer", "New"));
+    EXPECT_THAT(LibraryFiles(), ElementsAre(edited, Dir("new.c"), same));
+
+    markers = files = 0;
+    ReloadPath(Dir(), markers, files, false, true);
+    EXPECT_EQ(files, 3);
+    EXPECT_EQ(markers, 4);
+    EXPECT_NE(idOf(same), sameId);
+    EXPECT_TRUE(Report.Errors.empty());
+}
+
+}  // namespace
+}  // namespace pinlore::test
