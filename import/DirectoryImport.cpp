@@ -220,6 +220,7 @@ void TDirectoryScan::DeliverItem(TScanItem& item, bool announced) {
             }
         }
     }
+    if (OnFound) OnFound(item.Path);
     if (item.ReadError) {
         Report(item.Path, FileLeftOutMessage(*item.ReadError, "The file was skipped."));
         return;

@@ -69,6 +69,9 @@ public:
 
     // A file is about to be read.
     std::function<void(const std::string& path)> OnScanning;
+    // A file of the walk is handed on, read or not (it may have been read
+    // ahead on another thread): before OnScanned or OnFileError.
+    std::function<void(const std::string& path)> OnFound;
     // A file was read; the handler may take its marker list.
     std::function<void(TScannedFile& file)> OnScanned;
     // A file was left out, or could not be rewritten (the message says

@@ -170,10 +170,10 @@ void TPathReload::Run(const std::string& path) {
     };
 
     TDirectoryScan scan;
-    scan.OnScanning = [&](const std::string& file) {
-        replace();
-        if (show) ProgressText(ProgressTitle_ + file);
-    };
+    if (show) scan.OnScanning = [&](const std::string& file) { ProgressText(ProgressTitle_ + file); };
+    // Set only when it is needed: a file is then announced before it is
+    // read, which on several threads costs a second look at its status.
+    scan.OnFound = [&](const std::string&) { replace(); };
     scan.OnScanned = [this](TScannedFile& file) { ReloadFoundFile(file); };
     if (state.Incremental) {
         scan.IsUnchanged = [&known = std::as_const(state.Known)](const std::string& file, const TFileStamp& stamp) {

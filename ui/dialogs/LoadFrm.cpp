@@ -240,7 +240,8 @@ void TLoadFrm::RunScan(const std::string& path) {
     scan.OnFileError = [this](const std::string&, const std::string& message) {
         FileErrors_ << QString::fromStdString(message);
     };
-    LastUpdate_.start();
+    // The first file found is shown at once; then every kUpdateIntervalMs.
+    LastUpdate_.invalidate();
     try {
         scan.Run(path);
     } catch (const std::exception& e) {

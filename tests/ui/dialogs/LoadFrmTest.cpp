@@ -112,7 +112,7 @@ TEST_F(WizardTest, AFolderWithoutMatchingFilesGivesNoRowsAndNoAdd) {
 }
 
 TEST_F(WizardTest, StopKeepsTheRowsSoFarAndAddStoresOnlyThose) {
-    for (int i = 0; i < 3000; ++i) Put("d" + std::to_string(i / 100) + "/f" + std::to_string(i) + ".c", {Marker("M")});
+    for (int i = 0; i < 6000; ++i) Put("d" + std::to_string(i / 100) + "/f" + std::to_string(i) + ".c", {Marker("M")});
     AddFileRecord(Dir() + "/d0/f0.c", false);
     TLoadFrm form;
     form.show();
@@ -138,7 +138,7 @@ TEST_F(WizardTest, StopKeepsTheRowsSoFarAndAddStoresOnlyThose) {
     ASSERT_TRUE(sawScanning);
     const int rows = form.LvCodeInfo->topLevelItemCount();
     EXPECT_GT(rows, 0);
-    EXPECT_LT(rows, 3000);
+    EXPECT_LT(rows, 6000);
     EXPECT_EQ(static_cast<int>(form.Files().size()), rows);
     EXPECT_EQ(form.statPanel1->text(), QStringLiteral("%1 Files").arg(rows));
     EXPECT_EQ(form.btnCannel->text(), QStringLiteral("&Close"));
