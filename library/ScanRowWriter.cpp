@@ -6,11 +6,23 @@ namespace pinlore {
 
 namespace {
 
-// The insert the table data set prepares for the same filled columns.
-sqlite3_stmt* Prepared(sqlite3* db, sqlite3_stmt*& stmt, const char* table, const char* sql) {
-    if (!stmt && sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+constexpr const char* kFileInsert = "INSERT INTO \"待整理文件表\" (\"完整路径\",\"是否已读\") VALUES ";
+constexpr const char* kFileValues = "(?,?)";
+constexpr const char* kMarkerInsert =
+    "INSERT INTO \"代码信息表\" (\"代码名称\",\"详细说明\",\"类型路径\",\"所属文件\",\"文件扩展名\") VALUES ";
+constexpr const char* kMarkerValues = "(?,?,?,?,?)";
+
+// The insert of rows rows, as the table data set would insert each.
+sqlite3_stmt* Prepare(sqlite3* db, const char* table, const char* insert, const char* values, std::size_t rows) {
+    std::string sql = insert;
+    for (std::size_t i = 0; i < rows; ++i) {
+        if (i) sql += ',';
+        sql += values;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (!db || sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
         std::string reason = db ? sqlite3_errmsg(db) : "The library is closed";
-        stmt = nullptr;
+        sqlite3_finalize(stmt);
         throw EDatabaseError(std::string("Cannot append to ") + table + ": " + reason);
     }
     return stmt;
@@ -27,33 +39,85 @@ void Step(sqlite3* db, sqlite3_stmt* stmt, const char* table) {
     if (rc != SQLITE_DONE) throw EDatabaseError(std::string("Cannot append to ") + table + ": " + sqlite3_errmsg(db));
 }
 
+// Runs a statement of its own for a last, shorter group of rows.
+struct TOwnedStatement {
+    sqlite3_stmt* Stmt = nullptr;
+    ~TOwnedStatement() { sqlite3_finalize(Stmt); }
+};
+
 }  // namespace
 
 TScanRowWriter::~TScanRowWriter() {
-    sqlite3_finalize(File_);
-    sqlite3_finalize(Marker_);
+    sqlite3_finalize(FullFiles_);
+    sqlite3_finalize(FullMarkers_);
 }
 
 void TScanRowWriter::AddFile(const std::string& path, bool isRead) {
-    sqlite3_stmt* stmt = Prepared(Db_, File_, lib::kFileTable,
-                                  "INSERT INTO \"待整理文件表\" (\"完整路径\",\"是否已读\") VALUES (?,?)");
-    Bind(stmt, 1, path);
-    sqlite3_bind_int(stmt, 2, isRead ? 1 : 0);
-    Step(Db_, stmt, lib::kFileTable);
+    if (Files_.size() <= FileCount_) Files_.resize(FileCount_ + 1);
+    Files_[FileCount_].Path.assign(path);
+    Files_[FileCount_].IsRead = isRead;
+    if (++FileCount_ == kRowsPerInsert) FlushFiles();
 }
 
 void TScanRowWriter::AddMarker(const TCodeInfoObj& marker) {
-    sqlite3_stmt* stmt = Prepared(Db_, Marker_, lib::kMarkerTable,
-                                  "INSERT INTO \"代码信息表\" (\"代码名称\",\"详细说明\",\"类型路径\",\"所属文件\",\"文件扩展名\") "
-                                  "VALUES (?,?,?,?,?)");
+    if (Markers_.size() <= MarkerCount_) Markers_.resize(MarkerCount_ + 1);
+    TMarkerRow& row = Markers_[MarkerCount_];
     // The title as stored: the favourite mark in front.
-    std::string joined;
-    if (!marker.TitlePrefix.empty()) joined = marker.TitlePrefix + marker.Title;
-    Bind(stmt, 1, marker.TitlePrefix.empty() ? marker.Title : joined);
-    Bind(stmt, 2, marker.Hint);
-    Bind(stmt, 3, marker.TypePath);
-    Bind(stmt, 4, marker.OwnerFile);
-    Bind(stmt, 5, marker.FileExt);
+    row[0].assign(marker.TitlePrefix);
+    row[0] += marker.Title;
+    row[1].assign(marker.Hint);
+    row[2].assign(marker.TypePath);
+    row[3].assign(marker.OwnerFile);
+    row[4].assign(marker.FileExt);
+    if (++MarkerCount_ == kRowsPerInsert) FlushMarkers();
+}
+
+void TScanRowWriter::Flush() {
+    // Both tables, even when the first fails: the error of the first reaches
+    // the caller.
+    try {
+        FlushFiles();
+    } catch (...) {
+        MarkerCount_ = 0;
+        throw;
+    }
+    FlushMarkers();
+}
+
+void TScanRowWriter::FlushFiles() {
+    const std::size_t rows = FileCount_;
+    if (rows == 0) return;
+    FileCount_ = 0;  // stored or dropped, as the step goes
+    TOwnedStatement last;
+    sqlite3_stmt* stmt;
+    if (rows == kRowsPerInsert) {
+        if (!FullFiles_) FullFiles_ = Prepare(Db_, lib::kFileTable, kFileInsert, kFileValues, rows);
+        stmt = FullFiles_;
+    } else {
+        stmt = last.Stmt = Prepare(Db_, lib::kFileTable, kFileInsert, kFileValues, rows);
+    }
+    for (std::size_t i = 0; i < rows; ++i) {
+        Bind(stmt, static_cast<int>(2 * i + 1), Files_[i].Path);
+        sqlite3_bind_int(stmt, static_cast<int>(2 * i + 2), Files_[i].IsRead ? 1 : 0);
+    }
+    Step(Db_, stmt, lib::kFileTable);
+}
+
+void TScanRowWriter::FlushMarkers() {
+    const std::size_t rows = MarkerCount_;
+    if (rows == 0) return;
+    MarkerCount_ = 0;
+    TOwnedStatement last;
+    sqlite3_stmt* stmt;
+    if (rows == kRowsPerInsert) {
+        if (!FullMarkers_) FullMarkers_ = Prepare(Db_, lib::kMarkerTable, kMarkerInsert, kMarkerValues, rows);
+        stmt = FullMarkers_;
+    } else {
+        stmt = last.Stmt = Prepare(Db_, lib::kMarkerTable, kMarkerInsert, kMarkerValues, rows);
+    }
+    int index = 1;
+    for (std::size_t i = 0; i < rows; ++i)
+        for (const std::string& value : Markers_[i]) Bind(stmt, index++, value);
     Step(Db_, stmt, lib::kMarkerTable);
 }
 

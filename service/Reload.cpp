@@ -115,6 +115,13 @@ void TPathReload::Run(const std::string& path) {
     // of files gone go) once the walk is over: old rows are told from new
     // ones by their ids.
     auto finish = [&](bool walkComplete) {
+        // The rows gathered of the files read so far; after an error they
+        // may be lost, and the files are read again by the next reload.
+        try {
+            state.Writer->Flush();
+        } catch (...) {
+            if (walkComplete) throw;
+        }
         if (!state.Table) return;
         bool droppedAny = false;
         if (state.Incremental) {
@@ -160,6 +167,9 @@ void TPathReload::Run(const std::string& path) {
             auto& [file, row] = state.Stored[i];
             if (!StampOfPath(file, row.Stamp, true)) row.Stamp.MtimeNs = TFileStamp::kUnsure;
         }
+        // A run cut short may have lost rows of the files it read.
+        if (!walkComplete)
+            for (auto& [file, row] : state.Stored) row.Stamp.MtimeNs = TFileStamp::kUnsure;
         for (const auto& [file, row] : state.Stored) state.Table->Put(file, row);
         // Unchanged, the root's row is left alone: a reload that found nothing
         // new writes nothing (and syncs nothing).
@@ -187,6 +197,7 @@ void TPathReload::Run(const std::string& path) {
             transaction.Rollback();
             throw EImportError("no file of an enabled file type under " + path + ". The library was not changed.");
         }
+        state.Writer->Flush();
     } catch (const EImportError&) {
         throw;
     } catch (...) {
