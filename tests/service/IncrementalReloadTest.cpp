@@ -234,5 +234,32 @@ TEST_F(IncrementalReloadTest, OnlyChangedFilesAreReadAgainUnlessAFullReloadIsAsk
     EXPECT_TRUE(Report.Errors.empty());
 }
 
+TEST_F(IncrementalReloadTest, AReloadEndedByAFailedInsertLeavesItsFilesToBeReadAgain) {
+    // More files than one insert statement takes, so that some rows are
+    // stored before the failure and some are still gathered.
+    for (int i = 0; i < 100; ++i) Put("f" + std::to_string(i) + ".c", {Marker("Old" + std::to_string(i))});
+    WaitForClockTick();
+    ReloadPathQuietly(Dir());
+    for (int i = 0; i < 100; ++i) Put("f" + std::to_string(i) + ".c", {Marker("New" + std::to_string(i))});
+    WaitForClockTick();
+    sqlite3* db = LibrarySource().Handle();
+    // Neither a file row nor a marker row of f70.c can be stored: the rows
+    // gathered with them are lost too.
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TRIGGER refuse BEFORE INSERT ON 代码信息表 WHEN NEW.代码名称 = 'New70' "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+                           "CREATE TRIGGER refuseFile BEFORE INSERT ON 待整理文件表 WHEN NEW.完整路径 LIKE '%/f70.c' "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_THROW(ReloadPathQuietly(Dir()), EDatabaseError);
+    ASSERT_EQ(sqlite3_exec(db, "DROP TRIGGER refuse; DROP TRIGGER refuseFile", nullptr, nullptr, nullptr), SQLITE_OK);
+    // Whatever the failed run kept, the next incremental reload ends where a
+    // full one does.
+    const Snapshot incremental = Reload(false);
+    EXPECT_EQ(incremental, FullReloadInside());
+    EXPECT_EQ(incremental.Markers.size(), 100u);
+}
+
 }  // namespace
 }  // namespace pinlore::test
