@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
+
 #include "library/AbsDataObjSource.h"
 #include "library/SqlText.h"
 
@@ -249,13 +251,105 @@ bool TCodeLibDataFactory::ClearLibrary() {
     });
 }
 
+namespace {
+
+// What the type table was last built from, so that a rebuild over markers
+// that did not change since (a reload that found nothing new) can be left
+// out: the marker table's last given id and its number of rows, and whether
+// anything since changed what these two cannot show: a marker's type,
+// extension or id, or the type table itself. Inserts raise the last id and
+// deletes lower the count (ids are never given twice); a row put back under
+// an id it had before, by hand, is the one change this misses.
+const char* const kTypeStateSchema = R"SQL(
+CREATE TABLE IF NOT EXISTS TypeTableState (
+  Id INTEGER PRIMARY KEY CHECK (Id = 1),
+  MarkerSeq INTEGER NOT NULL,
+  MarkerCount INTEGER NOT NULL,
+  Stale INTEGER NOT NULL);
+CREATE TRIGGER IF NOT EXISTS TypeTableState_Marker_Update
+  AFTER UPDATE OF 代码编号, 类型路径, 文件扩展名 ON 代码信息表
+  BEGIN UPDATE TypeTableState SET Stale = 1 WHERE Stale = 0; END;
+CREATE TRIGGER IF NOT EXISTS TypeTableState_Type_Insert AFTER INSERT ON 代码类型表
+  BEGIN UPDATE TypeTableState SET Stale = 1 WHERE Stale = 0; END;
+CREATE TRIGGER IF NOT EXISTS TypeTableState_Type_Update AFTER UPDATE ON 代码类型表
+  BEGIN UPDATE TypeTableState SET Stale = 1 WHERE Stale = 0; END;
+CREATE TRIGGER IF NOT EXISTS TypeTableState_Type_Delete AFTER DELETE ON 代码类型表
+  BEGIN UPDATE TypeTableState SET Stale = 1 WHERE Stale = 0; END;
+)SQL";
+
+struct TTypeStamp {
+    std::int64_t MarkerSeq = 0;
+    std::int64_t MarkerCount = 0;
+};
+
+bool Scalar(sqlite3* db, const char* sql, std::int64_t& value) {
+    sqlite3_stmt* stmt = nullptr;
+    bool ok = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK;
+    value = 0;
+    if (ok) {
+        int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW)
+            value = sqlite3_column_int64(stmt, 0);
+        else
+            ok = rc == SQLITE_DONE;
+    }
+    sqlite3_finalize(stmt);
+    return ok;
+}
+
+// The marker table now; false when the state cannot be kept (the type table
+// is then built as always).
+bool CurrentTypeStamp(sqlite3* db, TTypeStamp& stamp) {
+    return db && sqlite3_exec(db, kTypeStateSchema, nullptr, nullptr, nullptr) == SQLITE_OK &&
+           Scalar(db, "SELECT seq FROM sqlite_sequence WHERE name = '代码信息表'", stamp.MarkerSeq) &&
+           Scalar(db, "SELECT count(*) FROM 代码信息表", stamp.MarkerCount);
+}
+
+bool TypeTableBuiltFrom(sqlite3* db, const TTypeStamp& stamp) {
+    sqlite3_stmt* stmt = nullptr;
+    bool built = false;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM TypeTableState WHERE Id = 1 AND Stale = 0 AND MarkerSeq = ?1 AND MarkerCount = ?2",
+                           -1, &stmt, nullptr) == SQLITE_OK) {
+        sqlite3_bind_int64(stmt, 1, stamp.MarkerSeq);
+        sqlite3_bind_int64(stmt, 2, stamp.MarkerCount);
+        built = sqlite3_step(stmt) == SQLITE_ROW;
+    }
+    sqlite3_finalize(stmt);
+    return built;
+}
+
+bool RecordTypeStamp(sqlite3* db, const TTypeStamp& stamp) {
+    sqlite3_stmt* stmt = nullptr;
+    bool ok = sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO TypeTableState VALUES (1, ?1, ?2, 0)", -1, &stmt,
+                                 nullptr) == SQLITE_OK;
+    if (ok) {
+        sqlite3_bind_int64(stmt, 1, stamp.MarkerSeq);
+        sqlite3_bind_int64(stmt, 2, stamp.MarkerCount);
+        ok = sqlite3_step(stmt) == SQLITE_DONE;
+    }
+    sqlite3_finalize(stmt);
+    return ok;
+}
+
+}  // namespace
+
 bool TCodeLibDataFactory::RebuildTypeTable() {
     // One transaction: an interruption between the delete and the insert
     // must not leave the type table empty.
     return InOneTransaction([this] {
-        return ClearTypes() &&
-               Source->ExecuteSQL(
-                   "INSERT INTO 代码类型表 (类型路径,文件扩展名) SELECT DISTINCT 类型路径,文件扩展名 FROM 代码信息表");
+        auto* engine = dynamic_cast<TABSDataObjSource*>(Source);
+        sqlite3* db = engine ? engine->Handle() : nullptr;
+        TTypeStamp stamp;
+        const bool tracked = CurrentTypeStamp(db, stamp);
+        // Built from these very markers: a rebuild would give the same rows.
+        if (tracked && TypeTableBuiltFrom(db, stamp)) return true;
+        if (!ClearTypes() ||
+            !Source->ExecuteSQL(
+                "INSERT INTO 代码类型表 (类型路径,文件扩展名) SELECT DISTINCT 类型路径,文件扩展名 FROM 代码信息表"))
+            return false;
+        // Unrecorded, the next rebuild just runs again.
+        if (tracked) RecordTypeStamp(db, stamp);
+        return true;
     });
 }
 

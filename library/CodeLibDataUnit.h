@@ -109,7 +109,9 @@ public:
     // Markers, types and files; search paths stay. All or nothing.
     bool ClearLibrary();
     // The type table from the markers' distinct type paths and extensions,
-    // in one transaction: on failure the table stays as it was.
+    // in one transaction: on failure the table stays as it was. When neither
+    // the markers nor the type table changed since the last rebuild, the
+    // table is left as it is (it holds those rows already).
     bool RebuildTypeTable();
 
 private:

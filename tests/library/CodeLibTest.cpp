@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -256,6 +257,60 @@ TEST_F(CodeLibTest, FailedTypeRebuildKeepsTheTypeTable) {
     ASSERT_EQ(types->Count(), 1);
     EXPECT_EQ(types->ItemAs<TCodeTypeObj>(0)->TypePath, "A\\");
     EXPECT_FALSE(Source->InTransaction());
+}
+
+TEST_F(CodeLibTest, TypeRebuildOverUnchangedMarkersKeepsTheTableAndAnyChangeRebuildsIt) {
+    auto typeRows = [this] {
+        std::vector<std::string> rows;
+        auto types = LoadList<TCodeTypeObj>();
+        for (int i = 0; i < types->Count(); ++i) {
+            auto* t = types->ItemAs<TCodeTypeObj>(i);
+            rows.push_back(t->TypePath + t->FileExt);
+        }
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    auto exec = [this](const std::string& sql) {
+        return sqlite3_exec(Source->Handle(), sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    };
+    auto distinctRows = [&] {
+        std::vector<std::string> rows;
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(Source->Handle(), "SELECT DISTINCT 类型路径 || 文件扩展名 FROM 代码信息表", -1, &stmt, nullptr);
+        while (sqlite3_step(stmt) == SQLITE_ROW) rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    NewMarker("a", "A\\")->Save();
+    NewMarker("b", "B\\")->Save();
+    ASSERT_TRUE(Factory->RebuildTypeTable());
+    auto firstId = [this] { return LoadList<TCodeTypeObj>()->Item(0)->Id; };
+    const std::string id = firstId();
+    ASSERT_TRUE(Factory->RebuildTypeTable());
+    EXPECT_EQ(firstId(), id) << "nothing changed: the rows stay as they are";
+
+    // Each change, made behind the library's back, is seen by the next rebuild.
+    const std::vector<std::pair<const char*, std::string>> changes = {
+        {"a marker added", "INSERT INTO 代码信息表 (代码名称,类型路径,文件扩展名) VALUES ('c','C\\','.pas')"},
+        {"a marker deleted", "DELETE FROM 代码信息表 WHERE 代码名称 = 'b'"},
+        {"a marker's type changed", "UPDATE 代码信息表 SET 类型路径 = 'D\\' WHERE 代码名称 = 'a'"},
+        {"a marker's extension changed", "UPDATE 代码信息表 SET 文件扩展名 = '.c' WHERE 代码名称 = 'a'"},
+        {"one deleted and one added", "DELETE FROM 代码信息表 WHERE 代码名称 = 'c';"
+                                      "INSERT INTO 代码信息表 (代码名称,类型路径,文件扩展名) VALUES ('e','E\\','.pas')"},
+        {"a type row deleted", "DELETE FROM 代码类型表"},
+        {"a type row added", "INSERT INTO 代码类型表 (类型路径,文件扩展名) VALUES ('Stray\\','.pas')"},
+        {"a type row changed", "UPDATE 代码类型表 SET 类型路径 = 'Wrong\\'"},
+    };
+    for (const auto& [what, sql] : changes) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(exec(sql));
+        ASSERT_TRUE(Factory->RebuildTypeTable());
+        EXPECT_EQ(typeRows(), distinctRows());
+    }
+    ASSERT_TRUE(Factory->ClearLibrary());
+    ASSERT_TRUE(Factory->RebuildTypeTable());
+    EXPECT_TRUE(typeRows().empty());
 }
 
 TEST_F(CodeLibTest, ClearLibraryKeepsSearchPaths) {
