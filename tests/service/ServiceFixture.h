@@ -9,6 +9,7 @@
 #include "service/IniFile.h"
 #include "service/LibraryQueries.h"
 #include "service/uPublicUnit.h"
+#include "support/SourceTree.h"
 #include "support/TestSupport.h"
 
 namespace pinlore::test {
@@ -27,19 +28,6 @@ protected:
     void Restart() {
         Module.reset();
         Start();
-    }
-
-    std::unique_ptr<TCodeInfoObj> SavedMarker(const std::string& title, const std::string& type,
-                                              const std::string& file, const std::string& hint = "") {
-        auto m = std::make_unique<TCodeInfoObj>("", &LibraryFactory());
-        m->Title = title;
-        m->TypePath = type;
-        m->OwnerFile = file;
-        m->Hint = hint;
-        m->FileExt = file.substr(file.find_last_of('.') == std::string::npos ? file.size() : file.find_last_of('.'));
-        m->SplitTitlePrefix();
-        m->Save();
-        return m;
     }
 
     TempDir Home;
