@@ -9,14 +9,12 @@
 #include <ctime>
 #include <functional>
 #include <iterator>
-#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "markers/SourceFileOperation.h"
-#include "service/IniFile.h"
 #include "support/TestSupport.h"
 
 namespace pinlore {
@@ -411,16 +409,6 @@ struct Tally {
 // The file types of kSettings, from a settings file in a temporary folder.
 class ListMarkersDifferential : public ::testing::Test {
 protected:
-    void SetUp() override {
-        test::WriteBytes(Dir.File("pinlore.INI"), kSettings);
-        Settings_ = std::make_unique<TIniFile>(Dir.File("pinlore.INI"));
-        SetFileTypeSettings(Settings_.get());
-    }
-    void TearDown() override {
-        SetFileTypeSettings(nullptr);
-        FreeSharedOperation();
-    }
-
     using Check = std::function<void(int n, const Kind& kind, const std::string& path, const std::string& original,
                                      Tally& tally)>;
 
@@ -431,7 +419,7 @@ protected:
         Tally tally;
         for (int n = 0; n < run.Files && !HasFatalFailure(); ++n) {
             const Kind& kind = kKinds[n % std::size(kKinds)];
-            const std::string path = Dir.File(kind.Name);
+            const std::string path = Types.Dir.File(kind.Name);
             const std::string original = generate.File(kind);
             test::WriteBytes(path, original);
             check(n, kind, path, original, tally);
@@ -450,10 +438,7 @@ protected:
         return out;
     }
 
-    test::TempDir Dir;
-
-private:
-    std::unique_ptr<TIniFile> Settings_;
+    test::FileTypeSettingsFile Types{kSettings};
 };
 
 TEST_F(ListMarkersDifferential, AgreesWithAPlainListingOnGeneratedFiles) {
@@ -501,7 +486,7 @@ TEST_F(ListMarkersDifferential, ASecondListingChangesNothing) {
     const std::string grows = "{<-M-><-C->see <-T-> below</-C-><-T->Net</-T-></-M->}\n";
     for (const std::string& text : {grows, "{<-M-><-C->a</-M->b</-C-></-M->}\n"s,
                                     "{<-M-><-H->x</-R-></-H-><-C-><-R->true</-C-></-M->}\n"s}) {
-        const std::string path = Dir.File("t.pas");
+        const std::string path = Types.Dir.File("t.pas");
         test::WriteBytes(path, text);
         bool read = false;
         ListMarkersOfFile(path, read);

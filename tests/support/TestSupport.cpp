@@ -5,6 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "markers/SourceFileOperation.h"
+
 namespace pinlore::test {
 
 TempDir::TempDir() {
@@ -49,5 +51,15 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 
 CapturedReport::CapturedReport() : Previous_(SetUserReport(this)) {}
 CapturedReport::~CapturedReport() { SetUserReport(Previous_); }
+
+FileTypeSettingsFile::FileTypeSettingsFile(const std::string& text) : Ini(Dir.File("pinlore.INI")) {
+    WriteBytes(Dir.File("pinlore.INI"), text);
+    SetFileTypeSettings(&Ini);
+}
+
+FileTypeSettingsFile::~FileTypeSettingsFile() {
+    SetFileTypeSettings(nullptr);
+    FreeSharedOperation();
+}
 
 }  // namespace pinlore::test

@@ -1,11 +1,13 @@
 #pragma once
-// Shared test helpers: temporary folders, whole-file reads and writes, and a
-// reporter that records what the core told the user.
+// Shared test helpers: temporary folders, whole-file reads and writes, a
+// reporter that records what the core told the user, and a settings file in
+// use for the file types.
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "library/UserReport.h"
+#include "service/IniFile.h"
 
 namespace pinlore::test {
 
@@ -36,6 +38,19 @@ public:
 
 private:
     TUserReport* Previous_;
+};
+
+// A settings file holding text in a temporary folder, in use as the file-type
+// settings while the object lives; it frees the shared operation at the end.
+class FileTypeSettingsFile {
+public:
+    explicit FileTypeSettingsFile(const std::string& text);
+    ~FileTypeSettingsFile();
+    FileTypeSettingsFile(const FileTypeSettingsFile&) = delete;
+    FileTypeSettingsFile& operator=(const FileTypeSettingsFile&) = delete;
+
+    TempDir Dir;
+    TIniFile Ini;
 };
 
 }  // namespace pinlore::test
