@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 
 #include "service/IniFile.h"
@@ -16,23 +15,18 @@ namespace pinlore::test {
 
 class ServiceTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ::setenv("PINLORE_HOME", Home.Path().c_str(), 1);
-        Start();
-    }
-    void TearDown() override {
-        Module.reset();
-        ::unsetenv("PINLORE_HOME");
-    }
+    void SetUp() override { Start(); }
+    void TearDown() override { Module.reset(); }
     void Start() { Module = std::make_unique<TPublicModule>(); }
     void Restart() {
         Module.reset();
         Start();
     }
 
-    TempDir Home;
+    TProgramHome Program;
+    TempDir& Home = Program.Dir;
+    std::unique_ptr<TPublicModule>& Module = Program.Module;
     CapturedReport Report;
-    std::unique_ptr<TPublicModule> Module;
 };
 
 }  // namespace pinlore::test

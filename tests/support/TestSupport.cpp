@@ -1,11 +1,13 @@
 #include "support/TestSupport.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 
 #include "markers/SourceFileOperation.h"
+#include "service/uPublicUnit.h"
 
 namespace pinlore::test {
 
@@ -60,6 +62,22 @@ FileTypeSettingsFile::FileTypeSettingsFile(const std::string& text) : Ini(Dir.Fi
 FileTypeSettingsFile::~FileTypeSettingsFile() {
     SetFileTypeSettings(nullptr);
     FreeSharedOperation();
+}
+
+TProgramHome::TProgramHome() {
+    if (const char* previous = std::getenv("PINLORE_HOME")) Previous_ = previous;
+    ::setenv("PINLORE_HOME", Dir.Path().c_str(), 1);
+}
+
+TProgramHome::~TProgramHome() {
+    Module.reset();
+    if (Previous_) ::setenv("PINLORE_HOME", Previous_->c_str(), 1);
+    else ::unsetenv("PINLORE_HOME");
+}
+
+TPublicModule& TProgramHome::Open() {
+    if (!Module) Module = std::make_unique<TPublicModule>();
+    return *Module;
 }
 
 }  // namespace pinlore::test

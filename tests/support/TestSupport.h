@@ -1,13 +1,19 @@
 #pragma once
 // Shared test helpers: temporary folders, whole-file reads and writes, a
-// reporter that records what the core told the user, and a settings file in
-// use for the file types.
+// reporter that records what the core told the user, a settings file in use
+// for the file types, and a program folder for the data module.
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "library/UserReport.h"
 #include "service/IniFile.h"
+
+namespace pinlore {
+class TPublicModule;
+}
 
 namespace pinlore::test {
 
@@ -51,6 +57,25 @@ public:
 
     TempDir Dir;
     TIniFile Ini;
+};
+
+// A program folder in a temporary folder ($PINLORE_HOME points at it while the
+// object lives) and, on demand, the data module over it.
+class TProgramHome {
+public:
+    TProgramHome();
+    ~TProgramHome();
+    TProgramHome(const TProgramHome&) = delete;
+    TProgramHome& operator=(const TProgramHome&) = delete;
+
+    std::string File(const std::string& name) const { return Dir.File(name); }
+    TPublicModule& Open();
+
+    TempDir Dir;
+    std::unique_ptr<TPublicModule> Module;
+
+private:
+    std::optional<std::string> Previous_;
 };
 
 }  // namespace pinlore::test
