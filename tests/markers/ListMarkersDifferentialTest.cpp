@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <sstream>
@@ -14,7 +15,6 @@
 #include <vector>
 
 #include "markers/SourceFileOperation.h"
-#include "service/IniFile.h"
 #include "support/TestSupport.h"
 
 namespace pinlore {
@@ -390,36 +390,67 @@ void DateBack(const std::string& path) {
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
-TEST(ListMarkersDifferential, AgreesWithAPlainListingOnGeneratedFiles) {
-    test::TempDir dir;
-    test::WriteBytes(dir.File("pinlore.INI"), kSettings);
-    TIniFile settings(dir.File("pinlore.INI"));
-    SetFileTypeSettings(&settings);
-    struct Cleanup {
-        ~Cleanup() {
-            SetFileTypeSettings(nullptr);
-            FreeSharedOperation();
-        }
-    } cleanup;
+// A run over generated files: the seed, how many files, and how many of them
+// the listing must at least rewrite and how many markers it must read, so the
+// generator keeps reaching both paths.
+struct GeneratedRun {
+    std::uint32_t Seed;
+    int Files;
+    int MinWritten;
+    int MinMarkers;
+};
 
-    Generator generate(20240611);
-    int written = 0, markers = 0;
-    for (int n = 0; n < 3000; ++n) {
-        const Kind& kind = kKinds[n % std::size(kKinds)];
-        const std::string path = dir.File(kind.Name);
-        const std::string original = generate.File(kind);
+// What the checks of a run saw.
+struct Tally {
+    int Written = 0;
+    int Markers = 0;
+};
+
+// The file types of kSettings, from a settings file in a temporary folder.
+class ListMarkersDifferential : public ::testing::Test {
+protected:
+    using Check = std::function<void(int n, const Kind& kind, const std::string& path, const std::string& original,
+                                     Tally& tally)>;
+
+    // Writes the run's files one after the other under their kind's name and
+    // hands each to check; stops at the first fatal failure.
+    void Generate(const GeneratedRun& run, const Check& check) {
+        Generator generate(run.Seed);
+        Tally tally;
+        for (int n = 0; n < run.Files && !HasFatalFailure(); ++n) {
+            const Kind& kind = kKinds[n % std::size(kKinds)];
+            const std::string path = Types.Dir.File(kind.Name);
+            const std::string original = generate.File(kind);
+            test::WriteBytes(path, original);
+            check(n, kind, path, original, tally);
+        }
+        if (HasFatalFailure()) return;
+        EXPECT_GT(tally.Written, run.MinWritten);
+        EXPECT_GT(tally.Markers, run.MinMarkers);
+    }
+
+    static std::vector<PlainRecord> Records(const TDataObjList& list) {
+        std::vector<PlainRecord> out;
+        for (int i = 0; i < list.Count(); ++i) {
+            auto* r = static_cast<const TCodeInfoObj*>(list.Item(i));
+            out.push_back({r->Title, r->TitlePrefix, r->TypePath, r->Hint, r->OwnerFile, r->FileExt});
+        }
+        return out;
+    }
+
+    test::FileTypeSettingsFile Types{kSettings};
+};
+
+TEST_F(ListMarkersDifferential, AgreesWithAPlainListingOnGeneratedFiles) {
+    Generate({20240611, 3000, 300, 3000}, [](int n, const Kind& kind, const std::string& path,
+                                             const std::string& original, Tally& tally) {
         PlainListing want = PlainList(path, original, kind.Ext, kind.Start, kind.Finish);
-        test::WriteBytes(path, original);
         DateBack(path);
         struct stat before {};
         ASSERT_EQ(::stat(path.c_str(), &before), 0);
 
         PlainListing got;
-        auto list = ListMarkersOfFile(path, got.IsRead);
-        for (int i = 0; i < list->Count(); ++i) {
-            auto* r = static_cast<TCodeInfoObj*>(list->Item(i));
-            got.Records.push_back({r->Title, r->TitlePrefix, r->TypePath, r->Hint, r->OwnerFile, r->FileExt});
-        }
+        got.Records = Records(*ListMarkersOfFile(path, got.IsRead));
         struct stat after {};
         ASSERT_EQ(::stat(path.c_str(), &after), 0);
         got.Written = after.st_mtim.tv_sec != kOldTime || after.st_ino != before.st_ino;
@@ -428,60 +459,34 @@ TEST(ListMarkersDifferential, AgreesWithAPlainListingOnGeneratedFiles) {
         std::string difference = Difference(want, got);
         ASSERT_TRUE(difference.empty()) << "file #" << n << " " << kind.Name << " ('" << kind.Start << "' '"
                                         << kind.Finish << "'):\n'" << Escaped(original) << "'\n" << difference;
-        written += want.Written;
-        markers += static_cast<int>(want.Records.size());
-    }
-    // The generator must keep reaching both paths.
-    EXPECT_GT(written, 300);
-    EXPECT_GT(markers, 3000);
+        tally.Written += want.Written;
+        tally.Markers += static_cast<int>(want.Records.size());
+    });
 }
 
 // A listing reaches a fixed point at once: listing again what the first
 // listing wrote changes no byte and reads the same markers.
-TEST(ListMarkersDifferential, ASecondListingChangesNothing) {
-    test::TempDir dir;
-    test::WriteBytes(dir.File("pinlore.INI"), kSettings);
-    TIniFile settings(dir.File("pinlore.INI"));
-    SetFileTypeSettings(&settings);
-    struct Cleanup {
-        ~Cleanup() {
-            SetFileTypeSettings(nullptr);
-            FreeSharedOperation();
-        }
-    } cleanup;
-    auto records = [](const TDataObjList& list) {
-        std::vector<PlainRecord> out;
-        for (int i = 0; i < list.Count(); ++i) {
-            auto* r = static_cast<const TCodeInfoObj*>(list.Item(i));
-            out.push_back({r->Title, r->TitlePrefix, r->TypePath, r->Hint, r->OwnerFile, r->FileExt});
-        }
-        return out;
-    };
-
-    Generator generate(7031);
-    int written = 0;
-    for (int n = 0; n < 2000; ++n) {
-        const Kind& kind = kKinds[n % std::size(kKinds)];
-        const std::string path = dir.File(kind.Name);
-        const std::string original = generate.File(kind);
-        test::WriteBytes(path, original);
+TEST_F(ListMarkersDifferential, ASecondListingChangesNothing) {
+    Generate({7031, 2000, 200, 2000}, [](int n, const Kind&, const std::string& path,
+                                         const std::string& original, Tally& tally) {
         bool readFirst = false, readSecond = false;
-        auto first = records(*ListMarkersOfFile(path, readFirst));
+        auto first = Records(*ListMarkersOfFile(path, readFirst));
         const std::string once = test::ReadBytes(path);
-        written += once != original;
-        auto second = records(*ListMarkersOfFile(path, readSecond));
+        tally.Written += once != original;
+        tally.Markers += static_cast<int>(first.size());
+        auto second = Records(*ListMarkersOfFile(path, readSecond));
         ASSERT_EQ(test::ReadBytes(path), once) << "file #" << n << ": '" << Escaped(original) << "'";
         ASSERT_TRUE(first == second) << "file #" << n << ": '" << Escaped(original) << "'";
         ASSERT_EQ(readFirst, readSecond) << "file #" << n;
-    }
-    EXPECT_GT(written, 200);
+    });
+    if (HasFatalFailure()) return;
 
     // Values holding tag texts: the canonical line would read otherwise, so
     // the line stays as it stands.
     const std::string grows = "{<-M-><-C->see <-T-> below</-C-><-T->Net</-T-></-M->}\n";
     for (const std::string& text : {grows, "{<-M-><-C->a</-M->b</-C-></-M->}\n"s,
                                     "{<-M-><-H->x</-R-></-H-><-C-><-R->true</-C-></-M->}\n"s}) {
-        const std::string path = dir.File("t.pas");
+        const std::string path = Types.Dir.File("t.pas");
         test::WriteBytes(path, text);
         bool read = false;
         ListMarkersOfFile(path, read);

@@ -122,17 +122,10 @@ TEST(MarkerLines, FindReadMarker) {
 
 // --- listing a file --------------------------------------------------------
 
-struct Fixture {
+struct Fixture : test::FileTypeSettingsFile {
     Fixture()
-        : Ini(Dir.File("pinlore.INI")) {
-        WriteBytes(Dir.File("pinlore.INI"),
-                   "[FileType]\nBraces=*.pas;*.dpr|{|}|True\nSlashes=*.c;*.h|//||True\nOff=*.txt|#||False\n");
-        SetFileTypeSettings(&Ini);
-    }
-    ~Fixture() {
-        SetFileTypeSettings(nullptr);
-        FreeSharedOperation();
-    }
+        : FileTypeSettingsFile(
+              "[FileType]\nBraces=*.pas;*.dpr|{|}|True\nSlashes=*.c;*.h|//||True\nOff=*.txt|#||False\n") {}
     // Writes a file and dates it back, so that any write shows in its time.
     std::string File(const std::string& name, const std::string& bytes) {
         std::string path = Dir.File(name);
@@ -145,8 +138,6 @@ struct Fixture {
         struct stat st {};
         return ::stat(path.c_str(), &st) == 0 && st.st_mtim.tv_sec == 1000000000;
     }
-    TempDir Dir;
-    TIniFile Ini;
 };
 
 struct Listed {

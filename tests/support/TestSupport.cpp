@@ -1,9 +1,13 @@
 #include "support/TestSupport.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+
+#include "markers/SourceFileOperation.h"
+#include "service/uPublicUnit.h"
 
 namespace pinlore::test {
 
@@ -49,5 +53,31 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 
 CapturedReport::CapturedReport() : Previous_(SetUserReport(this)) {}
 CapturedReport::~CapturedReport() { SetUserReport(Previous_); }
+
+FileTypeSettingsFile::FileTypeSettingsFile(const std::string& text) : Ini(Dir.File("pinlore.INI")) {
+    WriteBytes(Dir.File("pinlore.INI"), text);
+    SetFileTypeSettings(&Ini);
+}
+
+FileTypeSettingsFile::~FileTypeSettingsFile() {
+    SetFileTypeSettings(nullptr);
+    FreeSharedOperation();
+}
+
+TProgramHome::TProgramHome() {
+    if (const char* previous = std::getenv("PINLORE_HOME")) Previous_ = previous;
+    ::setenv("PINLORE_HOME", Dir.Path().c_str(), 1);
+}
+
+TProgramHome::~TProgramHome() {
+    Module.reset();
+    if (Previous_) ::setenv("PINLORE_HOME", Previous_->c_str(), 1);
+    else ::unsetenv("PINLORE_HOME");
+}
+
+TPublicModule& TProgramHome::Open() {
+    if (!Module) Module = std::make_unique<TPublicModule>();
+    return *Module;
+}
 
 }  // namespace pinlore::test

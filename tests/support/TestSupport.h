@@ -1,11 +1,19 @@
 #pragma once
-// Shared test helpers: temporary folders, whole-file reads and writes, and a
-// reporter that records what the core told the user.
+// Shared test helpers: temporary folders, whole-file reads and writes, a
+// reporter that records what the core told the user, a settings file in use
+// for the file types, and a program folder for the data module.
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "library/UserReport.h"
+#include "service/IniFile.h"
+
+namespace pinlore {
+class TPublicModule;
+}
 
 namespace pinlore::test {
 
@@ -36,6 +44,38 @@ public:
 
 private:
     TUserReport* Previous_;
+};
+
+// A settings file holding text in a temporary folder, in use as the file-type
+// settings while the object lives; it frees the shared operation at the end.
+class FileTypeSettingsFile {
+public:
+    explicit FileTypeSettingsFile(const std::string& text);
+    ~FileTypeSettingsFile();
+    FileTypeSettingsFile(const FileTypeSettingsFile&) = delete;
+    FileTypeSettingsFile& operator=(const FileTypeSettingsFile&) = delete;
+
+    TempDir Dir;
+    TIniFile Ini;
+};
+
+// A program folder in a temporary folder ($PINLORE_HOME points at it while the
+// object lives) and, on demand, the data module over it.
+class TProgramHome {
+public:
+    TProgramHome();
+    ~TProgramHome();
+    TProgramHome(const TProgramHome&) = delete;
+    TProgramHome& operator=(const TProgramHome&) = delete;
+
+    std::string File(const std::string& name) const { return Dir.File(name); }
+    TPublicModule& Open();
+
+    TempDir Dir;
+    std::unique_ptr<TPublicModule> Module;
+
+private:
+    std::optional<std::string> Previous_;
 };
 
 }  // namespace pinlore::test

@@ -1,6 +1,6 @@
 #pragma once
-// A data module on an empty program folder, with helpers that put markers and
-// file rows into its library.
+// A data module on an empty program folder; support/SourceTree.h puts markers
+// into its library.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "library/CodeLibDataUnit.h"
 #include "service/IniFile.h"
 #include "service/LibraryQueries.h"
+#include "support/SourceTree.h"
 
 namespace pinlore::test {
 
@@ -20,16 +21,6 @@ protected:
     void Restart() {
         Home.Module.reset();
         Home.Open();
-    }
-
-    void AddMarker(const std::string& title, const std::string& type, const std::string& file) {
-        TCodeInfoObj m("", &LibraryFactory());
-        m.Title = title;
-        m.TypePath = type;
-        m.OwnerFile = file;
-        m.FileExt = file.substr(file.find_last_of('.'));
-        m.SplitTitlePrefix();
-        m.Save();
     }
 
     TProgramHome Home;

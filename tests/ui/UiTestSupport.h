@@ -1,6 +1,6 @@
 #pragma once
-// Helpers for window tests: screenshots, answering modal dialogs, and a
-// program folder with a data module for tests that need the library.
+// Helpers for window tests: screenshots and answering modal dialogs; the
+// program folder (TProgramHome) comes from support/TestSupport.h.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -72,30 +72,5 @@ inline std::shared_ptr<TSeenBox> AnswerNextBox(QMessageBox::StandardButton butto
     });
     return seen;
 }
-
-// A program folder in a temporary folder ($PINLORE_HOME points at it) and,
-// on demand, the data module over it.
-class TProgramHome {
-public:
-    TProgramHome() : Previous_(qEnvironmentVariable("PINLORE_HOME")), HadPrevious_(qEnvironmentVariableIsSet("PINLORE_HOME")) {
-        qputenv("PINLORE_HOME", QByteArray::fromStdString(Dir.Path().string()));
-    }
-    ~TProgramHome() {
-        Module.reset();
-        if (HadPrevious_) qputenv("PINLORE_HOME", Previous_.toUtf8());
-        else qunsetenv("PINLORE_HOME");
-    }
-    std::string File(const std::string& name) const { return Dir.File(name); }
-    TPublicModule& Open() {
-        if (!Module) Module = std::make_unique<TPublicModule>();
-        return *Module;
-    }
-    TempDir Dir;
-    std::unique_ptr<TPublicModule> Module;
-
-private:
-    QString Previous_;
-    bool HadPrevious_;
-};
 
 }  // namespace pinlore::test

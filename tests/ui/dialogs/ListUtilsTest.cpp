@@ -49,9 +49,9 @@ TEST(ListColumns, FileAndMarkerListsGetTheirColumns) {
 using MarkerListTest = test::UiLibraryTest;
 
 TEST_F(MarkerListTest, FillAppendsRowsThatOwnTheirRecordsAndFilterKeepsExactSubstrings) {
-    AddMarker("parser", "Parsing\\", "/src/a.c");
-    AddMarker("-Parse", "Parsing\\", "/src/b.c");
-    AddMarker("lexer parse", "Parsing\\", "/src/c.c");
+    test::SavedMarker("parser", "Parsing\\", "/src/a.c");
+    test::SavedMarker("-Parse", "Parsing\\", "/src/b.c");
+    test::SavedMarker("lexer parse", "Parsing\\", "/src/c.c");
 
     QTreeWidget list;
     list.setColumnCount(0);

@@ -59,7 +59,7 @@ TEST_F(WizardTest, ScanListsEveryMatchingFileThenAddReplacesTheLibraryUnderTheFo
     const std::string b = Put("sub/b.pas", {"{<-R->True</-R->}", "begin end."});
     Put("notes.txt", {Marker("ignored")});
     // The library's old entries under the folder go; those beside it stay.
-    AddMarker("Old", "T\\", Dir() + "/gone.c");
+    test::SavedMarker("Old", "T\\", Dir() + "/gone.c");
     AddFileRecord(Dir() + "/gone.c", false);
     AddFileRecord(Dir() + "2/other.c", false);
 

@@ -151,7 +151,7 @@ TEST_F(MarkerDialogsTest, EditorRefusesEmptyAndCommentEndingTextsAndStaysOpen) {
 }
 
 TEST_F(MarkerDialogsTest, EnterMovesOnAndInAnEmptyTypeOpensThePicker) {
-    AddMarker("m", "Net\\Socket\\", "/src/a.pas");
+    SavedMarker("m", "Net\\Socket\\", "/src/a.pas");
     TfrmEditCodeInfo editor;
     editor.show();
     QApplication::setActiveWindow(&editor);
@@ -183,8 +183,8 @@ TEST_F(MarkerDialogsTest, EnterMovesOnAndInAnEmptyTypeOpensThePicker) {
 }
 
 TEST_F(MarkerDialogsTest, PickerChoosesLeafTypesOnly) {
-    AddMarker("m1", "Net\\Socket\\", "/src/a.pas");
-    AddMarker("m2", "Net\\Http\\", "/src/a.pas");
+    SavedMarker("m1", "Net\\Socket\\", "/src/a.pas");
+    SavedMarker("m2", "Net\\Http\\", "/src/a.pas");
     AddCustomType("Custom\\Only\\");
     TFrmSelectType picker;
     FillTypeTree(picker.tvType);
@@ -244,7 +244,7 @@ TEST_F(MarkerDialogsTest, FavouritesByTypeOpenAndRemove) {
                          line("Plain", "Net\\"));
     for (auto [title, type] : {std::pair{"-First", "Net\\Socket\\"}, {"-Second", "Net\\Socket\\"},
                                {"-Lone", "Deep\\Down\\"}, {"Plain", "Net\\"}})
-        AddMarker(title, type, file);
+        SavedMarker(title, type, file);
 
     TSeenViews views;
     TFrmCodeInfoBookMarkList window(&views);
@@ -287,9 +287,9 @@ TEST_F(MarkerDialogsTest, FavouritesByTypeOpenAndRemove) {
 
 TEST_F(MarkerDialogsTest, FileMarkerListShowsTheFilesMarkersAndReturnsTheChosenOne) {
     const std::string file = "/src/it's.pas";
-    AddMarker("One", "T\\", file);
-    AddMarker("Two", "T\\", file);
-    AddMarker("Elsewhere", "T\\", "/src/b.pas");
+    SavedMarker("One", "T\\", file);
+    SavedMarker("Two", "T\\", file);
+    SavedMarker("Elsewhere", "T\\", "/src/b.pas");
 
     int rows = -1;
     OnNextModal([&](QWidget* w) {

@@ -17,7 +17,7 @@ TEST_F(FileImportWindowTest, ListsTheChosenFilesAndAddStoresThemTopDown) {
     const std::string b = Put("b.pas", {"{<-R->True</-R->}"});
     const std::string c = Put("c.c", {"//<-M-><-C->Loose</-C-><-T->T\\</-T-></-M->"});
     // The old entries of a.c go, and those of a.c.bak with them (same beginning).
-    AddMarker("Old", "T\\", a);
+    test::SavedMarker("Old", "T\\", a);
     AddFileRecord(a, false);
     TFrmOpenFile form;
     form.AddFiles({a, b, c});

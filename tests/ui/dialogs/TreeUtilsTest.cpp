@@ -161,10 +161,10 @@ using TreeFillTest = test::UiLibraryTest;
 
 TEST_F(TreeFillTest, TypeTreeMergesCustomTypesAndLibraryTypes) {
     AddCustomType("Custom\\Only\\");
-    AddMarker("Lex", "Parsing\\Lexer\\", "/src/lex.c");
-    AddMarker("Lex2", "parsing\\lexer\\", "/src/lex.cpp");
-    AddMarker("Sort", "Algorithms\\", "/src/sort.c");
-    AddMarker("Kept", "OLD\\Sub\\", "/src/old.c");  // joins the node the tree had
+    test::SavedMarker("Lex", "Parsing\\Lexer\\", "/src/lex.c");
+    test::SavedMarker("Lex2", "parsing\\lexer\\", "/src/lex.cpp");
+    test::SavedMarker("Sort", "Algorithms\\", "/src/sort.c");
+    test::SavedMarker("Kept", "OLD\\Sub\\", "/src/old.c");  // joins the node the tree had
 
     QTreeWidget tree;
     PrepareTypeTree(&tree);
@@ -205,9 +205,9 @@ TEST_F(TreeFillTest, FileTreeFiltersAndPruningAgree) {
 }
 
 TEST_F(TreeFillTest, FavouritesTreeOwnsItsMarkersUnderTheirTypes) {
-    AddMarker("-Parse header", "Parsing\\", "/src/p.c");
-    AddMarker("Plain", "Parsing\\", "/src/p.c");
-    AddMarker("-Swap", "Algorithms\\Sorting\\", "/src/s.c");
+    test::SavedMarker("-Parse header", "Parsing\\", "/src/p.c");
+    test::SavedMarker("Plain", "Parsing\\", "/src/p.c");
+    test::SavedMarker("-Swap", "Algorithms\\Sorting\\", "/src/s.c");
     QTreeWidget tree;
     FillFavouritesTree(&tree);
     EXPECT_EQ(Dump(&tree), QStringLiteral("Parsing\n  Parse header\nAlgorithms\n  Sorting\n    Swap\n"));
@@ -218,7 +218,7 @@ TEST_F(TreeFillTest, FavouritesTreeOwnsItsMarkersUnderTheirTypes) {
 }
 
 TEST_F(TreeFillTest, TreesShowTheirImagesByNodeKind) {
-    AddMarker("Lex", "Parsing\\Lexer\\", "/src/lex.c");
+    test::SavedMarker("Lex", "Parsing\\Lexer\\", "/src/lex.c");
     AddFileRecord("/src/lex.c", true);
     AddFileRecord("/src/new.c", false);
     QWidget window;
@@ -242,7 +242,7 @@ TEST_F(TreeFillTest, TreesShowTheirImagesByNodeKind) {
 }
 
 TEST_F(TreeFillTest, TypeComboShowsTheChosenNodesPath) {
-    AddMarker("Lex", "Parsing\\Lexer\\", "/src/lex.c");
+    test::SavedMarker("Lex", "Parsing\\Lexer\\", "/src/lex.c");
     LibraryFactory().RebuildTypeTable();  // the combo takes the type table as it is
     TTreeComboBox combo;
     combo.resize(180, combo.sizeHint().height());

@@ -102,11 +102,11 @@ class BrowseTest : public test::UiLibraryTest {
 protected:
     void SetUp() override {
         UiLibraryTest::SetUp();
-        AddMarker("Lex numbers", "Parsing\\Lexer\\", "/src/lex.c");
-        AddMarker("-Lex words", "Parsing\\Lexer\\Words\\", "/src/lex.c");
-        AddMarker("Parse tree", "Parsing\\", "/src/parse.c");
-        AddMarker("Untyped", "UnDefine\\", "/src/parse.c");
-        AddMarker("parse again", "Other\\Misc\\", "/lib/more.c");
+        test::SavedMarker("Lex numbers", "Parsing\\Lexer\\", "/src/lex.c");
+        test::SavedMarker("-Lex words", "Parsing\\Lexer\\Words\\", "/src/lex.c");
+        test::SavedMarker("Parse tree", "Parsing\\", "/src/parse.c");
+        test::SavedMarker("Untyped", "UnDefine\\", "/src/parse.c");
+        test::SavedMarker("parse again", "Other\\Misc\\", "/lib/more.c");
         AddFileRecord("/src/lex.c", true);
         AddFileRecord("/src/parse.c", false);
         AddFileRecord("/lib/more.c", false);
@@ -444,7 +444,7 @@ TEST_F(BrowseTest, RenameAsksThenRewritesLibraryAndFilesOrNothingOnCancel) {
     Settings().WriteString("FileType", "C", "*.c|/*|*/|True");
     const std::string file = Home.File("net.c");
     test::WriteBytes(file, "/*<-M-><-C->Open</-C-><-T->Net\\Io\\</-T-><-H-></-H-></-M->*/\nint x;\n");
-    AddMarker("Open", "Net\\Io\\", file);
+    test::SavedMarker("Open", "Net\\Io\\", file);
     auto OpenType = [] {
         return LoadList(TCodeInfoObj::ClassRef, "代码名称='Open'")->ItemAs<TCodeInfoObj>(0)->TypePath;
     };
@@ -527,7 +527,7 @@ TEST_F(BrowseTest, RenameAnsweredNoComesBackAfterARestart) {
 TEST_F(BrowseTest, RebuildTreesAddsNewTypesKeepsOldNodesAndHonoursTheFilter) {
     TMain main;
     main.ActOnlyShowNotReadedFiles->trigger();
-    AddMarker("Later", "Late\\Type\\", "/late/x.c");
+    test::SavedMarker("Later", "Late\\Type\\", "/late/x.c");
     AddFileRecord("/late/x.c", false);
     AddFileRecord("/late/read.c", true);
     TCodeInfoObj(LoadList(TCodeInfoObj::ClassRef, "代码名称='parse again'")->Item(0)->Id, &LibraryFactory()).Delete();
@@ -554,9 +554,9 @@ TEST_F(BrowseTest, ValuesWithLineBreaksReadBackAndTheExitGoesOn) {
 
 TEST_F(BrowseTest, LongNamesShowWholeAndEveryPageLooksRight) {
     const std::string longFile = "/home/user/projects/a-rather-long-folder-name/with/several/levels/and_a_very_long_file_name_indeed.c";
-    AddMarker("A marker title long enough to need far more room than the list's first column gives it",
-              "Parsing\\Lexer\\Words\\", longFile);
-    AddMarker("Deep", "Parsing\\Lexer\\A type name that is much wider than the left panel\\", longFile);
+    test::SavedMarker("A marker title long enough to need far more room than the list's first column gives it",
+                      "Parsing\\Lexer\\Words\\", longFile);
+    test::SavedMarker("Deep", "Parsing\\Lexer\\A type name that is much wider than the left panel\\", longFile);
     AddFileRecord(longFile, false);
     TMain main;
     main.resize(1000, 640);
@@ -608,7 +608,7 @@ TEST_F(BrowseTest, RebuildsAndFiltersKeepTheListAndTheChosenNodes) {
     SelectNodeByPath(main.tvDirTree, QStringLiteral("/src/lex.c"), true, kFilePathRules);
     SelectNodeByPath(main.tvType, QStringLiteral("Parsing\\Lexer\\Words"), true);
     ASSERT_EQ(Titles(main.lvPasFiles), QStringList({"Lex words"}));
-    AddMarker("Zeta", "Alpha\\Zeta\\", "/src/zeta.c");
+    test::SavedMarker("Zeta", "Alpha\\Zeta\\", "/src/zeta.c");
     main.RebuildTrees();
     main.ActOnlyShowNotReadedFiles->trigger();  // the selected file goes
     main.ActShowAllFiles->trigger();

@@ -68,7 +68,7 @@ protected:
 TEST_F(MarkerCommandsAreaTest, NewMarkerAsksAgainAfterAClashAndKeepsThePagesEdits) {
     TMain main;
     TMarkerCommandsArea area(&main, &Pages, &Rows);
-    AddMarker("Loop", "Braces\\", Pages.File);
+    SavedMarker("Loop", "Braces\\", Pages.File);
 
     int editors = 0;
     std::shared_ptr<TSeenBox> clash;

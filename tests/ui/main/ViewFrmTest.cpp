@@ -171,7 +171,7 @@ TEST_F(MainWindowTest, FreshSettingsGiveTheDefaults) {
 }
 
 TEST_F(MainWindowTest, StateRoundTripsThroughTheTenKeys) {
-    AddMarker("Lex", "Parsing\\Lexer\\", "/src/lex.c");
+    test::SavedMarker("Lex", "Parsing\\Lexer\\", "/src/lex.c");
     AddFileRecord("/src/lex.c", false);
     {
         TMain main;
@@ -209,7 +209,7 @@ TEST_F(MainWindowTest, StateRoundTripsThroughTheTenKeys) {
 
 TEST_F(MainWindowTest, ClosingSavesTextsWithLineBreaksInAFormThatReadsBack) {
     // A type path may hold a line break (an escaped one in a marker line).
-    AddMarker("Odd", "Two\nLines\\Inner\\", "/src/odd.c");
+    test::SavedMarker("Odd", "Two\nLines\\Inner\\", "/src/odd.c");
     {
         TMain main;
         main.show();
@@ -251,8 +251,8 @@ TEST_F(MainWindowTest, ASettingsFileThatCannotBeWrittenIsReportedNotThrown) {
 }
 
 TEST_F(MainWindowTest, TheTypePathSavedIsTheSelectedNodesNotTheCurrentOne) {
-    AddMarker("Lex", "Parsing\\Lexer\\", "/src/lex.c");
-    AddMarker("Sort", "Algorithms\\", "/src/sort.c");
+    test::SavedMarker("Lex", "Parsing\\Lexer\\", "/src/lex.c");
+    test::SavedMarker("Sort", "Algorithms\\", "/src/sort.c");
     TMain main;
     main.show();
     main.activateWindow();
@@ -474,8 +474,8 @@ TEST_F(MainWindowTest, ExitEndsTheLoopWithoutTheCloseQuestionAndSavesTheState) {
 }
 
 TEST_F(MainWindowTest, MainWindowLooksRight) {
-    AddMarker("Parse header", "Parsing\\", "/home/u/src/parse.pas");
-    AddMarker("-Swap", "Algorithms\\Sorting\\", "/home/u/src/sort.c");
+    test::SavedMarker("Parse header", "Parsing\\", "/home/u/src/parse.pas");
+    test::SavedMarker("-Swap", "Algorithms\\Sorting\\", "/home/u/src/sort.c");
     AddFileRecord("/home/u/src/parse.pas", true);
     AddFileRecord("/home/u/src/sort.c", false);
     TMain main;
