@@ -1,13 +1,13 @@
 #include "cli/CliExport.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <ostream>
-#include <functional>
-#include <tuple>
+#include <sstream>
+#include <unordered_map>
 
 #include "markers/FileIO.h"
 #include "service/LibraryQueries.h"
+#include "service/uPublicUnit.h"
 
 namespace pinlore::cli {
 
@@ -31,26 +31,66 @@ void WriteRecord(std::ostream& out, const std::string& record, TListStyle style)
 
 }  // namespace
 
-std::vector<TMarkerRecord> CollectMarkerRecords(const TMarkerFilter& filter) {
-    auto list = LoadMarkers(filter);
-    std::vector<const TCodeInfoObj*> markers;
-    for (int i = 0; i < list->Count(); ++i) markers.push_back(list->ItemAs<TCodeInfoObj>(i));
-    const std::vector<int> lines = MarkerLinesOf(markers);
-    std::size_t next = 0;  // MarkerRecordsOf asks in the order given
-    std::vector<TMarkerRecord> records = MarkerRecordsOf(markers, [&](const TCodeInfoObj&) { return lines[next++]; });
-    // By file and line, as an editor's list of places reads best; then in
-    // the order the markers were stored.
-    std::vector<std::size_t> order(records.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    auto id = [&](std::size_t i) { return std::atoll(markers[i]->Id.c_str()); };
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return std::make_tuple(std::cref(records[a].File), records[a].Line, id(a)) <
-               std::make_tuple(std::cref(records[b].File), records[b].Line, id(b));
-    });
-    std::vector<TMarkerRecord> sorted;
-    sorted.reserve(records.size());
-    for (std::size_t i : order) sorted.push_back(std::move(records[i]));
-    return sorted;
+std::size_t ForEachMarkerRecord(const TMarkerFilter& filter, const std::function<void(const TMarkerRecord&)>& each) {
+    // The read flag of each file's library row (the last row of a path counts).
+    std::unordered_map<std::string, bool> readFlags;
+    auto files = LibrarySource().OpenQuery(std::string("select ") + lib::kFullPath + ", " + lib::kIsRead + " from " +
+                                           lib::kFileTable + " order by " + lib::kPathId);
+    for (; files && !files->Eof(); files->Next())
+        readFlags[files->AsString(lib::kFullPath)] = files->AsBoolean(lib::kIsRead);
+
+    // The markers by file, byte by byte as std::string compares; each file's
+    // group is complete when the next file's first marker comes.
+    const std::string condition = MarkerCondition(filter);
+    auto rows = LibrarySource().OpenQuery(std::string("select ") + lib::kMarkerId + ", " + lib::kMarkerTitle + ", " +
+                                          lib::kMarkerHint + ", " + lib::kTypePath + ", " + lib::kOwnerFile + " from " +
+                                          lib::kMarkerTable + (condition.empty() ? "" : " where " + condition) +
+                                          " order by " + lib::kOwnerFile + ", " + lib::kMarkerId);
+    if (!rows) return 0;  // the failure is reported
+
+    std::size_t count = 0;
+    std::vector<TCodeInfoObj> group;
+    std::vector<const TCodeInfoObj*> pointers;
+    std::vector<std::size_t> order;
+    TMarkerRecord record;
+    auto flush = [&] {
+        if (group.empty()) return;
+        pointers.clear();
+        for (const auto& marker : group) pointers.push_back(&marker);
+        const std::vector<int> lines = MarkerLinesInFile(group.front().OwnerFile, pointers);
+        // By line, then in the order the markers were stored (the rows come
+        // by id).
+        order.resize(group.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return lines[a] < lines[b]; });
+        auto read = readFlags.find(group.front().OwnerFile);
+        record.File = group.front().OwnerFile;
+        record.FileRead = read != readFlags.end() && read->second;
+        for (std::size_t i : order) {
+            const TCodeInfoObj& marker = group[i];
+            record.Line = lines[i];
+            record.Title = marker.Title;
+            record.Type = marker.TypePath;
+            record.Hint = marker.Hint;
+            record.Favourite = !marker.TitlePrefix.empty();
+            each(record);
+            ++count;
+        }
+        group.clear();
+    };
+    for (; !rows->Eof(); rows->Next()) {
+        std::string file = rows->AsString(lib::kOwnerFile);
+        if (!group.empty() && file != group.front().OwnerFile) flush();
+        TCodeInfoObj& marker = group.emplace_back();
+        marker.Id = rows->AsString(lib::kMarkerId);
+        marker.Title = rows->AsString(lib::kMarkerTitle);
+        marker.Hint = rows->AsString(lib::kMarkerHint);
+        marker.TypePath = rows->AsString(lib::kTypePath);
+        marker.OwnerFile = std::move(file);
+        marker.SplitTitlePrefix();
+    }
+    flush();
+    return count;
 }
 
 TMarkerFilter MarkerFilterOf(const std::map<std::string, std::string>& values, const std::set<std::string>& flags) {
@@ -93,13 +133,19 @@ void WriteFileList(std::ostream& out, const std::vector<std::pair<std::string, b
     out << (files.empty() ? "]\n" : "\n]\n");
 }
 
-void WriteMarkerList(std::ostream& out, const std::vector<TMarkerRecord>& markers, TListStyle style) {
+std::size_t WriteMarkerList(std::ostream& out, const TMarkerFilter& filter, TListStyle style) {
     if (style == TListStyle::Json) {
-        out << ExportMarkers(markers, TExportFormat::Json);
-        return;
+        TMarkerExportWriter writer(out, TExportFormat::Json);
+        ForEachMarkerRecord(filter, [&](const TMarkerRecord& m) { writer.Add(m); });
+        writer.Finish();
+        return writer.Count();
     }
-    for (const auto& m : markers)
-        WriteRecord(out, m.File + ':' + std::to_string(m.Line) + ": " + m.Title + " [" + m.Type + "]", style);
+    std::string text;
+    return ForEachMarkerRecord(filter, [&](const TMarkerRecord& m) {
+        text.assign(m.File).append(1, ':').append(std::to_string(m.Line)).append(": ").append(m.Title);
+        text.append(" [").append(m.Type).append("]");
+        WriteRecord(out, text, style);
+    });
 }
 
 int RunExport(const std::map<std::string, std::string>& values, const std::set<std::string>& flags,
@@ -121,11 +167,19 @@ int RunExport(const std::map<std::string, std::string>& values, const std::set<s
         }
         format = TExportFormat::JsonLines;
     }
-    std::string text = ExportMarkers(CollectMarkerRecords(MarkerFilterOf(values, flags)), *format);
-    if (output == values.end() || output->second == "-")
-        out << text;
-    else
-        WriteFileBytes(AbsolutePath(output->second), text);
+    auto write = [&](std::ostream& to) {
+        TMarkerExportWriter writer(to, *format);
+        ForEachMarkerRecord(MarkerFilterOf(values, flags), [&](const TMarkerRecord& m) { writer.Add(m); });
+        writer.Finish();
+    };
+    if (output == values.end() || output->second == "-") {
+        write(out);
+    } else {
+        // The file is written whole once every record is there.
+        std::ostringstream text;
+        write(text);
+        WriteFileBytes(AbsolutePath(output->second), std::move(text).str());
+    }
     return 0;
 }
 

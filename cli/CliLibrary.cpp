@@ -12,6 +12,15 @@
 
 namespace pinlore::cli {
 
+TCommandModule::TCommandModule(TAccess access) : Module_(std::make_unique<TPublicModule>(access == kQuery)) {}
+
+TCommandModule::~TCommandModule() {
+    if (!Compact) {
+        Module_->LibraryFactory.reset();
+        Module_->LibrarySource.reset();
+    }
+}
+
 std::string MarkerCondition(const TMarkerFilter& filter) {
     std::vector<std::string> parts;
     if (filter.TypePath) {
