@@ -1,10 +1,12 @@
 #include "cli/CliExport.h"
 
 #include <algorithm>
+#include <future>
 #include <ostream>
 #include <sstream>
 #include <unordered_map>
 
+#include "import/ScanPipeline.h"
 #include "markers/FileIO.h"
 #include "service/LibraryQueries.h"
 #include "service/uPublicUnit.h"
@@ -29,6 +31,21 @@ void WriteRecord(std::ostream& out, const std::string& record, TListStyle style)
         out << Flattened(record) << '\n';
 }
 
+// The markers of one file from the library, and their lines on disk.
+struct TFileMarkers {
+    std::vector<TCodeInfoObj> Markers;
+    std::vector<int> Lines;
+};
+
+void LocateMarkers(std::vector<TFileMarkers>& groups) {
+    std::vector<const TCodeInfoObj*> pointers;
+    for (auto& group : groups) {
+        pointers.clear();
+        for (const auto& marker : group.Markers) pointers.push_back(&marker);
+        group.Lines = MarkerLinesInFile(group.Markers.front().OwnerFile, pointers);
+    }
+}
+
 }  // namespace
 
 std::size_t ForEachMarkerRecord(const TMarkerFilter& filter, const std::function<void(const TMarkerRecord&)>& each) {
@@ -49,26 +66,22 @@ std::size_t ForEachMarkerRecord(const TMarkerFilter& filter, const std::function
     if (!rows) return 0;  // the failure is reported
 
     std::size_t count = 0;
-    std::vector<TCodeInfoObj> group;
-    std::vector<const TCodeInfoObj*> pointers;
-    std::vector<std::size_t> order;
     TMarkerRecord record;
-    auto flush = [&] {
-        if (group.empty()) return;
-        pointers.clear();
-        for (const auto& marker : group) pointers.push_back(&marker);
-        const std::vector<int> lines = MarkerLinesInFile(group.front().OwnerFile, pointers);
+    std::vector<std::size_t> order;
+    auto emit = [&](const TFileMarkers& group) {
         // By line, then in the order the markers were stored (the rows come
         // by id).
-        order.resize(group.size());
+        order.resize(group.Markers.size());
         for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return lines[a] < lines[b]; });
-        auto read = readFlags.find(group.front().OwnerFile);
-        record.File = group.front().OwnerFile;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return group.Lines[a] < group.Lines[b]; });
+        const std::string& file = group.Markers.front().OwnerFile;
+        auto read = readFlags.find(file);
+        record.File = file;
         record.FileRead = read != readFlags.end() && read->second;
         for (std::size_t i : order) {
-            const TCodeInfoObj& marker = group[i];
-            record.Line = lines[i];
+            const TCodeInfoObj& marker = group.Markers[i];
+            record.Line = group.Lines[i];
             record.Title = marker.Title;
             record.Type = marker.TypePath;
             record.Hint = marker.Hint;
@@ -76,20 +89,51 @@ std::size_t ForEachMarkerRecord(const TMarkerFilter& filter, const std::function
             each(record);
             ++count;
         }
-        group.clear();
     };
+
+    // The files of a batch are read on a worker thread while the next batch
+    // comes from the library and the one before goes out.
+    const bool worker = ScanThreadCount() > 1;
+    std::vector<TFileMarkers> building, located;
+    std::future<void> locating;  // of located; ends before located goes
+    std::size_t buildingMarkers = 0;
+    auto submit = [&] {
+        if (locating.valid()) {
+            locating.get();
+            for (const auto& group : located) emit(group);
+        }
+        located = std::move(building);
+        building.clear();
+        buildingMarkers = 0;
+        if (worker)
+            locating = std::async(std::launch::async, [&located] { LocateMarkers(located); });
+        else {
+            LocateMarkers(located);
+            for (const auto& group : located) emit(group);
+            located.clear();
+        }
+    };
+    constexpr std::size_t kBatchMarkers = 4096;
     for (; !rows->Eof(); rows->Next()) {
         std::string file = rows->AsString(lib::kOwnerFile);
-        if (!group.empty() && file != group.front().OwnerFile) flush();
-        TCodeInfoObj& marker = group.emplace_back();
+        if (building.empty() || file != building.back().Markers.front().OwnerFile) {
+            if (buildingMarkers >= kBatchMarkers) submit();
+            building.emplace_back();
+        }
+        TCodeInfoObj& marker = building.back().Markers.emplace_back();
         marker.Id = rows->AsString(lib::kMarkerId);
         marker.Title = rows->AsString(lib::kMarkerTitle);
         marker.Hint = rows->AsString(lib::kMarkerHint);
         marker.TypePath = rows->AsString(lib::kTypePath);
         marker.OwnerFile = std::move(file);
         marker.SplitTitlePrefix();
+        ++buildingMarkers;
     }
-    flush();
+    submit();
+    if (locating.valid()) {
+        locating.get();
+        for (const auto& group : located) emit(group);
+    }
     return count;
 }
 

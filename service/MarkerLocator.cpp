@@ -34,8 +34,7 @@ std::vector<int> MarkerLinesInFile(const std::string& file, const std::vector<co
 
     std::string bytes;
     try {
-        if (!FileExists(file)) return lines;
-        bytes = ReadFileBytes(file);
+        bytes = ReadFileBytes(file);  // a regular file only
     } catch (const EFileError&) {
         return lines;
     }
