@@ -4,14 +4,9 @@
 #include <cerrno>
 #include <cstring>
 #include <chrono>
-#include <cstdlib>
-#include <map>
-#include <memory>
 #include <ostream>
-#include <optional>
 #include <set>
 #include <stdexcept>
-#include <tuple>
 
 #include "cli/CliCommandLine.h"
 #include "cli/CliExport.h"

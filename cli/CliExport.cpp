@@ -1,14 +1,18 @@
 #include "cli/CliExport.h"
 
 #include <algorithm>
+#include <deque>
 #include <future>
 #include <ostream>
 #include <sstream>
 #include <unordered_map>
 
+#include <sqlite3.h>
+
 #include "import/ScanPipeline.h"
 #include "markers/FileIO.h"
 #include "service/LibraryQueries.h"
+#include "library/AbsDataObjSource.h"
 #include "service/uPublicUnit.h"
 
 namespace pinlore::cli {
@@ -27,13 +31,16 @@ std::string Flattened(const std::string& text) {
 void WriteRecord(std::ostream& out, const std::string& record, TListStyle style) {
     if (style == TListStyle::Null)
         out << record << '\0';
+    else if (record.find_first_of("\r\n") == std::string::npos)
+        out << record << '\n';
     else
         out << Flattened(record) << '\n';
 }
 
 // The markers of one file from the library, and their lines on disk.
 struct TFileMarkers {
-    std::vector<TCodeInfoObj> Markers;
+    std::string File;
+    std::vector<TCodeInfoObj> Markers;  // their title, type and hint
     std::vector<int> Lines;
 };
 
@@ -42,98 +49,120 @@ void LocateMarkers(std::vector<TFileMarkers>& groups) {
     for (auto& group : groups) {
         pointers.clear();
         for (const auto& marker : group.Markers) pointers.push_back(&marker);
-        group.Lines = MarkerLinesInFile(group.Markers.front().OwnerFile, pointers);
+        group.Lines = MarkerLinesInFile(group.File, pointers);
     }
 }
+
+// A statement's rows, one after another.
+class TRows {
+public:
+    explicit TRows(const std::string& sql) {
+        if (sqlite3_prepare_v2(LibrarySource().Handle(), sql.c_str(), -1, &Stmt_, nullptr) != SQLITE_OK) Fail();
+    }
+    ~TRows() { sqlite3_finalize(Stmt_); }
+    TRows(const TRows&) = delete;
+    TRows& operator=(const TRows&) = delete;
+
+    bool Next() {
+        const int rc = sqlite3_step(Stmt_);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) Fail();
+        return rc == SQLITE_ROW;
+    }
+    std::string_view Text(int column) const {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(Stmt_, column));
+        return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(Stmt_, column)))
+                    : std::string_view();
+    }
+    bool Boolean(int column) const { return sqlite3_column_int64(Stmt_, column) != 0; }
+
+private:
+    [[noreturn]] void Fail() {
+        throw EDatabaseError(std::string("Cannot read the library \"") + LibrarySource().DatabaseName() +
+                             "\": " + sqlite3_errmsg(LibrarySource().Handle()));
+    }
+    sqlite3_stmt* Stmt_ = nullptr;
+};
 
 }  // namespace
 
 std::size_t ForEachMarkerRecord(const TMarkerFilter& filter, const std::function<void(const TMarkerRecord&)>& each) {
     // The read flag of each file's library row (the last row of a path counts).
     std::unordered_map<std::string, bool> readFlags;
-    auto files = LibrarySource().OpenQuery(std::string("select ") + lib::kFullPath + ", " + lib::kIsRead + " from " +
-                                           lib::kFileTable + " order by " + lib::kPathId);
-    for (; files && !files->Eof(); files->Next())
-        readFlags[files->AsString(lib::kFullPath)] = files->AsBoolean(lib::kIsRead);
+    TRows files(std::string("select ") + lib::kFullPath + ", " + lib::kIsRead + " from " + lib::kFileTable +
+                " order by " + lib::kPathId);
+    while (files.Next()) readFlags[std::string(files.Text(0))] = files.Boolean(1);
 
-    // The markers by file, byte by byte as std::string compares; each file's
-    // group is complete when the next file's first marker comes.
+    // The markers by file, byte by byte as std::string compares, then by id;
+    // each file's group is complete when the next file's first marker comes.
     const std::string condition = MarkerCondition(filter);
-    auto rows = LibrarySource().OpenQuery(std::string("select ") + lib::kMarkerId + ", " + lib::kMarkerTitle + ", " +
-                                          lib::kMarkerHint + ", " + lib::kTypePath + ", " + lib::kOwnerFile + " from " +
-                                          lib::kMarkerTable + (condition.empty() ? "" : " where " + condition) +
-                                          " order by " + lib::kOwnerFile + ", " + lib::kMarkerId);
-    if (!rows) return 0;  // the failure is reported
+    TRows rows(std::string("select ") + lib::kOwnerFile + ", " + lib::kMarkerTitle + ", " + lib::kTypePath + ", " +
+               lib::kMarkerHint + " from " + lib::kMarkerTable + (condition.empty() ? "" : " where " + condition) +
+               " order by " + lib::kOwnerFile + ", " + lib::kMarkerId);
 
     std::size_t count = 0;
     TMarkerRecord record;
     std::vector<std::size_t> order;
-    auto emit = [&](const TFileMarkers& group) {
-        // By line, then in the order the markers were stored (the rows come
-        // by id).
+    auto emit = [&](TFileMarkers& group) {
+        // By line, then in the order the markers were stored.
         order.resize(group.Markers.size());
         for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
         std::stable_sort(order.begin(), order.end(),
                          [&](std::size_t a, std::size_t b) { return group.Lines[a] < group.Lines[b]; });
-        const std::string& file = group.Markers.front().OwnerFile;
-        auto read = readFlags.find(file);
-        record.File = file;
+        auto read = readFlags.find(group.File);
+        record.File = std::move(group.File);
         record.FileRead = read != readFlags.end() && read->second;
         for (std::size_t i : order) {
-            const TCodeInfoObj& marker = group.Markers[i];
+            TCodeInfoObj& marker = group.Markers[i];
             record.Line = group.Lines[i];
-            record.Title = marker.Title;
-            record.Type = marker.TypePath;
-            record.Hint = marker.Hint;
+            record.Title = std::move(marker.Title);
+            record.Type = std::move(marker.TypePath);
+            record.Hint = std::move(marker.Hint);
             record.Favourite = !marker.TitlePrefix.empty();
             each(record);
             ++count;
         }
     };
 
-    // The files of a batch are read on a worker thread while the next batch
-    // comes from the library and the one before goes out.
-    const bool worker = ScanThreadCount() > 1;
-    std::vector<TFileMarkers> building, located;
-    std::future<void> locating;  // of located; ends before located goes
+    // The files of a batch are read on worker threads while the next batches
+    // come from the library and the ones before go out, in order. A batch
+    // ends its future before it goes.
+    const std::size_t workers = static_cast<std::size_t>(ScanThreadCount());
+    std::deque<std::pair<std::vector<TFileMarkers>, std::future<void>>> inFlight;
+    std::vector<TFileMarkers> building;
     std::size_t buildingMarkers = 0;
+    auto emitFirst = [&] {
+        inFlight.front().second.get();
+        for (auto& group : inFlight.front().first) emit(group);
+        inFlight.pop_front();
+    };
     auto submit = [&] {
-        if (locating.valid()) {
-            locating.get();
-            for (const auto& group : located) emit(group);
+        if (workers <= 1) {
+            LocateMarkers(building);
+            for (auto& group : building) emit(group);
+        } else {
+            while (inFlight.size() >= workers) emitFirst();
+            auto& [batch, located] = inFlight.emplace_back(std::move(building), std::future<void>());
+            located = std::async(std::launch::async, [&batch = batch] { LocateMarkers(batch); });
         }
-        located = std::move(building);
         building.clear();
         buildingMarkers = 0;
-        if (worker)
-            locating = std::async(std::launch::async, [&located] { LocateMarkers(located); });
-        else {
-            LocateMarkers(located);
-            for (const auto& group : located) emit(group);
-            located.clear();
-        }
     };
     constexpr std::size_t kBatchMarkers = 4096;
-    for (; !rows->Eof(); rows->Next()) {
-        std::string file = rows->AsString(lib::kOwnerFile);
-        if (building.empty() || file != building.back().Markers.front().OwnerFile) {
+    while (rows.Next()) {
+        const std::string_view file = rows.Text(0);
+        if (building.empty() || file != building.back().File) {
             if (buildingMarkers >= kBatchMarkers) submit();
-            building.emplace_back();
+            building.emplace_back().File = file;
         }
         TCodeInfoObj& marker = building.back().Markers.emplace_back();
-        marker.Id = rows->AsString(lib::kMarkerId);
-        marker.Title = rows->AsString(lib::kMarkerTitle);
-        marker.Hint = rows->AsString(lib::kMarkerHint);
-        marker.TypePath = rows->AsString(lib::kTypePath);
-        marker.OwnerFile = std::move(file);
+        marker.Title = rows.Text(1);
+        marker.TypePath = rows.Text(2);
+        marker.Hint = rows.Text(3);
         marker.SplitTitlePrefix();
         ++buildingMarkers;
     }
     submit();
-    if (locating.valid()) {
-        locating.get();
-        for (const auto& group : located) emit(group);
-    }
+    while (!inFlight.empty()) emitFirst();
     return count;
 }
 

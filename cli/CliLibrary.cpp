@@ -42,10 +42,6 @@ std::string MarkerCondition(const TMarkerFilter& filter) {
     return condition;
 }
 
-std::unique_ptr<TDataObjList> LoadMarkers(const TMarkerFilter& filter) {
-    return LoadList(TCodeInfoObj::ClassRef, MarkerCondition(filter));
-}
-
 std::vector<std::string> AllTypePaths() {
     std::vector<std::string> all;
     for (const auto& type : LoadCustomTypes())

@@ -44,8 +44,6 @@ struct TMarkerFilter {
 
 // The library condition of the filter; empty for every marker.
 std::string MarkerCondition(const TMarkerFilter& filter);
-// The markers the filter chooses, in library order.
-std::unique_ptr<TDataObjList> LoadMarkers(const TMarkerFilter& filter);
 
 // Where markers stand in their files (service/MarkerLocator.h).
 using pinlore::MarkerLinesInFile;
