@@ -4,15 +4,11 @@
 #include <cerrno>
 #include <cstring>
 #include <chrono>
-#include <cstdlib>
-#include <map>
-#include <memory>
 #include <ostream>
-#include <optional>
 #include <set>
 #include <stdexcept>
-#include <tuple>
 
+#include "cli/CliCommandLine.h"
 #include "cli/CliExport.h"
 #include "cli/CliLibrary.h"
 #include "cli/CliSetupCommands.h"
@@ -85,11 +81,6 @@ constexpr const char* kHelp =
 
 // Why the output failed, when it failed in the middle of a command.
 int gWriteErrno = 0;
-
-class EUsage : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 constexpr const char* kPrefix = "pinlore-cli: ";
 
@@ -165,144 +156,28 @@ private:
     std::chrono::steady_clock::time_point LastDraw_{};
 };
 
-// The data module for one command. The library is compacted at the end only
-// when asked: a query or an import has nothing to give back, and compaction
-// rewrites the whole file.
-class TModule {
-public:
-    // Queries open the library read-only: a library the user may only read
-    // can still be queried.
-    enum TAccess { kWrite, kQuery };
-    explicit TModule(TAccess access = kWrite) : Module_(std::make_unique<TPublicModule>(access == kQuery)) {}
-    ~TModule() {
-        if (!Compact) {
-            Module_->LibraryFactory.reset();
-            Module_->LibrarySource.reset();
-        }
-    }
-    bool Compact = false;
-
-private:
-    std::unique_ptr<TPublicModule> Module_;
-};
-
-struct TCommandLine {
-    std::string Command;
-    std::vector<std::string> Operands;
-    std::map<std::string, std::string> Values;  // --type, --file, --key
-    std::set<std::string> Flags;                // --read, --unread, --favourites
-};
-
-struct TCommandSpec {
-    const char* Name;
-    int MinOperands;
-    int MaxOperands;  // -1: any number
-    std::vector<std::string> ValueOptions;
-    std::vector<std::string> FlagOptions;
-};
-
-const std::vector<TCommandSpec>& Commands() {
-    static const std::vector<TCommandSpec> commands = {
-        {"import", 1, 1, {"--exclude"}, {"--ignore-files"}},
-        {"add-files", 1, -1, {}, {}},
-        {"reload", 0, -1, {"--exclude"}, {"--ignore-files", "--full"}},
-        {"paths", 0, 0, {}, {"--home", "--json", "--null", "-0"}},
-        {"files", 0, 0, {}, {"--read", "--unread", "--json", "--null", "-0"}},
-        {"types", 0, 0, {}, {"--json", "--null", "-0"}},
-        {"markers", 0, 0, {"--type", "--file", "--key"},
-         {"--favourites", "--favorites", "--json", "--null", "-0", "--allow-empty"}},
-        {"export", 0, 0, {"--format", "--output", "--type", "--file", "--key"}, {"--favourites", "--favorites", "--jsonl"}},
-        {"rename-type", 2, 2, {}, {}},
-        {"empty", 0, 0, {}, {}},
-    };
-    return commands;
-}
-
-bool Contains(const std::vector<std::string>& list, const std::string& item) {
-    return std::find(list.begin(), list.end(), item) != list.end();
-}
-
-TCommandLine Parse(const std::vector<std::string>& args) {
-    TCommandLine line;
-    line.Command = args.at(0);
-    const TCommandSpec* spec = nullptr;
-    for (const auto& c : Commands())
-        if (line.Command == c.Name) spec = &c;
-    if (!spec) throw EUsage("unknown command '" + line.Command + "'");
-
-    bool optionsEnd = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (!optionsEnd && arg == "--") {
-            optionsEnd = true;
-            continue;
-        }
-        if (optionsEnd || arg.size() < 2 || arg[0] != '-') {
-            if (arg.empty()) throw EUsage(line.Command + ": empty argument");
-            line.Operands.push_back(arg);
-            continue;
-        }
-        std::string name = arg;
-        std::optional<std::string> value;
-        if (auto eq = arg.find('='); eq != std::string::npos && arg.starts_with("--")) {
-            name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
-        }
-        if (Contains(spec->ValueOptions, name)) {
-            if (!value) {
-                if (i + 1 >= args.size()) throw EUsage("option " + name + " needs a value");
-                value = args[++i];
-            }
-            if (value->empty() && name != "--key") throw EUsage("option " + name + " needs a value");
-            // --exclude adds to the ";"-separated list of patterns.
-            std::string& stored = line.Values[name];
-            stored = (name == "--exclude" && !stored.empty()) ? stored + ";" + *value : *value;
-        } else if (Contains(spec->FlagOptions, name) && !value) {
-            line.Flags.insert(name == "--favorites" ? "--favourites" : name == "-0" ? "--null" : name);
-        } else {
-            throw EUsage("unknown option '" + arg + "' for " + line.Command);
-        }
-    }
-    int count = static_cast<int>(line.Operands.size());
-    if (count < spec->MinOperands) throw EUsage(line.Command + ": missing argument");
-    if (spec->MaxOperands >= 0 && count > spec->MaxOperands) throw EUsage(line.Command + ": too many arguments");
-    if (line.Flags.count("--read") && line.Flags.count("--unread"))
-        throw EUsage("files: --read and --unread exclude each other");
-    if (line.Flags.count("--json") && line.Flags.count("--null"))
-        throw EUsage(line.Command + ": --json and --null exclude each other");
-    return line;
-}
-
 void PrintCounts(std::ostream& out, int files, int markers) {
     out << "Files:  " << files << ".\nMarkers:  " << markers << ".\n";
 }
 
-// One line of output never breaks in two.
-[[maybe_unused]] std::string OneLine(const std::string& text) {
-    std::string out = text;
-    for (char& c : out)
-        if (c == '\r' || c == '\n') c = ' ';
-    return out;
-}
-
-int RunImport(const TCommandLine& line, std::ostream& out, std::ostream& err, const TCliOptions& options) {
+int RunImport(const TCommandLine& line, const TCommandIo& io) {
     const std::string& given = line.Operands[0];
     std::string dir = AbsolutePath(given);
     // Checked before the library is opened, so that it stays untouched.
     if (!DirectoryExists(dir)) {
-        err << kPrefix << given << ": Directory not exist!\n";
+        io.Err << kPrefix << given << ": Directory not exist!\n";
         return kExitError;
     }
-    TModule module;
+    TCommandModule module;
     int files = 0, markers = 0;
-    ImportDirectory(dir, markers, files, options.ShowProgress);
+    ImportDirectory(dir, markers, files, io.Options.ShowProgress);
     if (!LibraryFactory().RebuildTypeTable()) return kExitError;
-    PrintCounts(out, files, markers);
+    PrintCounts(io.Out, files, markers);
     return kExitOk;
 }
 
-int RunAddFiles(const TCommandLine& line, std::ostream& out, TTerminal& terminal) {
-    TModule module;
+int RunAddFiles(const TCommandLine& line, const TCommandIo& io) {
+    TCommandModule module;
     std::vector<TScannedFile> scanned;
     std::set<std::string> seen;
     int markers = 0;
@@ -313,7 +188,7 @@ int RunAddFiles(const TCommandLine& line, std::ostream& out, TTerminal& terminal
             scanned.push_back(ScanFile(path, false));
             markers += scanned.back().MarkerCount();
         } catch (const EFileError& e) {
-            terminal.ShowError(FileLeftOutMessage(e, "The file was not added."));
+            UserReport().ShowError(FileLeftOutMessage(e, "The file was not added."));
         }
     }
     int files = static_cast<int>(scanned.size());
@@ -321,12 +196,12 @@ int RunAddFiles(const TCommandLine& line, std::ostream& out, TTerminal& terminal
         AddScannedFiles(scanned);
         if (!LibraryFactory().RebuildTypeTable()) return kExitError;
     }
-    PrintCounts(out, files, markers);
+    PrintCounts(io.Out, files, markers);
     return kExitOk;
 }
 
-int RunReload(const TCommandLine& line, std::ostream& out, std::ostream& err, const TCliOptions& options) {
-    TModule module;
+int RunReload(const TCommandLine& line, const TCommandIo& io) {
+    TCommandModule module;
     std::vector<std::string> paths;
     if (line.Operands.empty()) {
         auto list = LoadList(TSearchPathObj::ClassRef);
@@ -338,39 +213,39 @@ int RunReload(const TCommandLine& line, std::ostream& out, std::ostream& err, co
             // mistake: reloading it would only drop entries.
             std::string path = AbsolutePath(given);
             if (!DirectoryExists(path) && !SearchPathExists(path)) {
-                err << kPrefix << given << ": Directory not exist!\n";
+                io.Err << kPrefix << given << ": Directory not exist!\n";
                 return kExitError;
             }
             paths.push_back(path);
         }
     }
     int files = 0, markers = 0;
-    const bool full = line.Flags.count("--full") > 0;
-    for (const auto& path : paths) ReloadPath(path, markers, files, options.ShowProgress, full);
+    const bool full = line.Has("--full");
+    for (const auto& path : paths) ReloadPath(path, markers, files, io.Options.ShowProgress, full);
     if (!LibraryFactory().RebuildTypeTable()) return kExitError;
-    out << "All Path Reload Complete.\n";
-    PrintCounts(out, files, markers);
+    io.Out << "All Path Reload Complete.\n";
+    PrintCounts(io.Out, files, markers);
     return kExitOk;
 }
 
-int RunPaths(const TCommandLine& line, std::ostream& out) {
-    if (line.Flags.count("--home")) {
-        WriteTextList(out, {ProgramDir()}, ListStyleOf(line.Flags));
+int RunPaths(const TCommandLine& line, const TCommandIo& io) {
+    if (line.Has("--home")) {
+        WriteTextList(io.Out, {ProgramDir()}, ListStyleOf(line.Flags));
         return kExitOk;
     }
-    TModule module(TModule::kQuery);
+    TCommandModule module(TCommandModule::kQuery);
     auto list = LoadList(TSearchPathObj::ClassRef);
     std::vector<std::string> paths;
     for (int i = 0; i < list->Count(); ++i) paths.push_back(list->ItemAs<TSearchPathObj>(i)->FullPath);
-    WriteTextList(out, paths, ListStyleOf(line.Flags));
+    WriteTextList(io.Out, paths, ListStyleOf(line.Flags));
     return kExitOk;
 }
 
-int RunFiles(const TCommandLine& line, std::ostream& out) {
-    TModule module(TModule::kQuery);
+int RunFiles(const TCommandLine& line, const TCommandIo& io) {
+    TCommandModule module(TCommandModule::kQuery);
     std::string condition;
-    if (line.Flags.count("--read")) condition = std::string(lib::kIsRead) + "=True";
-    if (line.Flags.count("--unread")) condition = std::string(lib::kIsRead) + "=False";
+    if (line.Has("--read")) condition = std::string(lib::kIsRead) + "=True";
+    if (line.Has("--unread")) condition = std::string(lib::kIsRead) + "=False";
     auto list = LoadList(TFileInfoObj::ClassRef, condition);
     std::vector<std::pair<std::string, bool>> files;
     for (int i = 0; i < list->Count(); ++i) {
@@ -378,22 +253,26 @@ int RunFiles(const TCommandLine& line, std::ostream& out) {
         files.emplace_back(file->FullPath, file->IsRead);
     }
     std::sort(files.begin(), files.end());
-    WriteFileList(out, files, ListStyleOf(line.Flags));
+    WriteFileList(io.Out, files, ListStyleOf(line.Flags));
     return kExitOk;
 }
 
-int RunTypes(const TCommandLine& line, std::ostream& out) {
-    TModule module(TModule::kQuery);
-    WriteTextList(out, AllTypePaths(), ListStyleOf(line.Flags));
+int RunTypes(const TCommandLine& line, const TCommandIo& io) {
+    TCommandModule module(TCommandModule::kQuery);
+    WriteTextList(io.Out, AllTypePaths(), ListStyleOf(line.Flags));
     return kExitOk;
 }
 
-int RunMarkers(const TCommandLine& line, std::ostream& out) {
-    TModule module(TModule::kQuery);
-    auto markers = CollectMarkerRecords(MarkerFilterOf(line.Values, line.Flags));
-    WriteMarkerList(out, markers, ListStyleOf(line.Flags));
+int RunMarkers(const TCommandLine& line, const TCommandIo& io) {
+    TCommandModule module(TCommandModule::kQuery);
+    const std::size_t count = WriteMarkerList(io.Out, MarkerFilterOf(line.Values, line.Flags), ListStyleOf(line.Flags));
     // As grep does: nothing found is a status of its own for scripts.
-    return markers.empty() && !line.Flags.count("--allow-empty") ? kExitError : kExitOk;
+    return count == 0 && !line.Has("--allow-empty") ? kExitError : kExitOk;
+}
+
+int RunExportCommand(const TCommandLine& line, const TCommandIo& io) {
+    TCommandModule module(TCommandModule::kQuery);
+    return RunExport(line.Values, line.Flags, io.Out, io.Err);
 }
 
 // A type path as the markers store it: one trailing "\".
@@ -405,41 +284,91 @@ std::string TypePathOperand(const std::string& text) {
     return path + "\\";
 }
 
-int RunRenameType(const TCommandLine& line, std::ostream& out, std::ostream& err) {
+int RunRenameType(const TCommandLine& line, const TCommandIo& io) {
     const std::string oldPath = TypePathOperand(line.Operands[0]);
     const std::string newPath = TypePathOperand(line.Operands[1]);
-    TModule module;
+    TCommandModule module;
     const TTypeRenameResult result = RenameTypeInStep(oldPath, newPath);
-    out << "Markers:  " << result.Renamed << ".\n";
+    io.Out << "Markers:  " << result.Renamed << ".\n";
     if (result.FailedFiles.empty()) return kExitOk;
-    err << result.Report() << '\n';
+    io.Err << result.Report() << '\n';
     return kExitError;
 }
 
-int RunEmpty() {
-    TModule module;
+int RunEmpty(const TCommandLine&, const TCommandIo&) {
+    TCommandModule module;
     module.Compact = true;
     return LibraryFactory().ClearLibrary() ? kExitOk : kExitError;
 }
 
-int Dispatch(const TCommandLine& line, std::ostream& out, std::ostream& err, TTerminal& terminal,
-             const TCliOptions& options) {
-    const std::string& c = line.Command;
-    TRunWalkExclusions exclusions(line.Values.count("--exclude") ? line.Values.at("--exclude") : "",
-                                  line.Flags.count("--ignore-files") > 0);
-    if (c == "import") return RunImport(line, out, err, options);
-    if (c == "add-files") return RunAddFiles(line, out, terminal);
-    if (c == "reload") return RunReload(line, out, err, options);
-    if (c == "paths") return RunPaths(line, out);
-    if (c == "files") return RunFiles(line, out);
-    if (c == "types") return RunTypes(line, out);
-    if (c == "markers") return RunMarkers(line, out);
-    if (c == "rename-type") return RunRenameType(line, out, err);
-    if (c == "export") {
-        TModule module(TModule::kQuery);
-        return RunExport(line.Values, line.Flags, out, err);
-    }
-    return RunEmpty();
+// Every command: its words, its operands, its options and its routine.
+const std::vector<TCommandSpec>& Commands() {
+    using O = TOption;
+    const O json{"--json", O::kFlag}, null{"--null", O::kFlag}, zero{"-0", O::kFlag, "--null"};
+    const O type{"--type", O::kValue}, file{"--file", O::kValue}, key{"--key", O::kText};
+    const O favourites{"--favourites", O::kFlag}, favorites{"--favorites", O::kFlag, "--favourites"};
+    const O exclude{"--exclude", O::kPatterns}, ignoreFiles{"--ignore-files", O::kFlag};
+    // The marker's values may be empty: the command tells what it refuses.
+    const O title{"--title", O::kText}, markerType{"--type", O::kText}, hint{"--hint", O::kText};
+    const O exts{"--exts", O::kText}, start{"--start", O::kText}, finish{"--finish", O::kText};
+    // Library commands refuse empty operands; setup commands take a word
+    // starting with a single "-" as an operand (a comment start may be one).
+    auto library = [](TCommandSpec spec) {
+        spec.EmptyOperandsRefused = true;
+        return spec;
+    };
+    auto setup = [](TCommandSpec spec) {
+        spec.DashWordsAreOptions = false;
+        return spec;
+    };
+    static const std::vector<TCommandSpec> commands = {
+        library({"import", nullptr, 1, 1, {exclude, ignoreFiles}, RunImport}),
+        library({"add-files", nullptr, 1, -1, {}, RunAddFiles}),
+        library({"reload", nullptr, 0, -1, {exclude, ignoreFiles, {"--full", O::kFlag}}, RunReload}),
+        library({"paths", nullptr, 0, 0, {{"--home", O::kFlag}, json, null, zero}, RunPaths}),
+        library({"files", nullptr, 0, 0, {{"--read", O::kFlag}, {"--unread", O::kFlag}, json, null, zero}, RunFiles}),
+        library({"types", nullptr, 0, 0, {json, null, zero}, RunTypes}),
+        library({"markers", nullptr, 0, 0,
+                 {type, file, key, favourites, favorites, json, null, zero, {"--allow-empty", O::kFlag}}, RunMarkers}),
+        library({"export", nullptr, 0, 0,
+                 {{"--format", O::kValue}, {"--output", O::kValue}, type, file, key, favourites, favorites,
+                  {"--jsonl", O::kFlag}},
+                 RunExportCommand}),
+        library({"rename-type", nullptr, 2, 2, {}, RunRenameType}),
+        library({"empty", nullptr, 0, 0, {}, RunEmpty}),
+
+        {"new", nullptr, 2, 2, {{"--title", O::kText, nullptr, true}, {"--type", O::kText, nullptr, true}, hint},
+         RunNewMarker},
+        {"rename", nullptr, 2, 2, {}, RunMarkerAtPlace},
+        {"edit", nullptr, 1, 1, {title, markerType, hint}, RunMarkerAtPlace},
+        {"remove", nullptr, 1, 1, {{"--keep-line", O::kFlag}}, RunMarkerAtPlace},
+        {"favourite", nullptr, 1, 1, {}, RunMarkerAtPlace},
+        {"unfavourite", nullptr, 1, 1, {}, RunMarkerAtPlace},
+        {"read", nullptr, 1, 1, {}, RunFileMarkerCommand},
+        {"unread", nullptr, 1, 1, {}, RunFileMarkerCommand},
+        {"clear", nullptr, 1, 1, {}, RunFileMarkerCommand},
+
+        setup({"path", "add", 1, 1, {}, RunPathAdd}),
+        setup({"path", "remove", 1, 1, {}, RunPathRemove}),
+        setup({"path", "replace", 2, 2, {}, RunPathReplace}),
+        [&] {
+            TCommandSpec spec = setup({"reload", nullptr, 0, 0, {{"--all", O::kFlag}}, RunReloadAll});
+            spec.ChosenBy = "--all";
+            return spec;
+        }(),
+        setup({"filetypes", "", 0, 0, {}, RunFileTypeList}),
+        setup({"filetypes", "add", 4, 4, {{"--disabled", O::kFlag}}, RunFileTypeAdd}),
+        setup({"filetypes", "edit", 1, 1, {exts, start, finish}, RunFileTypeEdit}),
+        setup({"filetypes", "enable", 1, 1, {}, RunFileTypeEnable}),
+        setup({"filetypes", "disable", 1, 1, {}, RunFileTypeEnable}),
+        setup({"filetypes", "remove", 1, 1, {}, RunFileTypeRemove}),
+        setup({"customtypes", "", 0, 0, {}, RunCustomTypeList}),
+        setup({"customtypes", "add", 1, 1, {}, RunCustomTypeAdd}),
+        setup({"customtypes", "remove", 1, 1, {}, RunCustomTypeRemove}),
+        // Any other action is refused once its operand is there.
+        setup({"customtypes", "*", 1, 1, {}, RunUnknownAction}),
+    };
+    return commands;
 }
 
 }  // namespace
@@ -471,22 +400,27 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             return finish(kExitOk);
         }
     }
-    if (IsSetupCommand(args)) return finish(RunSetupCommand(args, out, err, options));
-    if (!args.empty() && IsMarkerCommand(args[0])) return finish(RunMarkerCommand(args, out, err));
-    TCommandLine line;
+    auto usage = [&](const EUsage& e) {
+        err << kPrefix << e.what() << "\nTry 'pinlore-cli --help' for more information.\n";
+        return static_cast<int>(kExitUsage);
+    };
+    TParsedCommand command;
     try {
-        if (args.empty()) throw EUsage("no command given");
-        line = Parse(args);
+        command = ParseCommandLine(args, Commands());
     } catch (const EUsage& e) {
-        err << "pinlore-cli: " << e.what() << "\nTry 'pinlore-cli --help' for more information.\n";
-        return kExitUsage;
+        return usage(e);
     }
 
+    const TCommandLine& line = command.Line;
     int status = kExitOk;
     {
         TTerminal terminal(err, options);
+        TRunWalkExclusions exclusions(line.Value("--exclude").value_or(""), line.Has("--ignore-files"));
         try {
-            status = Dispatch(line, out, err, terminal, options);
+            status = command.Spec->Run(line, TCommandIo{out, err, options});
+        } catch (const EUsage& e) {
+            // A command checks its operands before it changes anything.
+            return usage(e);
         } catch (const std::exception& e) {
             terminal.ShowError(e.what());
             status = kExitError;

@@ -1,13 +1,19 @@
 #include "cli/CliExport.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <deque>
+#include <future>
 #include <ostream>
-#include <functional>
-#include <tuple>
+#include <sstream>
+#include <unordered_map>
 
+#include <sqlite3.h>
+
+#include "import/ScanPipeline.h"
 #include "markers/FileIO.h"
 #include "service/LibraryQueries.h"
+#include "library/AbsDataObjSource.h"
+#include "service/uPublicUnit.h"
 
 namespace pinlore::cli {
 
@@ -25,32 +31,139 @@ std::string Flattened(const std::string& text) {
 void WriteRecord(std::ostream& out, const std::string& record, TListStyle style) {
     if (style == TListStyle::Null)
         out << record << '\0';
+    else if (record.find_first_of("\r\n") == std::string::npos)
+        out << record << '\n';
     else
         out << Flattened(record) << '\n';
 }
 
+// The markers of one file from the library, and their lines on disk.
+struct TFileMarkers {
+    std::string File;
+    std::vector<TCodeInfoObj> Markers;  // their title, type and hint
+    std::vector<int> Lines;
+};
+
+void LocateMarkers(std::vector<TFileMarkers>& groups) {
+    std::vector<const TCodeInfoObj*> pointers;
+    for (auto& group : groups) {
+        pointers.clear();
+        for (const auto& marker : group.Markers) pointers.push_back(&marker);
+        group.Lines = MarkerLinesInFile(group.File, pointers);
+    }
+}
+
+// A statement's rows, one after another.
+class TRows {
+public:
+    explicit TRows(const std::string& sql) {
+        if (sqlite3_prepare_v2(LibrarySource().Handle(), sql.c_str(), -1, &Stmt_, nullptr) != SQLITE_OK) Fail();
+    }
+    ~TRows() { sqlite3_finalize(Stmt_); }
+    TRows(const TRows&) = delete;
+    TRows& operator=(const TRows&) = delete;
+
+    bool Next() {
+        const int rc = sqlite3_step(Stmt_);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) Fail();
+        return rc == SQLITE_ROW;
+    }
+    std::string_view Text(int column) const {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(Stmt_, column));
+        return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(Stmt_, column)))
+                    : std::string_view();
+    }
+    bool Boolean(int column) const { return sqlite3_column_int64(Stmt_, column) != 0; }
+
+private:
+    [[noreturn]] void Fail() {
+        throw EDatabaseError(std::string("Cannot read the library \"") + LibrarySource().DatabaseName() +
+                             "\": " + sqlite3_errmsg(LibrarySource().Handle()));
+    }
+    sqlite3_stmt* Stmt_ = nullptr;
+};
+
 }  // namespace
 
-std::vector<TMarkerRecord> CollectMarkerRecords(const TMarkerFilter& filter) {
-    auto list = LoadMarkers(filter);
-    std::vector<const TCodeInfoObj*> markers;
-    for (int i = 0; i < list->Count(); ++i) markers.push_back(list->ItemAs<TCodeInfoObj>(i));
-    const std::vector<int> lines = MarkerLinesOf(markers);
-    std::size_t next = 0;  // MarkerRecordsOf asks in the order given
-    std::vector<TMarkerRecord> records = MarkerRecordsOf(markers, [&](const TCodeInfoObj&) { return lines[next++]; });
-    // By file and line, as an editor's list of places reads best; then in
-    // the order the markers were stored.
-    std::vector<std::size_t> order(records.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    auto id = [&](std::size_t i) { return std::atoll(markers[i]->Id.c_str()); };
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return std::make_tuple(std::cref(records[a].File), records[a].Line, id(a)) <
-               std::make_tuple(std::cref(records[b].File), records[b].Line, id(b));
-    });
-    std::vector<TMarkerRecord> sorted;
-    sorted.reserve(records.size());
-    for (std::size_t i : order) sorted.push_back(std::move(records[i]));
-    return sorted;
+std::size_t ForEachMarkerRecord(const TMarkerFilter& filter, const std::function<void(const TMarkerRecord&)>& each) {
+    // The read flag of each file's library row (the last row of a path counts).
+    std::unordered_map<std::string, bool> readFlags;
+    TRows files(std::string("select ") + lib::kFullPath + ", " + lib::kIsRead + " from " + lib::kFileTable +
+                " order by " + lib::kPathId);
+    while (files.Next()) readFlags[std::string(files.Text(0))] = files.Boolean(1);
+
+    // The markers by file, byte by byte as std::string compares, then by id;
+    // each file's group is complete when the next file's first marker comes.
+    const std::string condition = MarkerCondition(filter);
+    TRows rows(std::string("select ") + lib::kOwnerFile + ", " + lib::kMarkerTitle + ", " + lib::kTypePath + ", " +
+               lib::kMarkerHint + " from " + lib::kMarkerTable + (condition.empty() ? "" : " where " + condition) +
+               " order by " + lib::kOwnerFile + ", " + lib::kMarkerId);
+
+    std::size_t count = 0;
+    TMarkerRecord record;
+    std::vector<std::size_t> order;
+    auto emit = [&](TFileMarkers& group) {
+        // By line, then in the order the markers were stored.
+        order.resize(group.Markers.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return group.Lines[a] < group.Lines[b]; });
+        auto read = readFlags.find(group.File);
+        record.File = std::move(group.File);
+        record.FileRead = read != readFlags.end() && read->second;
+        for (std::size_t i : order) {
+            TCodeInfoObj& marker = group.Markers[i];
+            record.Line = group.Lines[i];
+            record.Title = std::move(marker.Title);
+            record.Type = std::move(marker.TypePath);
+            record.Hint = std::move(marker.Hint);
+            record.Favourite = !marker.TitlePrefix.empty();
+            each(record);
+            ++count;
+        }
+    };
+
+    // The files of a batch are read on worker threads while the next batches
+    // come from the library and the ones before go out, in order. A batch
+    // ends its future before it goes.
+    const std::size_t workers = static_cast<std::size_t>(ScanThreadCount());
+    std::deque<std::pair<std::vector<TFileMarkers>, std::future<void>>> inFlight;
+    std::vector<TFileMarkers> building;
+    std::size_t buildingMarkers = 0;
+    auto emitFirst = [&] {
+        inFlight.front().second.get();
+        for (auto& group : inFlight.front().first) emit(group);
+        inFlight.pop_front();
+    };
+    auto submit = [&] {
+        if (workers <= 1) {
+            LocateMarkers(building);
+            for (auto& group : building) emit(group);
+        } else {
+            while (inFlight.size() >= workers) emitFirst();
+            auto& [batch, located] = inFlight.emplace_back(std::move(building), std::future<void>());
+            located = std::async(std::launch::async, [&batch = batch] { LocateMarkers(batch); });
+        }
+        building.clear();
+        buildingMarkers = 0;
+    };
+    constexpr std::size_t kBatchMarkers = 4096;
+    while (rows.Next()) {
+        const std::string_view file = rows.Text(0);
+        if (building.empty() || file != building.back().File) {
+            if (buildingMarkers >= kBatchMarkers) submit();
+            building.emplace_back().File = file;
+        }
+        TCodeInfoObj& marker = building.back().Markers.emplace_back();
+        marker.Title = rows.Text(1);
+        marker.TypePath = rows.Text(2);
+        marker.Hint = rows.Text(3);
+        marker.SplitTitlePrefix();
+        ++buildingMarkers;
+    }
+    submit();
+    while (!inFlight.empty()) emitFirst();
+    return count;
 }
 
 TMarkerFilter MarkerFilterOf(const std::map<std::string, std::string>& values, const std::set<std::string>& flags) {
@@ -93,13 +206,19 @@ void WriteFileList(std::ostream& out, const std::vector<std::pair<std::string, b
     out << (files.empty() ? "]\n" : "\n]\n");
 }
 
-void WriteMarkerList(std::ostream& out, const std::vector<TMarkerRecord>& markers, TListStyle style) {
+std::size_t WriteMarkerList(std::ostream& out, const TMarkerFilter& filter, TListStyle style) {
     if (style == TListStyle::Json) {
-        out << ExportMarkers(markers, TExportFormat::Json);
-        return;
+        TMarkerExportWriter writer(out, TExportFormat::Json);
+        ForEachMarkerRecord(filter, [&](const TMarkerRecord& m) { writer.Add(m); });
+        writer.Finish();
+        return writer.Count();
     }
-    for (const auto& m : markers)
-        WriteRecord(out, m.File + ':' + std::to_string(m.Line) + ": " + m.Title + " [" + m.Type + "]", style);
+    std::string text;
+    return ForEachMarkerRecord(filter, [&](const TMarkerRecord& m) {
+        text.assign(m.File).append(1, ':').append(std::to_string(m.Line)).append(": ").append(m.Title);
+        text.append(" [").append(m.Type).append("]");
+        WriteRecord(out, text, style);
+    });
 }
 
 int RunExport(const std::map<std::string, std::string>& values, const std::set<std::string>& flags,
@@ -121,11 +240,19 @@ int RunExport(const std::map<std::string, std::string>& values, const std::set<s
         }
         format = TExportFormat::JsonLines;
     }
-    std::string text = ExportMarkers(CollectMarkerRecords(MarkerFilterOf(values, flags)), *format);
-    if (output == values.end() || output->second == "-")
-        out << text;
-    else
-        WriteFileBytes(AbsolutePath(output->second), text);
+    auto write = [&](std::ostream& to) {
+        TMarkerExportWriter writer(to, *format);
+        ForEachMarkerRecord(MarkerFilterOf(values, flags), [&](const TMarkerRecord& m) { writer.Add(m); });
+        writer.Finish();
+    };
+    if (output == values.end() || output->second == "-") {
+        write(out);
+    } else {
+        // The file is written whole once every record is there.
+        std::ostringstream text;
+        write(text);
+        WriteFileBytes(AbsolutePath(output->second), std::move(text).str());
+    }
     return 0;
 }
 

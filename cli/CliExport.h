@@ -2,6 +2,7 @@
 // The command-line companion's output for scripts: the markers as export
 // records, `export` in JSON, CSV or Markdown, and the --json and --null forms
 // of the listing commands.
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <set>
@@ -15,8 +16,10 @@
 namespace pinlore::cli {
 
 // The markers the filter chooses, by file, line and library order, with the
-// line on disk (0 when not found) and the read flag of each file's library row.
-std::vector<TMarkerRecord> CollectMarkerRecords(const TMarkerFilter& filter);
+// line on disk (0 when not found) and the read flag of each file's library
+// row. Each file is read once, and its markers are handed to each as soon as
+// it is; the library is read as a stream. Returns how many were handed on.
+std::size_t ForEachMarkerRecord(const TMarkerFilter& filter, const std::function<void(const TMarkerRecord&)>& each);
 
 // The filter given by --type, --file, --key and --favourites.
 TMarkerFilter MarkerFilterOf(const std::map<std::string, std::string>& values, const std::set<std::string>& flags);
@@ -28,7 +31,9 @@ TListStyle ListStyleOf(const std::set<std::string>& flags);
 
 void WriteTextList(std::ostream& out, const std::vector<std::string>& items, TListStyle style);
 void WriteFileList(std::ostream& out, const std::vector<std::pair<std::string, bool>>& files, TListStyle style);
-void WriteMarkerList(std::ostream& out, const std::vector<TMarkerRecord>& markers, TListStyle style);
+// The markers the filter chooses as FILE:LINE: TITLE [TYPE], or as JSON;
+// returns how many.
+std::size_t WriteMarkerList(std::ostream& out, const TMarkerFilter& filter, TListStyle style);
 
 // `export --format FORMAT [--jsonl] [--output FILE] [filters]`. A bad format
 // is reported on err (exit 2); an output file is written whole or not at all.

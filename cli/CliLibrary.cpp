@@ -12,6 +12,15 @@
 
 namespace pinlore::cli {
 
+TCommandModule::TCommandModule(TAccess access) : Module_(std::make_unique<TPublicModule>(access == kQuery)) {}
+
+TCommandModule::~TCommandModule() {
+    if (!Compact) {
+        Module_->LibraryFactory.reset();
+        Module_->LibrarySource.reset();
+    }
+}
+
 std::string MarkerCondition(const TMarkerFilter& filter) {
     std::vector<std::string> parts;
     if (filter.TypePath) {
@@ -31,10 +40,6 @@ std::string MarkerCondition(const TMarkerFilter& filter) {
     std::string condition;
     for (const auto& part : parts) condition += (condition.empty() ? "" : " and ") + Parenthesize(part);
     return condition;
-}
-
-std::unique_ptr<TDataObjList> LoadMarkers(const TMarkerFilter& filter) {
-    return LoadList(TCodeInfoObj::ClassRef, MarkerCondition(filter));
 }
 
 std::vector<std::string> AllTypePaths() {

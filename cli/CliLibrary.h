@@ -10,7 +10,29 @@
 #include "markers/StringOps.h"
 #include "service/MarkerLocator.h"
 
+namespace pinlore {
+class TPublicModule;
+}
+
 namespace pinlore::cli {
+
+// The data module for one command. The library is compacted at the end only
+// when asked: most commands have nothing to give back, and compaction
+// rewrites the whole file.
+class TCommandModule {
+public:
+    // Queries open the library read-only: a library the user may only read
+    // can still be queried.
+    enum TAccess { kWrite, kQuery };
+    explicit TCommandModule(TAccess access = kWrite);
+    ~TCommandModule();
+    TCommandModule(const TCommandModule&) = delete;
+    TCommandModule& operator=(const TCommandModule&) = delete;
+    bool Compact = false;
+
+private:
+    std::unique_ptr<TPublicModule> Module_;
+};
 
 // How markers are chosen; every given filter must hold.
 struct TMarkerFilter {
@@ -22,8 +44,6 @@ struct TMarkerFilter {
 
 // The library condition of the filter; empty for every marker.
 std::string MarkerCondition(const TMarkerFilter& filter);
-// The markers the filter chooses, in library order.
-std::unique_ptr<TDataObjList> LoadMarkers(const TMarkerFilter& filter);
 
 // Where markers stand in their files (service/MarkerLocator.h).
 using pinlore::MarkerLinesInFile;

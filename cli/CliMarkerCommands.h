@@ -11,9 +11,16 @@ namespace pinlore::cli {
 // Their lines of the --help text.
 extern const char* const kMarkerCommandsHelp;
 
-bool IsMarkerCommand(const std::string& name);
-// args[0] is the command. Exit status 0 done, 1 an error or a clash (nothing
-// changed), 2 a usage error or a refused value (nothing changed).
-int RunMarkerCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+struct TCommandLine;
+struct TCommandIo;
+
+// Exit status 0 done, 1 an error or a clash (nothing changed), 2 a usage
+// error or a refused value (nothing changed).
+// new FILE LINE --title T --type P [--hint H]
+int RunNewMarker(const TCommandLine& line, const TCommandIo& io);
+// rename, edit, remove, favourite, unfavourite: the marker at FILE:LINE.
+int RunMarkerAtPlace(const TCommandLine& line, const TCommandIo& io);
+// read, unread, clear: a file's markers.
+int RunFileMarkerCommand(const TCommandLine& line, const TCommandIo& io);
 
 }  // namespace pinlore::cli

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include <map>
+#include <ostream>
+#include <sstream>
 
 #include "library/CodeLibDataUnit.h"
 #include "service/LibraryQueries.h"
@@ -179,29 +181,45 @@ std::string CsvField(std::string_view text) {
     return out + "\"";
 }
 
-std::string ExportMarkers(const std::vector<TMarkerRecord>& records, TExportFormat format) {
-    std::string out;
-    switch (format) {
+TMarkerExportWriter::TMarkerExportWriter(std::ostream& out, TExportFormat format) : Out_(out), Format_(format) {
+    if (Format_ == TExportFormat::Json) Out_ << '[';
+    if (Format_ == TExportFormat::Csv) Out_ << "file,line,title,type,hint,favourite,read\r\n";
+}
+
+void TMarkerExportWriter::Add(const TMarkerRecord& r) {
+    switch (Format_) {
         case TExportFormat::Json:
-            out = "[";
-            for (std::size_t i = 0; i < records.size(); ++i) out += (i ? ",\n " : "\n ") + JsonObject(records[i]);
-            out += records.empty() ? "]\n" : "\n]\n";
+            Out_ << (Count_ ? ",\n " : "\n ") << JsonObject(r);
             break;
         case TExportFormat::JsonLines:
-            for (const auto& r : records) out += JsonObject(r) + "\n";
+            Out_ << JsonObject(r) << '\n';
             break;
         case TExportFormat::Csv:
-            out = "file,line,title,type,hint,favourite,read\r\n";
-            for (const auto& r : records)
-                out += CsvField(r.File) + "," + std::to_string(r.Line) + "," + CsvField(r.Title) + "," +
-                       CsvField(r.Type) + "," + CsvField(r.Hint) + "," + (r.Favourite ? "true" : "false") + "," +
-                       (r.FileRead ? "true" : "false") + "\r\n";
+            Out_ << CsvField(r.File) << ',' << r.Line << ',' << CsvField(r.Title) << ',' << CsvField(r.Type) << ','
+                 << CsvField(r.Hint) << ',' << (r.Favourite ? "true" : "false") << ','
+                 << (r.FileRead ? "true" : "false") << "\r\n";
             break;
         case TExportFormat::Markdown:
-            out = ExportMarkdown(records);
+            Kept_.push_back(r);
             break;
     }
-    return out;
+    ++Count_;
+}
+
+void TMarkerExportWriter::Finish() {
+    if (Format_ == TExportFormat::Json) Out_ << (Count_ ? "\n]\n" : "]\n");
+    if (Format_ == TExportFormat::Markdown) {
+        Out_ << ExportMarkdown(Kept_);
+        Kept_.clear();
+    }
+}
+
+std::string ExportMarkers(const std::vector<TMarkerRecord>& records, TExportFormat format) {
+    std::ostringstream out;
+    TMarkerExportWriter writer(out, format);
+    for (const auto& r : records) writer.Add(r);
+    writer.Finish();
+    return std::move(out).str();
 }
 
 }  // namespace pinlore

@@ -7,6 +7,7 @@
 // Texts are kept as bytes everywhere but in JSON, which must be UTF-8: there
 // a byte that does not belong to a valid UTF-8 sequence becomes U+FFFD.
 #include <functional>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,24 @@ std::optional<TExportFormat> ExportFormatOfFileName(std::string_view fileName);
 
 // The whole text of the records in the format, ended by a line break.
 std::string ExportMarkers(const std::vector<TMarkerRecord>& records, TExportFormat format);
+
+// The same text written record by record, so that a long list need not be
+// held whole: JSON, JSON lines and CSV go out as the records come; Markdown,
+// a table a type, keeps them until Finish.
+class TMarkerExportWriter {
+public:
+    TMarkerExportWriter(std::ostream& out, TExportFormat format);
+    void Add(const TMarkerRecord& record);
+    // Ends the text; no record may follow.
+    void Finish();
+    std::size_t Count() const { return Count_; }
+
+private:
+    std::ostream& Out_;
+    TExportFormat Format_;
+    std::size_t Count_ = 0;
+    std::vector<TMarkerRecord> Kept_;  // Markdown's
+};
 
 // A JSON string literal of the text (quotes included).
 std::string JsonString(std::string_view text);

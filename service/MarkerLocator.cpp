@@ -32,18 +32,19 @@ std::vector<int> MarkerLinesInFile(const std::string& file, const std::vector<co
     waiting.reserve(markers.size());
     for (std::size_t i = 0; i < markers.size(); ++i) waiting[MarkerKey(*markers[i])].Markers.push_back(i);
 
-    TStringList text;
+    std::string bytes;
     try {
-        if (!FileExists(file)) return lines;
-        text = TTextSourceFileOperation::LoadTextFile(file);
+        bytes = ReadFileBytes(file);  // a regular file only
     } catch (const EFileError&) {
         return lines;
     }
+    // The lines as the editor's text has them, looked at in place.
+    const std::vector<TLineView> text = SplitLineViews(bytes);
     TCodeInfoObj read;
-    for (std::size_t n = 0; n < text.size(); ++n) {
-        if (!TTextSourceFileOperation::IsMarkerLine(text[n])) continue;
+    for (std::size_t n = 0; n < text.size() && !waiting.empty(); ++n) {
+        if (!TTextSourceFileOperation::IsMarkerLine(text[n].Text)) continue;
         read.TitlePrefix.clear();
-        TTextSourceFileOperation::ReadMarkerLine(text[n], read);
+        TTextSourceFileOperation::ReadMarkerLine(text[n].Text, read);
         auto it = waiting.find(MarkerKey(read));
         if (it == waiting.end()) continue;
         TWaiting& w = it->second;

@@ -99,6 +99,34 @@ TEST_F(CliScripting, MarkersExitOneWhenNothingMatchesUnlessEmptyIsAllowed) {
     EXPECT_EQ(Run({"markers", "--key", "open"}).Status, 0);
 }
 
+// The markers come file by file in byte order of the paths, whatever order
+// the walk stored them in (capitals first, "-" before "/", a non-ASCII name
+// last); in a file, by line, then in the order stored. A file that vanished
+// keeps its markers, at line 0.
+TEST_F(CliScripting, MarkersComeByFileInByteOrderThenByLine) {
+    const std::string src = Src.Path().string();
+    WriteBytes(Src.File("a-b.c"), Marker("Dash", "X\\") + "\n");
+    WriteBytes(Src.File("B.c"), Marker("Twin", "X\\") + "\n" + Marker("Twin", "X\\") + "\n");
+    WriteBytes(Src.File("b.c"), Marker("Lower", "X\\") + "\n");
+    WriteBytes(Src.File("\xC3\xA9.c"), Marker("Accent", "X\\") + "\n");
+    ASSERT_EQ(Run({"import", src}).Status, 0);
+    fs::remove(Src.File("a-b.c"));
+    TRun added = Run({"new", Src.File("b.c"), "1", "--title", "Later", "--type", "X", "--hint", "hint"});
+    ASSERT_EQ(added.Status, 0) << added.Err;
+
+    const TRun r = Run({"markers"});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, src + "/B.c:1: Twin [X\\]\n" + src + "/B.c:2: Twin [X\\]\n" + src + "/a-b.c:0: Dash [X\\]\n" +
+                         src + "/a.c:2: Open, \"now\" [Net\\Tcp\\]\n" + src + "/a.c:3: Star [Net\\]\n" + src +
+                         "/b.c:1: Later [X\\]\n" + src + "/b.c:2: Lower [X\\]\n" + src +
+                         "/gen/g.c:1: Generated [Gen\\]\n" + src + "/odd name.c:2: Odd [Misc\\]\n" + src +
+                         "/\xC3\xA9.c:1: Accent [X\\]\n");
+    // The export goes the same way.
+    const TRun json = Run({"markers", "--json"});
+    EXPECT_THAT(json.Out, HasSubstr("\"line\":0,\"title\":\"Dash\""));
+    EXPECT_EQ(Run({"export", "--format", "json"}).Out, json.Out);
+}
+
 TEST_F(CliScripting, ImportLeavesOutExcludedAndIgnoredFoldersForThatRunOnly) {
     WriteBytes(Src.File(".gitignore"), "odd*\n");
     TRun r = Run({"import", "--exclude", "gen", "--ignore-files", Src.Path().string()});

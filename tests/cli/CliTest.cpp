@@ -330,3 +330,56 @@ TEST(CliCommandLine, UsageErrorsHelpAndVersion) {
 
 }  // namespace
 }  // namespace pinlore::test
+
+namespace pinlore::test {
+namespace {
+
+// Every command goes through the same parser: its usage errors read alike,
+// name the program and point to --help, and change nothing.
+TEST(CliCommandLine, UsageErrorsOfEveryKindOfCommand) {
+    TempDir home, io;
+    struct TCase {
+        std::vector<std::string> Args;
+        const char* Err;
+    };
+    const TCase cases[] = {
+        {{"remove", "a.c:1", "--colour"}, "unknown option '--colour' for remove"},
+        {{"favourite", "-x", "a.c:1"}, "unknown option '-x' for favourite"},
+        {{"new", "a.c", "1", "--type", "T", "--title"}, "option --title needs a value"},
+        {{"new", "a.c", "1", "--title=T"}, "new: --title and --type are needed"},
+        {{"new", "a.c", "0", "--title", "T", "--type", "P"}, "'0' is not a line number (1 or more)"},
+        {{"rename", "a.c:1", "x", "y"}, "rename: too many arguments"},
+        {{"favourite"}, "favourite: missing argument"},
+        {{"edit", "--hint", "h", "a.c"}, "'a.c' is not FILE:LINE"},
+        {{"remove", "a.c:1", "--keep-line=yes"}, "unknown option '--keep-line=yes' for remove"},
+        {{"filetypes", "edit", "X", "--colour", "1"}, "unknown option '--colour' for filetypes"},
+        {{"filetypes", "edit", "X", "--exts"}, "option --exts needs a value"},
+        // Here a word with a single "-" is an operand (a comment start may be one).
+        {{"filetypes", "add", "X", "*.x", "-x"}, "filetypes: missing argument"},
+        {{"path"}, "path: missing argument"},
+        {{"filetypes", ""}, "filetypes: unknown action ''"},
+        {{"path", "move", "x"}, "path: unknown action 'move'"},
+        {{"customtypes", "bogus"}, "customtypes: missing argument"},
+        {{"customtypes", "bogus", "X"}, "customtypes: unknown action 'bogus'"},
+        {{"reload", "--all", "x"}, "reload: too many arguments"},
+        {{"reload", "--all", "--full"}, "unknown option '--full' for reload"},
+        {{"paths", "-0", "--json"}, "paths: --json and --null exclude each other"},
+        {{"export", "--format", "csv", "x"}, "export: too many arguments"},
+    };
+    for (const auto& c : cases) {
+        const TRun r = RunCli(home, io, c.Args);
+        SCOPED_TRACE(c.Args.front());
+        EXPECT_EQ(r.Status, 2);
+        EXPECT_EQ(r.Err, std::string("pinlore-cli: ") + c.Err + "\nTry 'pinlore-cli --help' for more information.\n");
+        EXPECT_EQ(r.Out, "");
+    }
+    EXPECT_FALSE(fs::exists(home.File("Pinlore.Abs")));
+
+    // A refused change names the program too.
+    const TRun refused = RunCli(home, io, {"customtypes", "remove", "Nope\\"});
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_EQ(refused.Err, "pinlore-cli: \"Nope\\\" is not in the custom type list.\n");
+}
+
+}  // namespace
+}  // namespace pinlore::test
