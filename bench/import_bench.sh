@@ -104,8 +104,7 @@ best_of "\"$CLI\" empty" "$CLI" import "$TREE"; IMPORT=$BEST; IMPORT_MB=$PEAK
 best_of "" "$CLI" reload; RELOAD=$BEST; RELOAD_MB=$PEAK; RELOAD_OUT=$(tr '\n' ' ' <"$WORK/out")
 # Every marker with its line: each file read once, as the import reads it.
 best_of "" "$CLI" markers; MARKERS=$BEST; MARKERS_MB=$PEAK
-FULL=""
-if "$CLI" --help | grep -q -- '--full'; then best_of "\"$CLI\" empty" "$CLI" reload --full; FULL=$BEST; fi
+best_of "\"$CLI\" empty" "$CLI" reload --full; FULL=$BEST
 # ripgrep exits 1 when it finds nothing (as in the headers): not a failure.
 PEER=(bash -c 'rg -c "<-M->" "$0" >/dev/null; [ $? -le 1 ]')
 best_of "" "${PEER[@]}" "$TREE"; RG=$BEST
@@ -125,9 +124,7 @@ report "import of the canonical tree" "$IMPORT" "$RG" 2 "$IMPORT_MB"
 report "reload of the unchanged tree" "$RELOAD" "$RG" 0.5 "$RELOAD_MB"
 printf '%-44s %7.3f s  %5.2fx the canonical import (goal <= 1)  peak %d MB\n' "markers of the tree" "$MARKERS" \
   "$(ratio "$MARKERS" "$IMPORT")" "$MARKERS_MB"
-if [[ -n "$FULL" ]]; then
-  printf '%-44s %7.3f s  %5.2fx ripgrep\n' "reload --full of the tree" "$FULL" "$(ratio "$FULL" "$RG")"
-fi
+printf '%-44s %7.3f s  %5.2fx ripgrep\n' "reload --full of the tree" "$FULL" "$(ratio "$FULL" "$RG")"
 printf '/usr/include copy (%s files): %s\n' "$(find "$HEADERS" -type f | wc -l)" "$HOUT"
 printf '%-44s %7.3f s\n' "ripgrep, /usr/include copy" "$HRG"
 report "import of the /usr/include copy" "$HIMPORT" "$HRG" 1.2 "$HIMPORT_MB"
