@@ -310,10 +310,12 @@ bool AddScannedDirectory(const std::string& dir, std::vector<TScannedFile>& file
     Step(step);
     if (!SearchPathExists(dir)) AddSearchPath(dir);
     Step(step);
+    TScanRowWriter writer(LibrarySource().Handle());
     for (auto& file : files) {
-        StoreScannedFile(file);
+        StoreScannedFile(file, &writer);
         Step(step);
     }
+    writer.Flush();
     files.clear();
     transaction.Commit();
     return true;

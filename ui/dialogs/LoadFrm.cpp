@@ -231,7 +231,7 @@ void TLoadFrm::RunScan(const std::string& path) {
     FileErrors_.clear();
     TDirectoryScan scan;
     Scan_ = &scan;
-    scan.OnScanning = [this](const std::string& file) { CurrentPath_ = file; };
+    scan.OnFound = [this](const std::string& file) { CurrentPath_ = file; };
     scan.OnScanned = [this](TScannedFile& file) {
         MarkerTotal_ += file.MarkerCount();
         Files_.push_back(std::move(file));
