@@ -39,11 +39,20 @@ void Step(sqlite3* db, sqlite3_stmt* stmt, const char* table) {
     if (rc != SQLITE_DONE) throw EDatabaseError(std::string("Cannot append to ") + table + ": " + sqlite3_errmsg(db));
 }
 
-// Runs a statement of its own for a last, shorter group of rows.
+// A statement finalized with the object.
 struct TOwnedStatement {
     sqlite3_stmt* Stmt = nullptr;
     ~TOwnedStatement() { sqlite3_finalize(Stmt); }
 };
+
+// The statement for a group of rows: the full group's, prepared once and
+// kept in full, or one of its own (in last) for a last, shorter group.
+sqlite3_stmt* StatementFor(sqlite3* db, std::size_t rows, sqlite3_stmt*& full, TOwnedStatement& last, const char* table,
+                           const char* insert, const char* values) {
+    if (rows != TScanRowWriter::kRowsPerInsert) return last.Stmt = Prepare(db, table, insert, values, rows);
+    if (!full) full = Prepare(db, table, insert, values, rows);
+    return full;
+}
 
 }  // namespace
 
@@ -73,8 +82,8 @@ void TScanRowWriter::AddMarker(const TCodeInfoObj& marker) {
 }
 
 void TScanRowWriter::Flush() {
-    // Both tables, even when the first fails: the error of the first reaches
-    // the caller.
+    // When the file rows fail, the gathered marker rows are dropped with
+    // them, and the error reaches the caller.
     try {
         FlushFiles();
     } catch (...) {
@@ -89,13 +98,7 @@ void TScanRowWriter::FlushFiles() {
     if (rows == 0) return;
     FileCount_ = 0;  // stored or dropped, as the step goes
     TOwnedStatement last;
-    sqlite3_stmt* stmt;
-    if (rows == kRowsPerInsert) {
-        if (!FullFiles_) FullFiles_ = Prepare(Db_, lib::kFileTable, kFileInsert, kFileValues, rows);
-        stmt = FullFiles_;
-    } else {
-        stmt = last.Stmt = Prepare(Db_, lib::kFileTable, kFileInsert, kFileValues, rows);
-    }
+    sqlite3_stmt* stmt = StatementFor(Db_, rows, FullFiles_, last, lib::kFileTable, kFileInsert, kFileValues);
     for (std::size_t i = 0; i < rows; ++i) {
         Bind(stmt, static_cast<int>(2 * i + 1), Files_[i].Path);
         sqlite3_bind_int(stmt, static_cast<int>(2 * i + 2), Files_[i].IsRead ? 1 : 0);
@@ -108,13 +111,7 @@ void TScanRowWriter::FlushMarkers() {
     if (rows == 0) return;
     MarkerCount_ = 0;
     TOwnedStatement last;
-    sqlite3_stmt* stmt;
-    if (rows == kRowsPerInsert) {
-        if (!FullMarkers_) FullMarkers_ = Prepare(Db_, lib::kMarkerTable, kMarkerInsert, kMarkerValues, rows);
-        stmt = FullMarkers_;
-    } else {
-        stmt = last.Stmt = Prepare(Db_, lib::kMarkerTable, kMarkerInsert, kMarkerValues, rows);
-    }
+    sqlite3_stmt* stmt = StatementFor(Db_, rows, FullMarkers_, last, lib::kMarkerTable, kMarkerInsert, kMarkerValues);
     int index = 1;
     for (std::size_t i = 0; i < rows; ++i)
         for (const std::string& value : Markers_[i]) Bind(stmt, index++, value);

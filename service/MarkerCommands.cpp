@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <optional>
 
 #include "library/AbsDataObjSource.h"
 #include "markers/FileIO.h"
@@ -80,6 +81,18 @@ bool LoadWorkText(const std::string& fileName, TMarkerViews& views, TFileText& t
 
 TCommandResult FileFailure(const std::exception& e) {
     return Result(TCommandStatus::Failed, std::string(e.what()) + "." + kNothingChanged);
+}
+
+// Reads the text a command works on into text. Otherwise the result that
+// ends the command: nothing changed when the views abandon it, the file's
+// failure when it cannot be read or written.
+std::optional<TCommandResult> OpenWorkText(const std::string& fileName, TMarkerViews& views, TFileText& text) {
+    try {
+        if (!LoadWorkText(fileName, views, text)) return Result(TCommandStatus::Unchanged);
+    } catch (const EFileError& e) {
+        return FileFailure(e);
+    }
+    return std::nullopt;
 }
 
 TCommandResult LibraryFailure() {
@@ -193,11 +206,7 @@ bool PrepareStored(TCodeInfoObj& marker) {
 TCommandResult ApplyChange(TCodeInfoObj& marker, const TCodeInfoObj& now, TMarkerViews& views) {
     if (!PrepareStored(marker)) return LibraryFailure();
     TFileText text;
-    try {
-        if (!LoadWorkText(marker.OwnerFile, views, text)) return Result(TCommandStatus::Unchanged);
-    } catch (const EFileError& e) {
-        return FileFailure(e);
-    }
+    if (auto end = OpenWorkText(marker.OwnerFile, views, text)) return *end;
     auto& op = OperationForMarker(marker);
     int index = -1;
     if (!op.FindMarkerLine(op.ComposeMarkerLine(marker), text.Lines, index)) return NotInFileResult(marker);
@@ -278,11 +287,7 @@ TCommandResult NewMarker(TCodeInfoObj& marker, int lineIndex, TMarkerViews& view
     if (MarkerExists(marker)) return Result(TCommandStatus::Clash, kClashMessage);
 
     TFileText text;
-    try {
-        if (!LoadWorkText(marker.OwnerFile, views, text)) return Result(TCommandStatus::Unchanged);
-    } catch (const EFileError& e) {
-        return FileFailure(e);
-    }
+    if (auto end = OpenWorkText(marker.OwnerFile, views, text)) return *end;
     const int count = static_cast<int>(text.Lines.size());
     if (lineIndex < 0 || lineIndex > count)
         return Result(TCommandStatus::Refused, "Line " + std::to_string(lineIndex + 1) + " is not in the file " +
@@ -343,11 +348,7 @@ TCommandResult RemoveMarker(const TCodeInfoObj& marker, bool fromFile, TMarkerVi
         return result;
     }
     TFileText text;
-    try {
-        if (!LoadWorkText(marker.OwnerFile, views, text)) return Result(TCommandStatus::Unchanged);
-    } catch (const EFileError& e) {
-        return FileFailure(e);
-    }
+    if (auto end = OpenWorkText(marker.OwnerFile, views, text)) return *end;
     auto& op = OperationForMarker(marker);
     const std::string line = op.ComposeMarkerLine(marker);
     int index = -1;
@@ -367,11 +368,7 @@ TCommandResult RemoveMarker(const TCodeInfoObj& marker, bool fromFile, TMarkerVi
 
 TCommandResult SetReadMarker(const std::string& fileName, bool isRead, TMarkerViews& views) {
     TFileText text;
-    try {
-        if (!LoadWorkText(fileName, views, text)) return Result(TCommandStatus::Unchanged);
-    } catch (const EFileError& e) {
-        return FileFailure(e);
-    }
+    if (auto end = OpenWorkText(fileName, views, text)) return *end;
     if (!text.PageForm) {
         // The file as its page would hold it: without its first read marker line.
         TReadMarkerInfo read = TTextSourceFileOperation::FindReadMarker(text.Lines);
@@ -388,11 +385,7 @@ TCommandResult SetReadMarker(const std::string& fileName, bool isRead, TMarkerVi
 
 TCommandResult RemoveAllMarkers(const std::string& fileName, TMarkerViews& views) {
     TFileText text;
-    try {
-        if (!LoadWorkText(fileName, views, text)) return Result(TCommandStatus::Unchanged);
-    } catch (const EFileError& e) {
-        return FileFailure(e);
-    }
+    if (auto end = OpenWorkText(fileName, views, text)) return *end;
     const std::size_t before = text.Lines.size();
     TTextSourceFileOperation::RemoveAllMarkerLines(text.Lines);
     const bool linesGone = text.Lines.size() != before;

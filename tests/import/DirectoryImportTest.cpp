@@ -3,8 +3,6 @@
 #include "service/Reload.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <ctime>
@@ -86,15 +84,10 @@ TEST_F(DirectoryImportTest, AFailedRewriteKeepsTheFileWithItsMarkers) {
     TDirectoryScan scan;
     scan.OnFileError = [&](const std::string&, const std::string& message) { errors.push_back(message); };
     scan.OnScanned = [&](TScannedFile& f) { scanned.push_back(f.Path + " " + std::to_string(f.MarkerCount())); };
-    struct rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    scan.Run(Dir());
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    ::signal(SIGXFSZ, oldHandler);
+    {
+        test::FileSizeLimit limit(4096);
+        scan.Run(Dir());
+    }
     EXPECT_THAT(scanned, ElementsAre(big + " 1"));
     EXPECT_THAT(errors, ElementsAre("\"" + big + "\" could not be rewritten: File too large. "
                                     "Its markers were stored as they stand."));

@@ -16,6 +16,7 @@ namespace pinlore {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FileSizeLimit;
 using test::ReadBytes;
 using test::TempDir;
 using test::WriteBytes;
@@ -223,9 +224,6 @@ TEST(SafeWrite, TemporaryFileNames) {
 // A write that fails halfway (the file size limit stops it) leaves the
 // original as it was, for a plain file and for a hard-linked one.
 TEST(SafeWrite, FailureHalfwayKeepsTheOriginal) {
-    struct rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
     TempDir dir;
     std::string plain = dir.File("plain.c"), linked = dir.File("linked.c"), other = dir.File("other.c");
     const std::string original(1000, 'o');
@@ -233,14 +231,12 @@ TEST(SafeWrite, FailureHalfwayKeepsTheOriginal) {
     WriteBytes(linked, original);
     ASSERT_EQ(::link(linked.c_str(), other.c_str()), 0);
 
-    struct rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string big(100000, 'n');
-    EXPECT_THROW(WriteFileBytes(plain, big), EFileError);
-    EXPECT_THROW(WriteFileBytes(linked, big), EFileError);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    ::signal(SIGXFSZ, oldHandler);
+    {
+        FileSizeLimit limit(4096);
+        const std::string big(100000, 'n');
+        EXPECT_THROW(WriteFileBytes(plain, big), EFileError);
+        EXPECT_THROW(WriteFileBytes(linked, big), EFileError);
+    }
 
     EXPECT_EQ(ReadBytes(plain), original);
     EXPECT_EQ(ReadBytes(linked), original);

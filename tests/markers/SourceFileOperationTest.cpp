@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +15,7 @@ namespace pinlore {
 namespace {
 
 using Op = TTextSourceFileOperation;
+using test::FileSizeLimit;
 using test::ReadBytes;
 using test::TempDir;
 using test::WriteBytes;
@@ -236,21 +235,14 @@ TEST(ListMarkers, FailedWriteBackKeepsTheFileAndNamesIt) {
     std::string text = "{<-M-><-C->A</-C-><-T->B</-T-><-H-></-H-></-M->}\n";
     text += std::string(4096 - text.size() - 1, 'x') + "\n";
     std::string path = fx.File("p.pas", text);
-    struct rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     bool read = false;
     std::string message;
     try {
+        FileSizeLimit limit(4096);
         ListMarkersOfFile(path, read);
     } catch (const EFileError& e) {
         message = e.what();
     }
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    ::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(message.rfind("Cannot create file \"" + path + "\". ", 0), 0u) << message;
     EXPECT_EQ(ReadBytes(path), text);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fx.Dir.Path()), {}), 2);  // the file and the settings

@@ -2,6 +2,7 @@
 // Shared test helpers: temporary folders, whole-file reads and writes, a
 // reporter that records what the core told the user, a settings file in use
 // for the file types, and a program folder for the data module.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -44,6 +45,22 @@ public:
 
 private:
     TUserReport* Previous_;
+};
+
+// While it lives, no file this process writes may grow past bytes (a full
+// disk, as far as the writer can tell): a write beyond fails with EFBIG
+// instead of raising SIGXFSZ. The limit and the signal's handling are put
+// back however the test leaves the scope.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(std::uint64_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    std::uint64_t OldCurrent_;
+    void (*OldHandler_)(int);
 };
 
 // A settings file holding text in a temporary folder, in use as the file-type

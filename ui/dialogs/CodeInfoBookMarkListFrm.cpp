@@ -19,7 +19,7 @@ TFrmCodeInfoBookMarkList::TFrmCodeInfoBookMarkList(TMarkerViews* views, QWidget*
     tv = new QTreeWidget(this);
     tv->setObjectName(QStringLiteral("tv"));
     tv->setHeaderHidden(true);
-    tv->installEventFilter(this);
+    OnEnterKey(tv, [this] { OkStep(); });
     btnRemove = new QPushButton(this);
     btnRemove->setObjectName(QStringLiteral("btnRemove"));
     btnOk = new QPushButton(this);
@@ -97,17 +97,6 @@ void TFrmCodeInfoBookMarkList::btnRemoveClick() {
 void TFrmCodeInfoBookMarkList::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) return;  // only Close closes
     QDialog::keyPressEvent(event);
-}
-
-bool TFrmCodeInfoBookMarkList::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == tv && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            OkStep();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 }  // namespace pinlore

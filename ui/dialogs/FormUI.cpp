@@ -1,7 +1,9 @@
 #include "ui/dialogs/FormUI.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QRegularExpression>
 #include <QScreen>
@@ -75,6 +77,35 @@ QWidget* MainWindowOf(QWidget* form) {
     return nullptr;
 }
 }  // namespace
+
+namespace {
+
+// Runs an action for Return and Enter pressed in the control it watches.
+class TEnterKeyFilter : public QObject {
+public:
+    TEnterKeyFilter(QWidget* control, std::function<void()> action) : QObject(control), Action_(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                Action_();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> Action_;
+};
+
+}  // namespace
+
+void OnEnterKey(QWidget* control, std::function<void()> action) {
+    control->installEventFilter(new TEnterKeyFilter(control, std::move(action)));
+}
 
 void SetDialogStyle(QWidget* form) {
     form->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |

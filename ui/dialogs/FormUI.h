@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <vector>
@@ -43,6 +44,10 @@ public:
 private:
     std::vector<QWidget*> Controls_;
 };
+
+// Return and Enter pressed in the control run action instead of reaching the
+// control or its dialog's default button.
+void OnEnterKey(QWidget* control, std::function<void()> action);
 
 // Fixed-size dialog frame with only the close box, centred on the main window.
 void SetDialogStyle(QWidget* form);

@@ -27,7 +27,7 @@ TFrmSelectType::TFrmSelectType(QWidget* parent) : QDialog(parent) {
     pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
     pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Active, QPalette::HighlightedText));
     tvType->setPalette(pal);
-    tvType->installEventFilter(this);
+    OnEnterKey(tvType, [this] { OkStep(); });
     btnOk = new QPushButton(this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnOk->setEnabled(false);
@@ -74,16 +74,5 @@ void TFrmSelectType::keyPressEvent(QKeyEvent* event) {
 }
 
 void TFrmSelectType::mouseDoubleClickEvent(QMouseEvent*) { OkStep(); }
-
-bool TFrmSelectType::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == tvType && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            OkStep();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
 
 }  // namespace pinlore

@@ -204,6 +204,7 @@ TEST_F(MarkerDialogsTest, PickerChoosesLeafTypesOnly) {
         EXPECT_TRUE(p->btnOk->isEnabled());
         DoubleClick(p->tvType, group);
         QTest::keyClick(p->tvType, Qt::Key_Escape);  // Escape does nothing either
+        QTest::keyClick(p->tvType, Qt::Key_Return);  // nor Enter, though OK is enabled
         openAfterGroup = p->isVisible();
         afterGroup = p->SelectedPath;
         QTreeWidgetItem* leaf = FindNodeByPath(p->tvType, QStringLiteral("Custom\\Only\\"));
