@@ -68,6 +68,9 @@ TScannedFile ScanFileReporting(const std::string& path, bool clearReadOnly,
 }  // namespace
 
 std::string RewriteFailedMessage(const EFileError& error) {
+    if (error.Changed)
+        return "\"" + error.FileName + "\" changed while Pinlore was writing it, so it was not rewritten. Its markers "
+               "were stored as they were read; the next reload reads it again.";
     std::string reason = error.ErrorCode ? std::strerror(error.ErrorCode) : error.what();
     return "\"" + error.FileName + "\" could not be rewritten: " + reason + ". Its markers were stored as they stand.";
 }
@@ -99,8 +102,11 @@ void TDirectoryScan::Report(const std::string& path, const std::string& message)
         UserReport().ShowError(message);
 }
 
-void TDirectoryScan::ReportCommitErrors(std::vector<EFileError> errors) {
-    for (const auto& e : errors) Report(e.FileName, RewriteFailedMessage(e));
+void TDirectoryScan::ReportCommits(std::vector<TWriteOutcome> outcomes) {
+    for (const auto& o : outcomes) {
+        if (o.Error) Report(o.FileName, RewriteFailedMessage(*o.Error));
+        if (OnRewriteCommitted) OnRewriteCommitted(o);
+    }
 }
 
 void TDirectoryScan::FoundLeftover(const std::string& path) {
@@ -108,6 +114,18 @@ void TDirectoryScan::FoundLeftover(const std::string& path) {
     constexpr std::time_t kMinimumAge = 60;
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    const std::size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (!IsTemporaryFileName(name)) {
+        // A backup may be the only good copy of a file, and a file that
+        // merely looks like ours is the user's: neither is touched.
+        const bool backup = name.find(kBackupSuffix) != std::string::npos;
+        Report(path, "\"" + path + "\" " +
+                         (backup ? std::string("may be the backup copy of a file that an interrupted write left behind")
+                                 : std::string("is named like a temporary file of Pinlore's but is not one")) +
+                         "; it was left as it is.");
+        return;
+    }
     if (std::time(nullptr) - st.st_mtime < kMinimumAge) return;
     if (::unlink(path.c_str()) != 0) return;
     Report(path, "Removed \"" + path + "\", a temporary copy that an interrupted write left behind.");
@@ -148,7 +166,7 @@ void TDirectoryScan::Run(const std::string& dir, const std::string& mask) {
         Finder_.Filter = filter;
         Finder_.SetEnabled(true);
     }
-    ReportCommitErrors(Batch_->Finish());
+    ReportCommits(Batch_->Finish());
 }
 
 void TDirectoryScan::ReadItem(TScanItem& item) const {
@@ -222,12 +240,20 @@ void TDirectoryScan::DeliverItem(TScanItem& item, bool announced) {
     }
     if (OnFound) OnFound(item.Path);
     if (item.ReadError) {
+        const int code = item.ReadError->ErrorCode;
+        const bool gone = code == 0 || code == ENOENT || code == ENOTDIR || code == EISDIR;
+        if (!gone && OnUnreadable) {
+            OnUnreadable(item.Path);
+            Report(item.Path, FileLeftOutMessage(*item.ReadError,
+                                                 "The file was skipped; the library keeps what it knew of it."));
+            return;
+        }
         Report(item.Path, FileLeftOutMessage(*item.ReadError, "The file was skipped."));
         return;
     }
     if (item.RewriteError) Report(item.Path, RewriteFailedMessage(*item.RewriteError));
     if (!item.Rewrite.Done()) Batch_->Add(std::move(item.Rewrite));
-    ReportCommitErrors(Batch_->TakeErrors());
+    ReportCommits(Batch_->TakeOutcomes());
     ++Files;
     Markers += item.File.MarkerCount();
     if (OnScanned) OnScanned(item.File);

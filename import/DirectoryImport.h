@@ -38,6 +38,7 @@ std::string FileLeftOutMessage(const EFileError& error, const std::string& outco
 
 // The report of a file whose normalising rewrite failed: '"/a/b.c" could not
 // be rewritten: No space left on device. Its markers were stored as they stand.'
+// A rewrite refused because the file changed meanwhile says so.
 std::string RewriteFailedMessage(const EFileError& error);
 
 // Reads one file for its markers (normalising its marker lines, which may
@@ -81,6 +82,12 @@ public:
     // when the stamp shows the file as the caller last stored it. Such a file
     // is not read; it reaches OnScanned with Unchanged set.
     std::function<bool(const std::string& path, const TFileStamp& stamp)> IsUnchanged;
+    // A file of the walk could not be read (it is there, but access was
+    // denied or the read failed): what the library knows of it stays.
+    std::function<void(const std::string& path)> OnUnreadable;
+    // A rewrite of the run was committed, refused or failed (the outcome says
+    // which; the file's stamp as the write left it when it succeeded).
+    std::function<void(const TWriteOutcome& outcome)> OnRewriteCommitted;
 
     // Walks dir with the given mask (the mask of all enabled file types when
     // empty is passed) and returns when the walk is over or stopped. Files
@@ -100,10 +107,11 @@ private:
     // Hands one entry on (the calling thread, in walk order); an entry read
     // before it was announced is read again when it changed since.
     void DeliverItem(TScanItem& item, bool announced);
-    void ReportCommitErrors(std::vector<EFileError> errors);
+    void ReportCommits(std::vector<TWriteOutcome> outcomes);
     void FoundFile(TFileFind& finder);
-    // The temporary file of an interrupted write, older than a minute, is
-    // removed and reported through OnFileError.
+    // A file named like a temporary file of a write: one of exactly that
+    // form older than a minute is removed, anything else is left alone; both
+    // are reported through OnFileError.
     void FoundLeftover(const std::string& path);
     void Report(const std::string& path, const std::string& message);
     TFileFind Finder_;

@@ -199,7 +199,7 @@ void TFileFind::ReadDirectory(TFrame& frame, bool isStart, const std::string& lo
             }
         }
         const bool isDir = type == DT_DIR;
-        const bool leftover = !isDir && type == DT_REG && !matches && OnFoundLeftover && IsTemporaryFileName(name);
+        const bool leftover = !isDir && type == DT_REG && !matches && OnFoundLeftover && LooksLikeTemporaryFileName(name);
         if (!isDir && !(type == DT_REG && matches) && !leftover) continue;
         if (!leftover && Filter && Filter->LeavesOut(name, isDir)) continue;
         frame.Entries.push_back({std::string(name), isDir, leftover});

@@ -156,7 +156,7 @@ public:
     // A matching file was found.
     TNotifyEvent OnFoundFile;
     // A regular file named like the temporary file of an interrupted write
-    // (IsTemporaryFileName in markers/FileIO.h); looked for only when set.
+    // (LooksLikeTemporaryFileName in markers/FileIO.h); looked for only when set.
     TNotifyEvent OnFoundLeftover;
     // The walk ended: normally, by stopping, or by an error. An error thrown
     // by a handler reaches the code that set Enabled after this event.

@@ -2,10 +2,9 @@
 
 #include <fcntl.h>
 #include <pthread.h>
-#include <sched.h>
-#include <signal.h>
-#include <sys/wait.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +20,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <string_view>
 
 namespace pinlore {
 
@@ -133,37 +133,89 @@ mode_t CurrentUmask() {
     return mask;
 }
 
-// Name of a file next to target: "." + the file's name (cut short enough that
-// a name at the length limit still leaves room) + suffix + "XXXXXX".
-std::string SiblingPattern(const std::string& target, std::string_view suffix) {
+// "." + the file's name, cut short enough that a name at the length limit
+// still leaves room for the suffix and the tail.
+std::string SiblingStem(const std::string& target) {
     constexpr std::size_t kKeep = 128;
     std::string base = BaseName(target);
     if (base.size() > kKeep) base.resize(kKeep);
-    return ParentDir(target) + "/." + base + std::string(suffix) + "XXXXXX";
+    return "." + base;
 }
 
-// A new, exclusively created file next to target; returns its descriptor or -1 (errno set).
-int CreateSibling(const std::string& target, std::string_view suffix, std::string& name) {
-    name = SiblingPattern(target, suffix);
-    return ::mkostemp(name.data(), O_CLOEXEC);
+
+constexpr char kNameChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr std::size_t kNameCharCount = sizeof(kNameChars) - 1;
+constexpr std::size_t kRandomTail = 6;
+constexpr std::size_t kCheckTail = 4;
+
+// The four letters that make a temporary name one of ours: a hash of the
+// name before them.
+std::string TemporaryCheck(std::string_view head) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : head) h = (h ^ c) * 1099511628211ull;
+    std::string check(kCheckTail, 'a');
+    for (char& c : check) {
+        c = kNameChars[h % kNameCharCount];
+        h /= kNameCharCount;
+    }
+    return check;
 }
 
-// Gives the unnamed file fd a free name next to target; 0 or errno.
-int NameUnnamed(int fd, const std::string& target, std::string& name) {
-    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
-    std::uint64_t seed = static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull ^
-                         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+std::uint64_t NextRandom() {
+    static std::atomic<std::uint64_t> counter{0};
+    std::uint64_t x = static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull ^
+                      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                      (counter.fetch_add(1) * 0xD1B54A32D192ED03ull);
+    x ^= x >> 31;
+    x *= 0xBF58476D1CE4E5B9ull;
+    x ^= x >> 27;
+    return x;
+}
+
+std::string RandomLetters(std::size_t count) {
+    std::string out(count, 'a');
+    std::uint64_t seed = NextRandom();
+    for (char& c : out) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        c = kNameChars[(seed >> 33) % kNameCharCount];
+    }
+    return out;
+}
+
+// A fresh temporary name next to target: stem + suffix + six random letters
+// + their check.
+std::string TemporaryName(const std::string& target) {
+    std::string name = SiblingStem(target) + std::string(kTemporarySuffix) + RandomLetters(kRandomTail);
+    name += TemporaryCheck(name);
+    return ParentDir(target) + "/" + name;
+}
+
+// A new, exclusively created temporary file next to target; returns its
+// descriptor or -1 (errno set).
+int CreateTemporarySibling(const std::string& target, std::string& name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = SiblingPattern(target, kTemporarySuffix);
-        for (std::size_t i = name.size() - 6; i < name.size(); ++i) {
-            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-            name[i] = kChars[(seed >> 33) % (sizeof(kChars) - 1)];
-        }
+        name = TemporaryName(target);
+        int fd = ::open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Gives the unnamed file fd a free temporary name next to target; 0 or errno.
+int NameUnnamed(int fd, const std::string& target, std::string& name) {
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = TemporaryName(target);
         if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
         if (errno != EEXIST) return errno;
     }
     return EEXIST;
+}
+
+// A backup name next to target (not created): stem + backup suffix + six letters.
+std::string BackupName(const std::string& target) {
+    return ParentDir(target) + "/" + SiblingStem(target) + std::string(kBackupSuffix) + RandomLetters(kRandomTail);
 }
 
 void SyncDir(const std::string& dir) {
@@ -186,36 +238,6 @@ int FillTemporary(int fd, std::string_view bytes, const struct stat* original, m
     if (err == 0 && ::fchmod(fd, mode) != 0) err = errno;
     if (err == 0 && sync && ::fsync(fd) != 0) err = errno;
     return err;
-}
-
-// Writes through a temporary file renamed over target; 0 or errno. The file
-// is written unnamed where the file system allows it and named just before
-// the rename, so that a kill in the middle leaves nothing behind.
-int WriteByRename(const std::string& target, std::string_view bytes, const struct stat* original, mode_t mode) {
-    std::string tempName;
-    int err = 0;
-    {
-        TFd fd(::open(ParentDir(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-        if (fd.Get() >= 0) {
-            err = FillTemporary(fd.Get(), bytes, original, mode);
-            if (err != 0) return err;  // the unnamed file goes with its descriptor
-            err = NameUnnamed(fd.Get(), target, tempName);
-            if (err != 0) tempName.clear();  // no /proc: the named way below
-        }
-    }
-    if (tempName.empty()) {
-        TFd fd(CreateSibling(target, kTemporarySuffix, tempName));
-        if (fd.Get() < 0) return errno;
-        err = FillTemporary(fd.Get(), bytes, original, mode);
-        if (int closeErr = fd.Close(); err == 0) err = closeErr;
-    }
-    if (err == 0 && ::rename(tempName.c_str(), target.c_str()) != 0) err = errno;
-    if (err != 0) {
-        ::unlink(tempName.c_str());
-        return err;
-    }
-    SyncDir(ParentDir(target));
-    return 0;
 }
 
 // Copies size bytes from the start of one file to the start of another
@@ -243,22 +265,89 @@ int CopyContents(int from, int to, std::size_t size) {
     return 0;
 }
 
-// Writes a hard-linked file in place, keeping a backup until it is done; 0 or errno.
-int WriteInPlace(const std::string& target, std::string_view bytes, const struct stat& original) {
+// --- the journal of in-place writes ------------------------------------------
+
+std::mutex gJournalMutex;
+std::string gJournalFolder;
+
+// The note of one in-place write: a file in the journal folder naming the
+// target and its backup, locked while the write runs so that no other
+// program takes a live write for an interrupted one.
+class TJournalNote {
+public:
+    // Returns 0 or errno; without a journal folder nothing is noted.
+    int Open(const std::string& target, const std::string& backup) {
+        std::string folder;
+        {
+            std::lock_guard<std::mutex> lock(gJournalMutex);
+            folder = gJournalFolder;
+        }
+        if (folder.empty()) return 0;
+        ::mkdir(folder.c_str(), 0700);
+        for (int attempt = 0; attempt < 100 && Fd_.Get() < 0; ++attempt) {
+            Name_ = folder + "/" + RandomLetters(12) + ".inplace";
+            Fd_ = TFd(::open(Name_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600));
+            if (Fd_.Get() < 0 && errno != EEXIST) return errno;
+        }
+        if (Fd_.Get() < 0) return EEXIST;
+        ::flock(Fd_.Get(), LOCK_EX);
+        int err = WriteAllAt(Fd_.Get(), target + "\n" + backup + "\n", 0);
+        if (err == 0 && ::fsync(Fd_.Get()) != 0) err = errno;
+        if (err != 0) {
+            Close();
+            return err;
+        }
+        SyncDir(folder);
+        return 0;
+    }
+    void Close() {
+        if (Fd_.Get() < 0) return;
+        ::unlink(Name_.c_str());
+        Fd_.Close();
+    }
+    ~TJournalNote() { Close(); }
+
+private:
+    std::string Name_;
+    TFd Fd_;
+};
+
+// Writes a hard-linked file in place, keeping a backup until it is done; 0,
+// errno, or -1 when the file is no longer the expected version.
+int WriteInPlace(const std::string& target, std::string_view bytes, const TFileVersion* expected) {
     TFd fd(::open(target.c_str(), O_RDWR | O_CLOEXEC));
     if (fd.Get() < 0) return errno;
-    const std::size_t oldSize = static_cast<std::size_t>(original.st_size);
+    struct stat before {};
+    if (::fstat(fd.Get(), &before) != 0) return errno;
+    const std::size_t oldSize = static_cast<std::size_t>(before.st_size);
 
-    std::string backupName;
-    TFd backup(CreateSibling(target, kBackupSuffix, backupName));
+    // The backup is written under a temporary name and takes its own name
+    // only once complete, so a backup by that name is always whole.
+    const std::string backupName = BackupName(target);
+    TJournalNote note;
+    if (int err = note.Open(target, backupName)) return err;
+    std::string tempName;
+    TFd backup(CreateTemporarySibling(target, tempName));
     if (backup.Get() < 0) return errno;
     int err = CopyContents(fd.Get(), backup.Get(), oldSize);
     if (err == 0 && ::fsync(backup.Get()) != 0) err = errno;
+    if (err == 0 && ::rename(tempName.c_str(), backupName.c_str()) != 0) err = errno;
     if (err != 0) {
-        ::unlink(backupName.c_str());
+        ::unlink(tempName.c_str());
         return err;
     }
     SyncDir(ParentDir(target));
+    // The copy was taken of the version expected, or nothing is written.
+    struct stat copied {};
+    bool same = ::fstat(fd.Get(), &copied) == 0 && copied.st_size == before.st_size &&
+                copied.st_mtim.tv_sec == before.st_mtim.tv_sec && copied.st_mtim.tv_nsec == before.st_mtim.tv_nsec &&
+                copied.st_ctim.tv_sec == before.st_ctim.tv_sec && copied.st_ctim.tv_nsec == before.st_ctim.tv_nsec;
+    if (same && expected) same = FileStillIs(target, *expected);
+    if (!same) {
+        backup.Close();
+        ::unlink(backupName.c_str());
+        return -1;
+    }
 
     err = WriteAllAt(fd.Get(), bytes, 0);
     if (err == 0 && ::ftruncate(fd.Get(), static_cast<off_t>(bytes.size())) != 0) err = errno;
@@ -292,9 +381,35 @@ EFileError::EFileError(TKind kind, const std::string& fileName, int errorCode)
     ErrorCode = errorCode;
 }
 
+EFileError::EFileError(const std::string& message, TKind kind, const std::string& fileName)
+    : std::runtime_error(message), Kind(kind), FileName(fileName) {}
+
+EFileChanged::EFileChanged(const std::string& fileName)
+    : EFileError("\"" + fileName + "\" changed while Pinlore was writing it; nothing was changed", CannotCreate,
+                 fileName) {
+    Changed = true;
+}
+
 bool FileExists(const std::string& fileName) {
     struct stat st {};
     return !fileName.empty() && ::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// --- versions ----------------------------------------------------------------
+
+std::uint64_t ContentHashOf(std::string_view bytes) { return std::hash<std::string_view>{}(bytes); }
+
+TFileVersion FileVersionOf(const struct stat& st, std::int64_t takenAtNs, std::string_view content) {
+    TFileVersion v;
+    v.Exists = true;
+    v.Device = static_cast<std::uint64_t>(st.st_dev);
+    v.Inode = static_cast<std::uint64_t>(st.st_ino);
+    v.Size = static_cast<std::int64_t>(st.st_size);
+    v.MtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    v.CtimeNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    v.Coarse = v.MtimeNs >= takenAtNs || v.CtimeNs >= takenAtNs;
+    if (v.Coarse) v.ContentHash = ContentHashOf(content);
+    return v;
 }
 
 namespace {
@@ -312,12 +427,33 @@ TFd OpenForReading(const std::string& fileName, struct stat& st) {
 }
 }  // namespace
 
-std::string ReadFileBytes(const std::string& fileName) {
+bool FileStillIs(const std::string& path, const TFileVersion& version) {
+    if (!version.Exists) return false;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const TFileVersion now = FileVersionOf(st, std::numeric_limits<std::int64_t>::max(), {});
+    if (now.Device != version.Device || now.Inode != version.Inode || now.Size != version.Size ||
+        now.MtimeNs != version.MtimeNs || now.CtimeNs != version.CtimeNs)
+        return false;
+    if (!version.Coarse) return true;
+    // Within the tick of its last change: only the bytes can tell.
+    try {
+        TFileVersion again;
+        const std::string bytes = ReadFileBytes(path, &again);
+        return again.Inode == version.Inode && ContentHashOf(bytes) == version.ContentHash;
+    } catch (const EFileError&) {
+        return false;
+    }
+}
+
+std::string ReadFileBytes(const std::string& fileName, TFileVersion* version) {
     if (fileName.empty()) Fail(EFileError::CannotOpen, fileName, ENOENT);
     struct stat st {};
+    const std::int64_t clock = version ? FileClockNs() : 0;
     TFd fd = OpenForReading(fileName, st);
     std::string bytes;
     if (int err = ReadAll(fd.Get(), bytes, static_cast<std::size_t>(st.st_size))) Fail(EFileError::CannotOpen, fileName, err);
+    if (version) *version = FileVersionOf(st, clock, bytes);
     return bytes;
 }
 
@@ -349,7 +485,9 @@ std::string_view TReadBuffer::Read(const std::string& fileName) {
         used += static_cast<std::size_t>(n);
         if (sizeHint > 0 && used == sizeHint) break;  // as in ReadAll
     }
-    return std::string_view(Data_.get(), used);
+    const std::string_view text(Data_.get(), used);
+    Version_ = FileVersionOf(st, clock, text);
+    return text;
 }
 
 namespace {
@@ -364,12 +502,13 @@ struct TWriteTarget {
     mode_t Mode = 0;
 };
 
-TWriteTarget CheckWriteTarget(const std::string& fileName, bool makeWritable) {
+TWriteTarget CheckWriteTarget(const std::string& fileName, bool makeWritable, const TFileVersion* expected) {
     if (fileName.empty()) Fail(EFileError::CannotCreate, fileName, ENOENT);
     TWriteTarget t;
     if (int err = ResolveLinks(fileName, t.Path)) Fail(EFileError::CannotCreate, fileName, err);
     t.Exists = ::stat(t.Path.c_str(), &t.St) == 0;
     if (!t.Exists && errno != ENOENT) Fail(EFileError::CannotCreate, fileName, errno);
+    if (expected && expected->Exists != t.Exists) throw EFileChanged(fileName);
     t.Mode = 0666 & ~CurrentUmask();
     if (t.Exists) {
         if (S_ISDIR(t.St.st_mode)) Fail(EFileError::CannotCreate, fileName, EISDIR);
@@ -390,26 +529,151 @@ TWriteTarget CheckWriteTarget(const std::string& fileName, bool makeWritable) {
 }
 
 // Writes a file with several hard links in place; raises EFileError.
-void WriteHardLinked(const std::string& fileName, const TWriteTarget& t, std::string_view bytes) {
+void WriteHardLinked(const std::string& fileName, const TWriteTarget& t, std::string_view bytes,
+                     const TFileVersion* expected) {
     // In place the file must take the write bit first; it keeps it only
     // when the write succeeds.
     const mode_t before = t.St.st_mode & 07777;
     if (t.Mode != before && ::chmod(t.Path.c_str(), t.Mode) != 0) Fail(EFileError::CannotCreate, fileName, errno);
-    int err = WriteInPlace(t.Path, bytes, t.St);
+    int err = WriteInPlace(t.Path, bytes, expected);
     if (err != 0 && t.Mode != before) ::chmod(t.Path.c_str(), before);
+    if (err < 0) throw EFileChanged(fileName);
     if (err != 0) Fail(EFileError::CannotCreate, fileName, err);
+}
+
+// Whether the target may still be replaced: it is the version expected (when
+// one is), or it is still missing when it was missing.
+bool StillExpected(const std::string& target, const TFileVersion* expected) {
+    if (!expected) return true;
+    if (!expected->Exists) {
+        struct stat st {};
+        return ::lstat(target.c_str(), &st) != 0 && errno == ENOENT;
+    }
+    return FileStillIs(target, *expected);
+}
+
+// The version of a file just written through fd, whose bytes are known.
+TFileVersion WrittenVersion(int fd, std::string_view bytes) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return {};
+    TFileVersion v = FileVersionOf(st, std::numeric_limits<std::int64_t>::max(), {});
+    v.Coarse = true;  // written this very tick
+    v.ContentHash = ContentHashOf(bytes);
+    return v;
+}
+
+// Writes through a temporary file renamed over target; returns the version
+// written. The file is written unnamed where the file system allows it and
+// named just before the rename, so that a kill in the middle leaves nothing
+// behind in nearly every case (and else a file of the temporary name's exact
+// form, which the next scan removes). Raises EFileError.
+TFileVersion WriteByRename(const std::string& fileName, const std::string& target, std::string_view bytes,
+                           const struct stat* original, mode_t mode, const TFileVersion* expected) {
+    std::string tempName;
+    int err = 0;
+    TFd fd(::open(ParentDir(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    bool unnamed = fd.Get() >= 0;
+    if (!unnamed) {
+        fd = TFd(CreateTemporarySibling(target, tempName));
+        if (fd.Get() < 0) Fail(EFileError::CannotCreate, fileName, errno);
+    }
+    err = FillTemporary(fd.Get(), bytes, original, mode);
+    if (err == 0 && unnamed) err = NameUnnamed(fd.Get(), target, tempName);
+    if (err != 0) {
+        if (!tempName.empty()) ::unlink(tempName.c_str());
+        Fail(EFileError::CannotCreate, fileName, err);
+    }
+    if (!StillExpected(target, expected)) {
+        ::unlink(tempName.c_str());
+        throw EFileChanged(fileName);
+    }
+    if (::rename(tempName.c_str(), target.c_str()) != 0) {
+        err = errno;
+        ::unlink(tempName.c_str());
+        Fail(EFileError::CannotCreate, fileName, err);
+    }
+    SyncDir(ParentDir(target));
+    return WrittenVersion(fd.Get(), bytes);
 }
 
 }  // namespace
 
-void WriteFileBytes(const std::string& fileName, std::string_view bytes, bool makeWritable) {
-    TWriteTarget t = CheckWriteTarget(fileName, makeWritable);
+TFileVersion WriteFileBytes(const std::string& fileName, std::string_view bytes, bool makeWritable,
+                            const TFileVersion* expected) {
+    TWriteTarget t = CheckWriteTarget(fileName, makeWritable, expected);
     if (t.Exists && t.St.st_nlink > 1) {
-        WriteHardLinked(fileName, t, bytes);
-        return;
+        WriteHardLinked(fileName, t, bytes, expected);
+        TFileVersion v;
+        try {
+            ReadFileBytes(t.Path, &v);
+        } catch (const EFileError&) {
+        }
+        return v;
     }
-    int err = WriteByRename(t.Path, bytes, t.Exists ? &t.St : nullptr, t.Mode);
-    if (err != 0) Fail(EFileError::CannotCreate, fileName, err);
+    return WriteByRename(fileName, t.Path, bytes, t.Exists ? &t.St : nullptr, t.Mode, expected);
+}
+
+// --- the journal -------------------------------------------------------------
+
+void SetWriteJournalFolder(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(gJournalMutex);
+    gJournalFolder = folder;
+}
+
+std::vector<std::string> RecoverInterruptedWrites() {
+    std::vector<std::string> messages;
+    std::string folder;
+    {
+        std::lock_guard<std::mutex> lock(gJournalMutex);
+        folder = gJournalFolder;
+    }
+    if (folder.empty()) return messages;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return messages;
+    std::vector<std::string> notes;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (name.size() > 8 && name.substr(name.size() - 8) == ".inplace") notes.push_back(folder + "/" + std::string(name));
+    }
+    ::closedir(dir);
+    for (const std::string& note : notes) {
+        TFd fd(::open(note.c_str(), O_RDWR | O_CLOEXEC));
+        if (fd.Get() < 0) continue;
+        // A note still locked belongs to a write that is running.
+        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) continue;
+        std::string text;
+        if (ReadAll(fd.Get(), text, 0) != 0) continue;
+        const std::size_t first = text.find('\n');
+        const std::size_t second = first == std::string::npos ? first : text.find('\n', first + 1);
+        if (second == std::string::npos) {
+            // Killed while the note itself was written: nothing was touched yet.
+            ::unlink(note.c_str());
+            continue;
+        }
+        const std::string target = text.substr(0, first);
+        const std::string backup = text.substr(first + 1, second - first - 1);
+        struct stat st {};
+        if (::stat(backup.c_str(), &st) == 0) {
+            TFd from(::open(backup.c_str(), O_RDONLY | O_CLOEXEC));
+            TFd to(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
+            int err = from.Get() < 0 || to.Get() < 0 ? errno : 0;
+            if (err == 0) err = CopyContents(from.Get(), to.Get(), static_cast<std::size_t>(st.st_size));
+            if (err == 0 && ::ftruncate(to.Get(), st.st_size) != 0) err = errno;
+            if (err == 0 && ::fsync(to.Get()) != 0) err = errno;
+            if (err != 0) {
+                messages.push_back("\"" + target + "\" was being written when a Pinlore program was stopped, and could "
+                                   "not be put back: " + std::strerror(err) + ". Its earlier text is in \"" + backup +
+                                   "\".");
+                continue;
+            }
+            ::unlink(backup.c_str());
+            messages.push_back("\"" + target + "\" was being written when a Pinlore program was stopped; it was put "
+                               "back as it was before.");
+        }
+        ::unlink(note.c_str());
+    }
+    if (!notes.empty()) SyncDir(folder);
+    return messages;
 }
 
 // --- stamps ------------------------------------------------------------------
@@ -453,6 +717,7 @@ TPendingWrite& TPendingWrite::operator=(TPendingWrite&& other) noexcept {
     Fd_ = std::exchange(other.Fd_, -1);
     Device_ = other.Device_;
     Stamp_ = other.Stamp_;
+    Expected_ = std::move(other.Expected_);
     return *this;
 }
 
@@ -464,21 +729,23 @@ void TPendingWrite::Discard() {
     TempName_.clear();
 }
 
-TPendingWrite PrepareFileWrite(const std::string& fileName, std::string_view bytes, bool makeWritable) {
-    TWriteTarget t = CheckWriteTarget(fileName, makeWritable);
+TPendingWrite PrepareFileWrite(const std::string& fileName, std::string_view bytes, bool makeWritable,
+                               const TFileVersion* expected) {
+    TWriteTarget t = CheckWriteTarget(fileName, makeWritable, expected);
     TPendingWrite write;
     write.FileName_ = fileName;
     write.Target_ = t.Path;
     if (t.Exists && t.St.st_nlink > 1) {
         // Kept in place so the links stay; a rare case, written at once.
-        WriteHardLinked(fileName, t, bytes);
+        WriteHardLinked(fileName, t, bytes, expected);
         StampOfPath(t.Path, write.Stamp_);
         return write;
     }
+    if (expected) write.Expected_ = *expected;
     const struct stat* original = t.Exists ? &t.St : nullptr;
     static const bool canName = ::access("/proc/self/fd", X_OK) == 0;
     TFd fd(canName ? ::open(ParentDir(t.Path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600) : -1);
-    if (fd.Get() < 0) fd = TFd(CreateSibling(t.Path, kTemporarySuffix, write.TempName_));
+    if (fd.Get() < 0) fd = TFd(CreateTemporarySibling(t.Path, write.TempName_));
     if (fd.Get() < 0) Fail(EFileError::CannotCreate, fileName, errno);
     int err = FillTemporary(fd.Get(), bytes, original, t.Mode, false);
     struct stat st {};
@@ -506,81 +773,16 @@ int SyncTogether(const std::vector<int>& fds) {
     return 0;
 }
 
-// One rename of a batch: a temporary file (unnamed, reached through Proc, or
-// named already when Proc is null) linked at Name and renamed over Target.
-// Err: 0, or the errno of the step that failed (set beforehand to skip it).
-struct TRenameJob {
-    const char* Proc = nullptr;
-    char* Name = nullptr;
-    const char* Target = nullptr;
-    int Err = 0;
-};
-
-void RandomizeTail(std::string& name) {
-    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    static std::atomic<std::uint64_t> counter{0};
-    std::uint64_t seed = static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull ^
-                         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                         (counter++ * 0xD1B54A32D192ED03ull);
-    for (std::size_t i = name.size() - 6; i < name.size(); ++i) {
-        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-        name[i] = kChars[(seed >> 33) % (sizeof(kChars) - 1)];
-    }
+bool SameStatus(const struct stat& a, const struct stat& b) {
+    return a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-// The renames; only system calls, no memory taken, so that it can run in a
-// process that shares this one's memory.
-int DoRenames(void* arg) {
-    auto* jobs = static_cast<std::vector<TRenameJob>*>(arg);
-    for (TRenameJob& job : *jobs) {
-        if (job.Err != 0) continue;
-        if (job.Proc) {
-            int err = EEXIST;
-            const std::size_t n = std::strlen(job.Name);
-            for (int attempt = 0; attempt < 62 && err == EEXIST; ++attempt) {
-                if (::linkat(AT_FDCWD, job.Proc, AT_FDCWD, job.Name, AT_SYMLINK_FOLLOW) == 0)
-                    err = 0;
-                else if ((err = errno) == EEXIST)
-                    job.Name[n - 1] = static_cast<char>(job.Name[n - 1] == 'z' ? 'A' : job.Name[n - 1] == 'Z' ? '0' : job.Name[n - 1] == '9' ? 'a' : job.Name[n - 1] + 1);
-            }
-            if (err != 0) {
-                job.Err = err;
-                continue;
-            }
-        }
-        if (::rename(job.Name, job.Target) != 0) {
-            job.Err = errno;
-            ::unlink(job.Name);
-        }
-    }
-    return 0;
-}
-
-// Runs DoRenames in a helper process sharing this one's memory and open
-// files, with every signal blocked, and waits for it; where no such process
-// can be made, here.
-void RunRenames(std::vector<TRenameJob>& jobs) {
-    constexpr std::size_t kStack = 256 * 1024;
-    auto stack = std::make_unique<char[]>(kStack);
-    sigset_t all, old;
-    sigfillset(&all);
-    // Blocked here first, so the helper starts with them blocked.
-    pthread_sigmask(SIG_SETMASK, &all, &old);
-    pid_t pid = ::clone(DoRenames, stack.get() + kStack, CLONE_VM | CLONE_FILES | SIGCHLD, &jobs);
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    if (pid < 0) {
-        DoRenames(&jobs);
-        return;
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-}
-
-// Commits a batch; returns its failures.
-std::vector<EFileError> CommitWrites(std::vector<TPendingWrite>& writes, std::vector<int>& fds,
-                                     std::vector<std::uint64_t>& devices) {
-    std::vector<EFileError> errors;
+// Commits a batch; returns what became of each write.
+std::vector<TWriteOutcome> CommitWrites(std::vector<TPendingWrite>& writes, std::vector<int>& fds,
+                                        std::vector<std::uint64_t>& devices) {
+    std::vector<TWriteOutcome> outcomes(writes.size());
     // Start the writeback of every file before waiting for any.
     for (int fd : fds) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     std::map<std::uint64_t, std::vector<int>> byDevice;
@@ -588,35 +790,50 @@ std::vector<EFileError> CommitWrites(std::vector<TPendingWrite>& writes, std::ve
     std::map<std::uint64_t, int> syncError;
     for (const auto& [device, group] : byDevice) syncError[device] = SyncTogether(group);
 
-    // Each unnamed file gets a free name beside its original, then takes the
-    // original's place. Between the two a kill would leave the named copy
-    // behind, so both steps run in a helper process of their own that a
-    // signal to this one does not stop: once begun, the renames of a batch
-    // are finished.
-    std::vector<TRenameJob> jobs(writes.size());
-    std::vector<std::string> names(writes.size()), procs(writes.size());
+    // Each file is checked to be still what was read, then its temporary
+    // file gets a free name beside it and takes its place. A kill between
+    // the two steps leaves a file of the temporary name's exact form, which
+    // the next scan removes.
+    std::vector<struct stat> renamed(writes.size());
+    std::vector<bool> done(writes.size(), false);
+    std::int64_t latestChange = 0;
     for (std::size_t i = 0; i < writes.size(); ++i) {
-        TRenameJob& job = jobs[i];
-        job.Err = syncError[devices[i]];
-        job.Target = writes[i].Target().c_str();
-        names[i] = writes[i].TempName();
-        if (names[i].empty()) {
-            names[i] = SiblingPattern(writes[i].Target(), kTemporarySuffix);
-            RandomizeTail(names[i]);
-            procs[i] = "/proc/self/fd/" + std::to_string(fds[i]);
-            job.Proc = procs[i].c_str();
-        }
-        job.Name = names[i].data();
-    }
-    RunRenames(jobs);
-
-    std::map<std::uint64_t, std::set<std::string>> folders;
-    for (std::size_t i = 0; i < writes.size(); ++i) {
-        ::close(fds[i]);
-        if (jobs[i].Err != 0) {
-            errors.emplace_back(EFileError::CannotCreate, writes[i].FileName(), jobs[i].Err);
+        TPendingWrite& w = writes[i];
+        TWriteOutcome& out = outcomes[i];
+        out.FileName = w.FileName();
+        int err = syncError[devices[i]];
+        if (err == 0 && w.Expected() && !StillExpected(w.Target(), &*w.Expected())) {
+            out.Error.emplace(EFileChanged(w.FileName()));
+            out.Changed = true;
+            ::close(fds[i]);
             continue;
         }
+        std::string name = w.TempName();
+        if (err == 0 && name.empty()) err = NameUnnamed(fds[i], w.Target(), name);
+        if (err == 0 && ::rename(name.c_str(), w.Target().c_str()) != 0) err = errno;
+        if (err != 0) {
+            if (!name.empty()) ::unlink(name.c_str());
+            out.Error.emplace(EFileError::CannotCreate, w.FileName(), err);
+            ::close(fds[i]);
+            continue;
+        }
+        done[i] = ::fstat(fds[i], &renamed[i]) == 0;
+        if (done[i])
+            latestChange = std::max<std::int64_t>(
+                latestChange, static_cast<std::int64_t>(renamed[i].st_ctim.tv_sec) * 1000000000 + renamed[i].st_ctim.tv_nsec);
+    }
+    // Stamps: the status right after each rename, sure only when a look
+    // taken once the clock has left the rename's tick finds it unchanged.
+    while (latestChange > 0 && FileClockNs() <= latestChange) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::int64_t after = FileClockNs();
+    std::map<std::uint64_t, std::set<std::string>> folders;
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        if (outcomes[i].Error) continue;
+        struct stat again {};
+        const bool sure = done[i] && ::fstat(fds[i], &again) == 0 && SameStatus(again, renamed[i]);
+        outcomes[i].Stamp = done[i] ? FileStampOf(renamed[i], after) : TFileStamp{};
+        if (!sure) outcomes[i].Stamp.MtimeNs = TFileStamp::kUnsure;
+        ::close(fds[i]);
         folders[devices[i]].insert(ParentDir(writes[i].Target()));
     }
     // The renames: each folder once (best effort, as a single write does).
@@ -629,14 +846,14 @@ std::vector<EFileError> CommitWrites(std::vector<TPendingWrite>& writes, std::ve
         }
         if (!dirFds.empty()) (void)SyncTogether(dirFds);
     }
-    return errors;
+    return outcomes;
 }
 
 }  // namespace
 
 struct TWriteBatch::TShared {
     std::mutex Mutex;
-    std::vector<EFileError> Errors;
+    std::vector<TWriteOutcome> Outcomes;
     std::thread Committer;
     void Join() {
         if (Committer.joinable()) Committer.join();
@@ -674,9 +891,9 @@ void TWriteBatch::StartCommit() {
     }
     auto shared = Shared_;
     auto commit = [shared, writes, fds, devices] {
-        std::vector<EFileError> errors = CommitWrites(*writes, *fds, *devices);
+        std::vector<TWriteOutcome> outcomes = CommitWrites(*writes, *fds, *devices);
         std::lock_guard<std::mutex> lock(shared->Mutex);
-        for (auto& e : errors) shared->Errors.push_back(std::move(e));
+        for (auto& o : outcomes) shared->Outcomes.push_back(std::move(o));
     };
     try {
         Shared_->Committer = std::thread(commit);
@@ -685,26 +902,30 @@ void TWriteBatch::StartCommit() {
     }
 }
 
-std::vector<EFileError> TWriteBatch::Finish() {
+std::vector<TWriteOutcome> TWriteBatch::Finish() {
     StartCommit();
     Shared_->Join();
-    return TakeErrors();
+    return TakeOutcomes();
 }
 
-std::vector<EFileError> TWriteBatch::TakeErrors() {
+std::vector<TWriteOutcome> TWriteBatch::TakeOutcomes() {
     std::lock_guard<std::mutex> lock(Shared_->Mutex);
-    return std::exchange(Shared_->Errors, {});
+    return std::exchange(Shared_->Outcomes, {});
 }
 
 bool IsTemporaryFileName(std::string_view name) {
-    // "." + file name + ".pinlore-" + six letters or digits.
+    // "." + file name + ".pinlore-" + six letters or digits + their check.
     constexpr std::string_view suffix = kTemporarySuffix;
-    if (name.size() < 1 + suffix.size() + 6 || name.front() != '.') return false;
-    std::string_view tail = name.substr(name.size() - 6);
-    if (name.substr(name.size() - 6 - suffix.size(), suffix.size()) != suffix) return false;
-    for (char c : tail)
+    constexpr std::size_t tail = kRandomTail + kCheckTail;
+    if (name.size() < 2 + suffix.size() + tail || name.front() != '.') return false;
+    if (name.substr(name.size() - tail - suffix.size(), suffix.size()) != suffix) return false;
+    for (char c : name.substr(name.size() - tail))
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
-    return true;
+    return name.substr(name.size() - kCheckTail) == TemporaryCheck(name.substr(0, name.size() - kCheckTail));
+}
+
+bool LooksLikeTemporaryFileName(std::string_view name) {
+    return name.size() > 1 && name.front() == '.' && name.find(kTemporarySuffix, 1) != std::string_view::npos;
 }
 
 std::string FirstLineBreak(std::string_view text) {

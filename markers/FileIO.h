@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -31,13 +32,53 @@ public:
     TKind Kind;
     std::string FileName;
     int ErrorCode = 0;  // errno, 0 when the reason is not a system error
+    // The write was refused because the file was no longer the one read
+    // (kept when the error is copied as an EFileError).
+    bool Changed = false;
+
+protected:
+    // With the whole message as given.
+    EFileError(const std::string& message, TKind kind, const std::string& fileName);
 };
 
 // True when the path names a regular file (through symbolic links).
 bool FileExists(const std::string& fileName);
 
+// Which file stood at a path when a writer read it, and in what state: a
+// writer checks just before it writes that the path still holds exactly this
+// (another editor, git or a second Pinlore may have written it meanwhile).
+// Times alone cannot tell two changes within one tick of the file system's
+// clock apart: a state taken within the tick of the file's last change is
+// Coarse, and then the contents are compared too.
+struct TFileVersion {
+    bool Exists = false;
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    std::int64_t Size = 0;
+    std::int64_t MtimeNs = 0;
+    std::int64_t CtimeNs = 0;
+    bool Coarse = false;
+    std::uint64_t ContentHash = 0;  // of the bytes read, when Coarse
+};
+// The version of a file's status taken when the clock read takenAtNs (just
+// before the status); content: the bytes read, hashed when the times are coarse.
+TFileVersion FileVersionOf(const struct stat& st, std::int64_t takenAtNs, std::string_view content);
+// The hash a version keeps of the contents.
+std::uint64_t ContentHashOf(std::string_view bytes);
+// Whether the path (symbolic links followed) holds exactly that version: the
+// same regular file (device and inode), size and times, and for a coarse
+// version the same bytes; a version that does not exist matches no file.
+bool FileStillIs(const std::string& path, const TFileVersion& version);
+
+// A write refused because the file is no longer the one that was read.
+class EFileChanged : public EFileError {
+public:
+    explicit EFileChanged(const std::string& fileName);
+};
+
 // The whole file as bytes, NULs included. Throws EFileError (CannotOpen).
-std::string ReadFileBytes(const std::string& fileName);
+// version, when given, receives the state in which the bytes were read.
+std::string ReadFileBytes(const std::string& fileName, TFileVersion* version = nullptr);
 
 // What tells one state of a file from another without reading it: its size,
 // its modification time, its inode and its status change time (which no one
@@ -76,11 +117,14 @@ public:
     std::string_view Read(const std::string& fileName);
     // The stamp of the file last read, taken before its bytes were.
     const TFileStamp& LastStamp() const { return Stamp_; }
+    // Its version as read (for a write that must not overwrite a change).
+    const TFileVersion& LastVersion() const { return Version_; }
 
 private:
     std::unique_ptr<char[]> Data_;
     std::size_t Capacity_ = 0;
     TFileStamp Stamp_;
+    TFileVersion Version_;
 };
 
 // Replaces the file's contents with bytes, or creates the file.
@@ -97,9 +141,23 @@ private:
 //    the program, unless makeWritable: then it is written and gets the
 //    owner's write bit, as long as the user may give it (its owner or root).
 //    A file that is not rewritten never has its permissions changed.
+//  - With expected, the file is written only when it still is that version
+//    just before the rename (or the in-place write); else EFileChanged is
+//    thrown and nothing is written. An expected version that does not exist
+//    means the file must not exist either.
 // On any failure the original is byte-identical, no temporary file is left,
-// and EFileError (CannotCreate) is thrown.
-void WriteFileBytes(const std::string& fileName, std::string_view bytes, bool makeWritable = false);
+// and EFileError (CannotCreate) is thrown. Returns the version written.
+TFileVersion WriteFileBytes(const std::string& fileName, std::string_view bytes, bool makeWritable = false,
+                            const TFileVersion* expected = nullptr);
+
+// In-place writes of hard-linked files keep a backup copy until they are
+// done; while one runs, a note of it lies in this folder, so that a program
+// killed in the middle is mended by the next one that starts: the backup is
+// put back in place. Without a folder (the default) no note is kept.
+void SetWriteJournalFolder(const std::string& folder);
+// Puts back every in-place write the notes name as unfinished; returns a
+// sentence for each file mended (or that could not be).
+std::vector<std::string> RecoverInterruptedWrites();
 
 // A rewrite prepared and not yet done: the new text sits in a temporary file
 // next to the original (unnamed where the file system allows it), written but
@@ -121,9 +179,11 @@ public:
     const std::string& TempName() const { return TempName_; }  // empty while unnamed
     // The stamp the file has once the write is committed.
     const TFileStamp& Stamp() const { return Stamp_; }
+    // The version the file must still be when the write is committed.
+    const std::optional<TFileVersion>& Expected() const { return Expected_; }
 
 private:
-    friend TPendingWrite PrepareFileWrite(const std::string&, std::string_view, bool);
+    friend TPendingWrite PrepareFileWrite(const std::string&, std::string_view, bool, const TFileVersion*);
     friend class TWriteBatch;
     void Discard();
     std::string FileName_;  // as the caller named it
@@ -132,13 +192,25 @@ private:
     int Fd_ = -1;
     std::uint64_t Device_ = 0;
     TFileStamp Stamp_;
+    std::optional<TFileVersion> Expected_;
 };
 
 // Prepares what WriteFileBytes does, with the same checks and the same
 // EFileError on failure (the original untouched, nothing left behind), but
-// stops short of the sync and the rename. Safe on any thread.
-TPendingWrite PrepareFileWrite(const std::string& fileName, std::string_view bytes, bool makeWritable = false);
+// stops short of the sync and the rename. Safe on any thread. With expected
+// the commit renames the file only when it still is that version.
+TPendingWrite PrepareFileWrite(const std::string& fileName, std::string_view bytes, bool makeWritable = false,
+                               const TFileVersion* expected = nullptr);
 
+// What became of one committed write: Error is set when the file was left as
+// it was (an EFileChanged one when someone else had changed it); otherwise
+// Stamp is the file's stamp as the write left it.
+struct TWriteOutcome {
+    std::string FileName;
+    std::optional<EFileError> Error;
+    bool Changed = false;  // refused: the file was no longer the one read
+    TFileStamp Stamp;
+};
 // Commits prepared rewrites in batches whose syncs are shared: the temporary
 // files of a batch are synced together (one sync of their file system when
 // there are several), then each is renamed over its original, then the
@@ -156,10 +228,10 @@ public:
     TWriteBatch& operator=(const TWriteBatch&) = delete;
 
     void Add(TPendingWrite write);
-    // Commits everything added and waits; the failures since the last call.
-    std::vector<EFileError> Finish();
-    // The failures of the commits finished so far, without waiting.
-    std::vector<EFileError> TakeErrors();
+    // Commits everything added and waits; the outcomes since the last call.
+    std::vector<TWriteOutcome> Finish();
+    // The outcomes of the commits finished so far, without waiting.
+    std::vector<TWriteOutcome> TakeOutcomes();
 
 private:
     struct TShared;
@@ -170,13 +242,17 @@ private:
 };
 
 // The temporary files of a write are named "." + the file's name + this
-// suffix + six letters or digits; the backup copies of an in-place write use
-// the backup suffix instead (a leftover backup may be the only good copy, so
-// nothing removes one).
+// suffix + six random letters or digits + four that check the rest, so that
+// no file of a user's is taken for one; the backup copies of an in-place
+// write use the backup suffix and six letters or digits instead (a leftover
+// backup may be the only good copy, so nothing removes one).
 inline constexpr std::string_view kTemporarySuffix = ".pinlore-";
 inline constexpr std::string_view kBackupSuffix = ".pinlore-backup-";
-// Whether a file name (no folder) has the form of a write's temporary file.
+// Whether a file name (no folder) is exactly that of a write's temporary file.
 bool IsTemporaryFileName(std::string_view name);
+// Whether a file name looks like one of ours ("." first, the suffix inside):
+// a temporary file, a backup, or a user's file that merely looks like one.
+bool LooksLikeTemporaryFileName(std::string_view name);
 
 // The first line break of the text: "\r\n", "\r", "\n", or empty when none.
 std::string FirstLineBreak(std::string_view text);

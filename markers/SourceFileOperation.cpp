@@ -557,12 +557,16 @@ std::unique_ptr<TDataObjList> TTextSourceFileOperation::ListMarkers(const std::s
 
     if (!edits.empty()) {
         try {
+            // Written only over the very text that was read: a change made
+            // meanwhile by someone else wins, and the rewrite is dropped.
+            const TFileVersion read = buffer.LastVersion();
             if (options.Deferred) {
                 *options.Deferred = PrepareFileWrite(fileName, RewrittenText(text, edits, LineBreakOf(text)),
-                                                     options.MakeWritable);
-                if (options.Stamp) *options.Stamp = options.Deferred->Stamp();
+                                                     options.MakeWritable, &read);
+                // The stamp the rewrite leaves is known once it is committed.
+                if (options.Stamp && options.Deferred->Done()) options.Stamp->MtimeNs = TFileStamp::kUnsure;
             } else {
-                WriteFileBytes(fileName, RewrittenText(text, edits, LineBreakOf(text)), options.MakeWritable);
+                WriteFileBytes(fileName, RewrittenText(text, edits, LineBreakOf(text)), options.MakeWritable, &read);
                 if (options.Stamp) options.Stamp->MtimeNs = TFileStamp::kUnsure;
             }
             if (options.Rewritten) *options.Rewritten = true;

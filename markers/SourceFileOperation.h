@@ -148,8 +148,8 @@ public:
         // When set, a rewrite is only prepared (PrepareFileWrite) and handed
         // here, for the caller to commit with others in a TWriteBatch.
         TPendingWrite* Deferred = nullptr;
-        // When set, receives the stamp of the file as read, or as it will be
-        // once rewritten (unsure after a rewrite done at once).
+        // When set, receives the stamp of the file as read (unsure after a
+        // rewrite done at once; a deferred rewrite's stamp is its commit's).
         TFileStamp* Stamp = nullptr;
         // When set, receives whether the file was rewritten (or its rewrite
         // prepared).

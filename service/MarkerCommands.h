@@ -10,9 +10,11 @@
 // written (read-only, vanished, full disk) leaves the library as it was, and
 // the views hear of nothing. A library statement that fails leaves the file
 // as it was.
+#include <optional>
 #include <string>
 
 #include "library/CodeLibDataUnit.h"
+#include "markers/FileIO.h"
 #include "markers/StringOps.h"
 
 namespace pinlore {
@@ -49,6 +51,11 @@ struct TWorkText {
     TSource Source = FromDisk;
     TStringList Lines;    // the page's lines, without the read marker line
     bool IsRead = false;  // the page's read state
+    // FromPage: the version of the file the page loaded or last saved. The
+    // command writes the page's lines only over that version; when the file
+    // changed since, it fails and says so. Without it, over the file as the
+    // command finds it.
+    std::optional<TFileVersion> Version;
 };
 
 // What the commands need from the window, and what they tell it. The default

@@ -50,12 +50,16 @@ std::string ComposePageFile(const std::string& fileName, std::string_view pageTe
     return out;
 }
 
-TPageText LoadPageFile(const std::string& fileName) { return SplitPageText(ReadFileBytes(fileName)); }
+TPageText LoadPageFile(const std::string& fileName, TFileVersion* version) {
+    return SplitPageText(ReadFileBytes(fileName, version));
+}
 
-void SavePageFile(const std::string& fileName, std::string_view pageText, bool isRead,
-                  std::string_view lineBreak) {
-    WriteFileBytes(fileName, ComposePageFile(fileName, pageText, isRead, lineBreak));
+TFileVersion SavePageFile(const std::string& fileName, std::string_view pageText, bool isRead,
+                          std::string_view lineBreak, const TFileVersion* expected) {
+    TFileVersion written =
+        WriteFileBytes(fileName, ComposePageFile(fileName, pageText, isRead, lineBreak), false, expected);
     if (PublicModule()) SetFileReadFlag(fileName, isRead);
+    return written;
 }
 
 TPageStamp StampOfFile(const std::string& fileName) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "markers/FileIO.h"
+
 namespace pinlore {
 
 struct TPageText {
@@ -30,14 +32,18 @@ TPageText SplitPageText(std::string_view fileBytes);
 std::string ComposePageFile(const std::string& fileName, std::string_view pageText, bool isRead,
                             std::string_view lineBreak);
 
-// Reads the file and splits it. Throws EFileError.
-TPageText LoadPageFile(const std::string& fileName);
+// Reads the file and splits it. Throws EFileError. version, when given,
+// receives the state of the file the text was read from.
+TPageText LoadPageFile(const std::string& fileName, TFileVersion* version = nullptr);
 
 // Writes the page's text to the file through the safe write, then sets the
 // library's read flag of the file (when a library is open) to isRead. Throws
-// EFileError, in which case neither the file nor the library changed.
-void SavePageFile(const std::string& fileName, std::string_view pageText, bool isRead,
-                  std::string_view lineBreak);
+// EFileError, in which case neither the file nor the library changed. With
+// expected (the version the page loaded or last saved) the file is written
+// only when it is still that version; else EFileChanged is thrown and nothing
+// changes. Returns the version written.
+TFileVersion SavePageFile(const std::string& fileName, std::string_view pageText, bool isRead,
+                          std::string_view lineBreak, const TFileVersion* expected = nullptr);
 
 // What a file looked like on disk when a page last read or wrote it: a file
 // changed by another program gives another stamp.

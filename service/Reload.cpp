@@ -30,6 +30,13 @@ struct TPathReload::TIncremental {
     std::int64_t MaxMarkerId = 0, MaxFileId = 0;  // before the run
     std::int64_t FileTypes = 0;
     bool RootUnchanged = false;  // the root's row holds the ids as they are
+    // The stamps the committed rewrites left (unsure where one was refused).
+    std::unordered_map<std::string, TFileStamp> Committed;
+    // Files there but unreadable: their rows stay, to be read again.
+    std::vector<std::string> Unread;
+    // A full run deletes the old rows once the walk is over, keeping those
+    // of unreadable files (told from the new rows by their ids).
+    bool DeleteAtEnd = false;
 };
 
 TPathReload::TPathReload(std::string progressTitle, bool recordSearchPath, bool full)
@@ -70,6 +77,11 @@ void TPathReload::Run(const std::string& path) {
         state.Table.reset();
     }
     state.FileTypes = CurrentFileTypes();
+    if (state.Table && Full_) {
+        state.DeleteAtEnd = true;
+        state.MaxMarkerId = state.Table->MaxMarkerId();
+        state.MaxFileId = state.Table->MaxFileId();
+    }
     state.Writer = std::make_unique<TScanRowWriter>(LibrarySource().Handle());
     TScanRoot root;
     if (state.Table && !Full_ && state.Table->Root(path, root) && root.FileTypes == state.FileTypes) {
@@ -98,7 +110,7 @@ void TPathReload::Run(const std::string& path) {
                 transaction.Rollback();
                 throw;
             }
-            DeleteEntriesUnder(path, transaction);
+            if (!state.DeleteAtEnd) DeleteEntriesUnder(path, transaction);
         }
         if (RecordSearchPath_ && !SearchPathExists(path)) AddSearchPath(path);
     };
@@ -124,6 +136,34 @@ void TPathReload::Run(const std::string& path) {
         }
         if (!state.Table) return;
         bool droppedAny = false;
+        auto deleteOrRollback = [&](const std::string& markerWhere, const std::string& fileWhere) {
+            // As any delete of a reload: one that fails leaves the library
+            // as it was, for rows listed twice are worse.
+            bool deleted = false;
+            try {
+                deleted = LibrarySource().ExecuteSQL(std::string("Delete from ") + lib::kMarkerTable + " where " +
+                                                     markerWhere + " and " + lib::kMarkerId +
+                                                     " <= " + std::to_string(state.MaxMarkerId)) &&
+                          LibrarySource().ExecuteSQL(std::string("Delete from ") + lib::kFileTable + " where " +
+                                                     fileWhere + " and " + lib::kPathId +
+                                                     " <= " + std::to_string(state.MaxFileId));
+            } catch (const EDatabaseError&) {
+                deleted = false;
+            }
+            if (!deleted) {
+                transaction.Rollback();
+                throw EDatabaseError("The library's entries of " + path + " could not be deleted. Nothing was changed.");
+            }
+        };
+        if (state.DeleteAtEnd && replaced) {
+            // The old rows under the path go, but those of files that could
+            // not be read.
+            state.Table->ClearDrop();
+            for (const auto& file : state.Unread) state.Table->AddDrop(file);
+            const std::string keep = std::string("(select Path from ") + TFileStatTable::DropSet() + ")";
+            deleteOrRollback(PathUnderCondition(lib::kOwnerFile, path) + " and " + lib::kOwnerFile + " not in " + keep,
+                             PathUnderCondition(lib::kFullPath, path) + " and " + lib::kFullPath + " not in " + keep);
+        }
         if (state.Incremental) {
             state.Table->ClearDrop();
             bool any = false;
@@ -141,31 +181,33 @@ void TPathReload::Run(const std::string& path) {
             droppedAny = any;
             if (any) {
                 const std::string drop = std::string("(select Path from ") + TFileStatTable::DropSet() + ")";
-                // As any delete of a reload: one that fails leaves the
-                // library as it was, for rows listed twice are worse.
-                bool deleted = false;
+                deleteOrRollback(std::string(lib::kOwnerFile) + " in " + drop, std::string(lib::kFullPath) + " in " + drop);
                 try {
-                    deleted = LibrarySource().ExecuteSQL(std::string("Delete from ") + lib::kMarkerTable + " where " +
-                                                         lib::kOwnerFile + " in " + drop + " and " + lib::kMarkerId +
-                                                         " <= " + std::to_string(state.MaxMarkerId)) &&
-                              LibrarySource().ExecuteSQL(std::string("Delete from ") + lib::kFileTable + " where " +
-                                                         lib::kFullPath + " in " + drop + " and " + lib::kPathId +
-                                                         " <= " + std::to_string(state.MaxFileId));
-                    if (deleted) state.Table->DeleteDropped();
+                    state.Table->DeleteDropped();
                 } catch (const EDatabaseError&) {
-                    deleted = false;
-                }
-                if (!deleted) {
                     transaction.Rollback();
                     throw EDatabaseError("The library's entries of " + path +
                                          " could not be deleted. Nothing was changed.");
                 }
             }
         }
-        // A rewritten file's stamp is the one its rewrite left.
+        // A rewritten file's stamp is the one its committed rewrite left;
+        // one that was refused or is not known is read again next time.
         for (std::size_t i : state.Rewritten) {
             auto& [file, row] = state.Stored[i];
-            if (!StampOfPath(file, row.Stamp, true)) row.Stamp.MtimeNs = TFileStamp::kUnsure;
+            auto it = state.Committed.find(file);
+            if (it != state.Committed.end())
+                row.Stamp = it->second;
+            else
+                row.Stamp.MtimeNs = TFileStamp::kUnsure;
+        }
+        // An unreadable file keeps its rows, and is read again next time.
+        for (const auto& file : state.Unread) {
+            TFileStatRow row;
+            auto known = state.Known.find(file);
+            if (known != state.Known.end()) row = known->second;
+            row.Stamp.MtimeNs = TFileStamp::kUnsure;
+            state.Table->Put(file, row);
         }
         // A run cut short may have lost rows of the files it read.
         if (!walkComplete)
@@ -185,6 +227,15 @@ void TPathReload::Run(const std::string& path) {
     // read, which on several threads costs a second look at its status.
     scan.OnFound = [&](const std::string&) { replace(); };
     scan.OnScanned = [this](TScannedFile& file) { ReloadFoundFile(file); };
+    scan.OnRewriteCommitted = [&state](const TWriteOutcome& outcome) {
+        TFileStamp stamp = outcome.Stamp;
+        if (outcome.Error) stamp.MtimeNs = TFileStamp::kUnsure;
+        state.Committed[outcome.FileName] = stamp;
+    };
+    scan.OnUnreadable = [&](const std::string& file) {
+        state.Unread.push_back(file);
+        state.Kept.insert(file);
+    };
     if (state.Incremental) {
         scan.IsUnchanged = [&known = std::as_const(state.Known)](const std::string& file, const TFileStamp& stamp) {
             auto it = known.find(file);
