@@ -289,6 +289,10 @@ int RunRenameType(const TCommandLine& line, const TCommandIo& io) {
     const std::string newPath = TypePathOperand(line.Operands[1]);
     TCommandModule module;
     const TTypeRenameResult result = RenameTypeInStep(oldPath, newPath);
+    if (!result.Error.empty()) {
+        io.Err << "pinlore-cli: " << result.Error << '\n';
+        return kExitError;
+    }
     io.Out << "Markers:  " << result.Renamed << ".\n";
     if (result.FailedFiles.empty()) return kExitOk;
     io.Err << result.Report() << '\n';

@@ -1,6 +1,7 @@
 #include "markers/FileIO.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -912,6 +913,152 @@ std::vector<TWriteOutcome> TWriteBatch::TakeOutcomes() {
     std::lock_guard<std::mutex> lock(Shared_->Mutex);
     return std::exchange(Shared_->Outcomes, {});
 }
+
+// --- several files in step ----------------------------------------------------
+
+namespace {
+// FileStillIs for a file that was just renamed by us, which changed its
+// status change time and nothing else.
+bool StillAfterRename(const std::string& path, const TFileVersion& version) {
+    TFileVersion moved = version;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    moved.CtimeNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return FileStillIs(path, moved);
+}
+}  // namespace
+
+struct TFileSetWrite::TEntry {
+    std::string FileName;
+    std::string Target;
+    TFileVersion Expected;
+    std::string NewName;  // the new text, named beside the file
+    std::string OldName;  // once swapped: the old text, named beside the file
+    bool Swapped = false;
+    // A hard-linked file is written in place; its texts stay in memory.
+    bool InPlace = false;
+    std::string NewBytes, OldBytes;
+};
+
+TFileSetWrite::TFileSetWrite() = default;
+
+TFileSetWrite::~TFileSetWrite() {
+    if (!Finished_) Undo();
+    for (auto& e : Entries_)
+        if (!e->NewName.empty()) ::unlink(e->NewName.c_str());
+}
+
+void TFileSetWrite::Add(const std::string& fileName, std::string bytes, const TFileVersion& expected) {
+    TWriteTarget t = CheckWriteTarget(fileName, false, &expected);
+    auto e = std::make_unique<TEntry>();
+    e->FileName = fileName;
+    e->Target = t.Path;
+    e->Expected = expected;
+    if (t.Exists && t.St.st_nlink > 1) {
+        e->InPlace = true;
+        e->NewBytes = std::move(bytes);
+        Entries_.push_back(std::move(e));
+        return;
+    }
+    TFd fd(CreateTemporarySibling(t.Path, e->NewName));
+    if (fd.Get() < 0) Fail(EFileError::CannotCreate, fileName, errno);
+    int err = FillTemporary(fd.Get(), bytes, t.Exists ? &t.St : nullptr, t.Mode);
+    if (err == 0) err = fd.Close();
+    if (err != 0) {
+        ::unlink(e->NewName.c_str());
+        Fail(EFileError::CannotCreate, fileName, err);
+    }
+    Entries_.push_back(std::move(e));
+}
+
+void TFileSetWrite::SwapIn() {
+    std::set<std::string> folders;
+    for (auto& e : Entries_) folders.insert(ParentDir(e->Target));
+    for (const auto& dir : folders) SyncDir(dir);  // the new names are durable
+    for (auto& e : Entries_) {
+        try {
+            if (e->InPlace) {
+                e->OldBytes = ReadFileBytes(e->Target);
+                TWriteTarget t = CheckWriteTarget(e->Target, false, &e->Expected);
+                WriteHardLinked(e->FileName, t, e->NewBytes, &e->Expected);
+                e->Swapped = true;
+                continue;
+            }
+            if (!FileStillIs(e->Target, e->Expected)) throw EFileChanged(e->FileName);
+            // Exchanged, the old text keeps a name beside the file until the
+            // end, and is checked once more: a change that slipped in between
+            // is put back at once.
+            if (::renameat2(AT_FDCWD, e->NewName.c_str(), AT_FDCWD, e->Target.c_str(), RENAME_EXCHANGE) == 0) {
+                e->OldName = std::exchange(e->NewName, {});
+                e->Swapped = true;
+                if (!StillAfterRename(e->OldName, e->Expected)) throw EFileChanged(e->FileName);
+            } else {
+                if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) Fail(EFileError::CannotCreate, e->FileName, errno);
+                // No exchange on this file system: a second name for the old
+                // text first, then the rename.
+                std::string oldName;
+                for (int attempt = 0; attempt < 100; ++attempt) {
+                    oldName = TemporaryName(e->Target);
+                    if (::link(e->Target.c_str(), oldName.c_str()) == 0) break;
+                    if (errno != EEXIST) Fail(EFileError::CannotCreate, e->FileName, errno);
+                    oldName.clear();
+                }
+                if (oldName.empty()) Fail(EFileError::CannotCreate, e->FileName, EEXIST);
+                e->OldName = oldName;
+                if (::rename(e->NewName.c_str(), e->Target.c_str()) != 0) {
+                    const int err = errno;
+                    ::unlink(e->OldName.c_str());
+                    e->OldName.clear();
+                    Fail(EFileError::CannotCreate, e->FileName, err);
+                }
+                e->NewName.clear();
+                e->Swapped = true;
+            }
+        } catch (...) {
+            Undo();
+            throw;
+        }
+    }
+    for (const auto& dir : folders) SyncDir(dir);
+}
+
+bool TFileSetWrite::Undo() {
+    bool ok = true;
+    for (auto it = Entries_.rbegin(); it != Entries_.rend(); ++it) {
+        TEntry& e = **it;
+        if (!e.Swapped) continue;
+        if (e.InPlace) {
+            try {
+                WriteFileBytes(e.Target, e.OldBytes);
+                e.Swapped = false;
+            } catch (const EFileError& error) {
+                ok = false;
+                Problems.push_back(error.what());
+            }
+            continue;
+        }
+        if (::rename(e.OldName.c_str(), e.Target.c_str()) == 0) {
+            e.OldName.clear();
+            e.Swapped = false;
+            SyncDir(ParentDir(e.Target));
+        } else {
+            ok = false;
+            Problems.push_back("\"" + e.FileName + "\" could not be put back (" + std::strerror(errno) +
+                               "); its earlier text is in \"" + e.OldName + "\".");
+        }
+    }
+    return ok;
+}
+
+void TFileSetWrite::Finish() {
+    Finished_ = true;
+    for (auto& e : Entries_) {
+        if (!e->OldName.empty()) ::unlink(e->OldName.c_str());
+        e->OldName.clear();
+    }
+}
+
+std::string TemporaryFileNameFor(const std::string& target) { return TemporaryName(target); }
 
 bool IsTemporaryFileName(std::string_view name) {
     // "." + file name + ".pinlore-" + six letters or digits + their check.

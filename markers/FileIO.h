@@ -202,6 +202,35 @@ private:
 TPendingWrite PrepareFileWrite(const std::string& fileName, std::string_view bytes, bool makeWritable = false,
                                const TFileVersion* expected = nullptr);
 
+// Several files rewritten in step: every new text is written and synced
+// beside its file first (Add), then all take their files' places together
+// (SwapIn), each only while it is still the version that was read. Until
+// Finish, Undo puts every swapped file back as it was; an object that goes
+// without Finish undoes. A kill at any moment leaves each file as it was or
+// as intended. Raises EFileError (EFileChanged when a file changed).
+class TFileSetWrite {
+public:
+    TFileSetWrite();
+    ~TFileSetWrite();
+    TFileSetWrite(const TFileSetWrite&) = delete;
+    TFileSetWrite& operator=(const TFileSetWrite&) = delete;
+
+    void Add(const std::string& fileName, std::string bytes, const TFileVersion& expected);
+    // On a failure the files swapped so far are put back before it raises.
+    void SwapIn();
+    // Puts back what was swapped; false when a file could not be put back
+    // (its earlier text then stays in a file beside it, named in Problems).
+    bool Undo();
+    // Keeps the new texts and removes the old copies.
+    void Finish();
+    std::vector<std::string> Problems;
+
+private:
+    struct TEntry;
+    std::vector<std::unique_ptr<TEntry>> Entries_;
+    bool Finished_ = false;
+};
+
 // What became of one committed write: Error is set when the file was left as
 // it was (an EFileChanged one when someone else had changed it); otherwise
 // Stamp is the file's stamp as the write left it.
@@ -248,6 +277,8 @@ private:
 // backup may be the only good copy, so nothing removes one).
 inline constexpr std::string_view kTemporarySuffix = ".pinlore-";
 inline constexpr std::string_view kBackupSuffix = ".pinlore-backup-";
+// A fresh name of that form for a temporary file next to target (not made).
+std::string TemporaryFileNameFor(const std::string& target);
 // Whether a file name (no folder) is exactly that of a write's temporary file.
 bool IsTemporaryFileName(std::string_view name);
 // Whether a file name looks like one of ours ("." first, the suffix inside):

@@ -4,7 +4,13 @@
 #include <exception>
 #include <set>
 
+#include <sqlite3.h>
+
+#include <map>
+
+#include "library/AbsDataObjSource.h"
 #include "library/CodeLibDataUnit.h"
+#include "markers/FileIO.h"
 #include "library/SqlText.h"
 #include "markers/SourceFileOperation.h"
 #include "markers/StringOps.h"
@@ -71,33 +77,95 @@ std::string TTypeRenameResult::Report() const {
 
 TTypeRenameResult RenameTypeInStep(const std::string& oldTypePath, const std::string& newTypePath) {
     TTypeRenameResult result;
-    auto list = LoadList(TCodeInfoObj::ClassRef, ExactTypeCondition(oldTypePath));
     TABSDataObjSource& source = LibrarySource();
-    source.StartTransaction();
+    if (!source.StartTransaction()) {
+        result.Error = "The library could not be changed (it is busy or cannot be written). Nothing was changed.";
+        return result;
+    }
+    auto rollback = [&] {
+        if (source.Handle() && !sqlite3_get_autocommit(source.Handle())) source.ExecuteSQL("ROLLBACK");
+    };
+    auto fail = [&](const std::string& why) {
+        rollback();
+        TTypeRenameResult failed;
+        failed.Error = why;
+        return failed;
+    };
     try {
+        auto list = LoadList(TCodeInfoObj::ClassRef, ExactTypeCondition(oldTypePath));
+        // The markers of each file, in the order found.
+        std::map<std::string, std::vector<TCodeInfoObj*>> byFile;
+        std::vector<std::string> order;
         for (int i = 0; i < list->Count(); ++i) {
             auto* marker = list->ItemAs<TCodeInfoObj>(i);
-            std::unique_ptr<TCodeInfoObj> oldVersion = CloneMarker(*marker);
-            marker->TypePath = ReplaceText(marker->TypePath, oldTypePath, newTypePath);
-            if (IsExistingFile(marker->OwnerFile)) {
-                try {
-                    ReplaceMarkerInFile(*oldVersion, *marker);
-                } catch (const std::exception&) {
-                    if (std::find(result.FailedFiles.begin(), result.FailedFiles.end(), marker->OwnerFile) ==
-                        result.FailedFiles.end())
-                        result.FailedFiles.push_back(marker->OwnerFile);
-                    continue;  // the row keeps what the file still says
-                }
+            auto [it, added] = byFile.try_emplace(marker->OwnerFile);
+            if (added) order.push_back(marker->OwnerFile);
+            it->second.push_back(marker);
+        }
+        auto failFile = [&](const std::string& file) {
+            if (std::find(result.FailedFiles.begin(), result.FailedFiles.end(), file) == result.FailedFiles.end())
+                result.FailedFiles.push_back(file);
+        };
+        TFileSetWrite files;
+        std::vector<TCodeInfoObj*> renamed;
+        for (const std::string& file : order) {
+            std::vector<TCodeInfoObj*>& markers = byFile[file];
+            if (!IsExistingFile(file)) {
+                renamed.insert(renamed.end(), markers.begin(), markers.end());
+                continue;
             }
+            try {
+                TFileVersion version;
+                const std::string original = ReadFileBytes(file, &version);
+                TStringList lines = SplitLines(original);
+                std::vector<TCodeInfoObj*> inFile;
+                for (TCodeInfoObj* marker : markers) {
+                    auto& op = OperationForMarker(*marker);
+                    int index = -1;
+                    if (!op.FindMarkerLine(op.ComposeMarkerLine(*marker), lines, index)) {
+                        failFile(file);  // changed outside: the row keeps what it says
+                        continue;
+                    }
+                    std::unique_ptr<TCodeInfoObj> now = CloneMarker(*marker);
+                    now->TypePath = ReplaceText(marker->TypePath, oldTypePath, newTypePath);
+                    op.ReplaceMarker(*marker, *now, lines);
+                    inFile.push_back(marker);
+                }
+                if (inFile.empty()) continue;
+                std::string bytes = JoinLines(lines, LineBreakOf(original));
+                if (bytes != original) files.Add(file, std::move(bytes), version);
+                renamed.insert(renamed.end(), inFile.begin(), inFile.end());
+            } catch (const EFileChanged& e) {
+                return fail(std::string(e.what()) + ".");
+            } catch (const EFileError&) {
+                failFile(file);  // the row keeps what the file still says
+            }
+        }
+        for (TCodeInfoObj* marker : renamed) {
+            marker->TypePath = ReplaceText(marker->TypePath, oldTypePath, newTypePath);
             marker->MarkModified();
             marker->Save();
-            ++result.Renamed;
+            if (marker->State != dosSaved) return fail("The library could not be changed. Nothing was changed.");
         }
-        source.Commit();
-    } catch (...) {
-        // What was rewritten so far is stored with it.
-        source.Commit();
-        throw;
+        try {
+            files.SwapIn();
+        } catch (const EFileError& e) {
+            std::string why = e.Changed ? std::string(e.what()) + "." : std::string(e.what()) + ". Nothing was changed.";
+            for (const auto& problem : files.Problems) why += "\n" + problem;
+            return fail(why);
+        }
+        if (!source.Commit()) {
+            files.Undo();
+            std::string why = "The library could not be changed. Nothing was changed.";
+            for (const auto& problem : files.Problems) why += "\n" + problem;
+            TTypeRenameResult failed;
+            failed.Error = why;
+            return failed;
+        }
+        files.Finish();
+        result.Renamed = static_cast<int>(renamed.size());
+    } catch (const EDatabaseError& e) {
+        return fail(std::string(e.what()) + " Nothing was changed.");
     }
     return result;
 }

@@ -33,14 +33,23 @@ std::vector<std::string> FilesOfType(const std::string& typePath);
 struct TTypeRenameResult {
     int Renamed = 0;                       // library rows changed
     std::vector<std::string> FailedFiles;  // files that could not be rewritten, each once
-    std::string Report() const;            // the message naming them; empty when none
+    // Why nothing at all was changed (the library busy or not writable, a
+    // file changed meanwhile, a file that could not take its new text);
+    // empty when the rename went through.
+    std::string Error;
+    std::string Report() const;            // the message naming the files; empty when none
 };
 
 // Every marker whose type path is the old one (not its subtypes) gets the new
-// one. Each marker line is rewritten in its file first; the library row
-// changes only when its file took the change (or the file no longer exists),
-// so the library and the files never disagree. The library changes in one
-// transaction.
+// one, in the library and in its file's marker line, in step: the library's
+// write lock is taken first; every file's new text is prepared (one rewrite
+// a file, all of its markers at once); the library rows change in one
+// transaction; the files take their new texts together, each only while it is
+// still what was read; then the library commits. Any failure from there on
+// puts every file back and changes nothing (Error says why). A file that
+// cannot be read or written, or whose marker line is no longer there, keeps
+// its markers' old type in file and library alike (FailedFiles); a marker
+// whose file no longer exists changes in the library only.
 TTypeRenameResult RenameTypeInStep(const std::string& oldTypePath, const std::string& newTypePath);
 
 }  // namespace pinlore

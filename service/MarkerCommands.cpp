@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "library/AbsDataObjSource.h"
+#include "library/SqlText.h"
 #include "markers/FileIO.h"
 #include "markers/FileTypes.h"
 #include "markers/SourceFileOperation.h"
@@ -52,6 +53,10 @@ struct TFileText {
     // IsRead, and the library's read flag follows, as a page's save does.
     bool PageForm = false;
     bool IsRead = false;
+    // The version the file must still be when it is written: as the command
+    // read it, or as the page whose lines it writes loaded it.
+    TFileVersion Expected;
+    bool FromPage = false;
 
     std::string Bytes() const {
         if (!PageForm) return JoinLines(Lines, LineBreak);
@@ -60,35 +65,44 @@ struct TFileText {
     }
 };
 
-// Reads the text of the file; false when the views abandon the command.
-// Raises EFileError for a file that cannot be read or written.
-bool LoadWorkText(const std::string& fileName, TMarkerViews& views, TFileText& text) {
+// Reads the text of the file as the views gave it (page) or as it is on
+// disk. Raises EFileError for a file that cannot be read or written.
+void LoadWorkText(const std::string& fileName, TWorkText page, TFileText& text) {
     CheckWritable(fileName);
-    TWorkText page = views.TextOfFile(fileName);
-    if (page.Source == TWorkText::Abandon) return false;
     text.FileName = fileName;
-    text.Original = ReadFileBytes(fileName);
+    text.Original = ReadFileBytes(fileName, &text.Expected);
     text.LineBreak = LineBreakOf(text.Original);
     if (page.Source == TWorkText::FromPage) {
         text.Lines = std::move(page.Lines);
         text.PageForm = true;
         text.IsRead = page.IsRead;
+        text.FromPage = true;
+        if (page.Version) text.Expected = *page.Version;
     } else {
         text.Lines = SplitLines(text.Original);
     }
-    return true;
 }
 
 TCommandResult FileFailure(const std::exception& e) {
+    if (const auto* file = dynamic_cast<const EFileError*>(&e); file && file->Changed)
+        return Result(TCommandStatus::Failed, std::string(e.what()) + ".");
     return Result(TCommandStatus::Failed, std::string(e.what()) + "." + kNothingChanged);
 }
 
-// Reads the text a command works on into text. Otherwise the result that
-// ends the command: nothing changed when the views abandon it, the file's
-// failure when it cannot be read or written.
-std::optional<TCommandResult> OpenWorkText(const std::string& fileName, TMarkerViews& views, TFileText& text) {
+// Asks the views how the file's page stands: the result that ends the
+// command when they abandon it.
+std::optional<TCommandResult> AskViews(const std::string& fileName, TMarkerViews& views, TWorkText& page) {
+    page = views.TextOfFile(fileName);
+    if (page.Source == TWorkText::Abandon) return Result(TCommandStatus::Unchanged);
+    return std::nullopt;
+}
+
+// Reads the text a command works on into text; the library's write lock is
+// held by then, so no other Pinlore program writes the file meanwhile.
+// Otherwise the failure that ends the command.
+std::optional<TCommandResult> OpenWorkText(const std::string& fileName, const TWorkText& page, TFileText& text) {
     try {
-        if (!LoadWorkText(fileName, views, text)) return Result(TCommandStatus::Unchanged);
+        LoadWorkText(fileName, page, text);
     } catch (const EFileError& e) {
         return FileFailure(e);
     }
@@ -113,7 +127,9 @@ bool StoreReadFlag(const std::string& fileName, bool isRead) {
     return true;
 }
 
-// One transaction of the library; rolled back unless committed.
+// One transaction of the library; rolled back unless committed. It takes
+// the library's write lock at once (waiting while another program writes),
+// so a command takes it before it reads any file.
 class TLibraryChange {
 public:
     TLibraryChange() : Source_(LibrarySource()) { Open_ = Source_.StartTransaction(); }
@@ -131,37 +147,44 @@ public:
         Rollback();
         return false;
     }
-
-private:
     void Rollback() {
         // A failed statement may have ended the transaction already.
         if (Open_ && Source_.Handle() && !sqlite3_get_autocommit(Source_.Handle())) Source_.ExecuteSQL("ROLLBACK");
         Open_ = false;
     }
 
+private:
     TABSDataObjSource& Source_;
     bool Open_ = false;
 };
 
+// Raised inside a command when its file changed between the read and the
+// write: the command is run again on the file as it now is.
+struct TFileChangedMeanwhile {
+    EFileChanged Error;
+};
+
 // The library change, then the file, then the commit: whatever fails, the
 // library and the file are left as they were. text may be null (the library
-// only). The change returns false when a statement failed.
-TCommandResult Store(const TFileText* text, const std::function<bool()>& libraryChange) {
-    TLibraryChange change;
-    if (!change.Started()) return LibraryFailure();
+// only). The change returns false when a statement failed. The file is
+// written only over the version that was read.
+TCommandResult Store(TLibraryChange& change, const TFileText* text, const std::function<bool()>& libraryChange) {
     try {
         if (!libraryChange()) return LibraryFailure();
         if (text && text->PageForm && !StoreReadFlag(text->FileName, text->IsRead)) return LibraryFailure();
     } catch (const EDatabaseError&) {
         return LibraryFailure();
     }
-    bool written = false;
+    std::optional<TFileVersion> written;
     if (text) {
         std::string bytes = text->Bytes();
         if (bytes != text->Original) {
             try {
-                WriteFileBytes(text->FileName, bytes);
-                written = true;
+                written = WriteFileBytes(text->FileName, bytes, false, &text->Expected);
+            } catch (const EFileChanged& e) {
+                change.Rollback();
+                if (!text->FromPage) throw TFileChangedMeanwhile{e};
+                return FileFailure(e);
             } catch (const EFileError& e) {
                 return FileFailure(e);
             }
@@ -170,7 +193,7 @@ TCommandResult Store(const TFileText* text, const std::function<bool()>& library
     if (!change.Commit()) {
         if (written) {
             try {
-                WriteFileBytes(text->FileName, text->Original);
+                WriteFileBytes(text->FileName, text->Original, false, &*written);
             } catch (const EFileError& e) {
                 return Result(TCommandStatus::Failed,
                               "The library could not be changed, and the file could not be put back: " +
@@ -180,6 +203,37 @@ TCommandResult Store(const TFileText* text, const std::function<bool()>& library
         return LibraryFailure();
     }
     return Result(TCommandStatus::Done);
+}
+
+// Runs a command under the library's write lock; when its file changed
+// between its read and its write (another program wrote it), once more on
+// the file as it now is, then it gives up and says so.
+TCommandResult Locked(const std::function<TCommandResult(TLibraryChange&)>& command) {
+    for (int attempt = 0;; ++attempt) {
+        TLibraryChange change;
+        if (!change.Started()) return LibraryFailure();
+        try {
+            return command(change);
+        } catch (const TFileChangedMeanwhile& changed) {
+            if (attempt > 0) return FileFailure(changed.Error);
+        }
+    }
+}
+
+// Whether the library still holds the marker as the caller knows it, under
+// its id: another program (a full reload) may have renumbered or changed the
+// rows since the caller loaded them.
+bool RowStillHolds(const TCodeInfoObj& marker) {
+    auto rows = LoadList(TCodeInfoObj::ClassRef, std::string(lib::kMarkerId) + " = " + QuotedStr(marker.Id));
+    if (rows->Count() != 1) return false;
+    const TCodeInfoObj& row = *rows->template ItemAs<TCodeInfoObj>(0);
+    return SameMarker(row, marker) && row.TitlePrefix == marker.TitlePrefix;
+}
+
+TCommandResult VanishedResult(const TCodeInfoObj& marker) {
+    return Result(TCommandStatus::Vanished, "The marker " + Quoted(marker.Title) + " of " + Quoted(marker.OwnerFile) +
+                                                " is no longer in the library as it was listed (another program "
+                                                "changed the library)." + kNothingChanged);
 }
 
 TCommandResult NotInFileResult(const TCodeInfoObj& marker) {
@@ -203,24 +257,31 @@ bool PrepareStored(TCodeInfoObj& marker) {
 
 // Writes now's title, type path, hint and favourite mark into the marker, its
 // library row and its file's marker line.
-TCommandResult ApplyChange(TCodeInfoObj& marker, const TCodeInfoObj& now, TMarkerViews& views) {
+TCommandResult ApplyChange(TCodeInfoObj& marker, const TCodeInfoObj& now, TMarkerViews& views, bool checkClash) {
     if (!PrepareStored(marker)) return LibraryFailure();
-    TFileText text;
-    if (auto end = OpenWorkText(marker.OwnerFile, views, text)) return *end;
-    auto& op = OperationForMarker(marker);
-    int index = -1;
-    if (!op.FindMarkerLine(op.ComposeMarkerLine(marker), text.Lines, index)) return NotInFileResult(marker);
-    op.ReplaceMarker(marker, now, text.Lines);
-
+    TWorkText page;
+    if (auto end = AskViews(marker.OwnerFile, views, page)) return *end;
     const TCodeInfoObj before = marker;
-    marker.Title = now.Title;
-    marker.TypePath = now.TypePath;
-    marker.Hint = now.Hint;
-    marker.TitlePrefix = now.TitlePrefix;
-    marker.State = dosModified;
-    TCommandResult result = Store(&text, [&] {
-        marker.Save();
-        return marker.State == dosSaved;
+    TCommandResult result = Locked([&](TLibraryChange& change) {
+        marker = before;
+        if (!RowStillHolds(marker)) return VanishedResult(marker);
+        if (checkClash && MarkerExists(now)) return Result(TCommandStatus::Clash, kClashMessage);
+        TFileText text;
+        if (auto end = OpenWorkText(marker.OwnerFile, page, text)) return *end;
+        auto& op = OperationForMarker(marker);
+        int index = -1;
+        if (!op.FindMarkerLine(op.ComposeMarkerLine(marker), text.Lines, index)) return NotInFileResult(marker);
+        op.ReplaceMarker(marker, now, text.Lines);
+
+        marker.Title = now.Title;
+        marker.TypePath = now.TypePath;
+        marker.Hint = now.Hint;
+        marker.TitlePrefix = now.TitlePrefix;
+        marker.State = dosModified;
+        return Store(change, &text, [&] {
+            marker.Save();
+            return marker.State == dosSaved;
+        });
     });
     if (!result.Ok()) {
         marker = before;
@@ -238,7 +299,7 @@ TCommandResult ChangeChecked(TCodeInfoObj& marker, TCodeInfoObj now, TMarkerView
     if (!check.Ok()) return check;
     if (SameMarker(now, marker) && now.TitlePrefix == marker.TitlePrefix) return Result(TCommandStatus::Unchanged);
     if (MarkerExists(now)) return Result(TCommandStatus::Clash, kClashMessage);
-    return ApplyChange(marker, now, views);
+    return ApplyChange(marker, now, views, true);
 }
 
 }  // namespace
@@ -286,18 +347,25 @@ TCommandResult NewMarker(TCodeInfoObj& marker, int lineIndex, TMarkerViews& view
     if (!marker.Factory) marker.Factory = &LibraryFactory();
     if (MarkerExists(marker)) return Result(TCommandStatus::Clash, kClashMessage);
 
-    TFileText text;
-    if (auto end = OpenWorkText(marker.OwnerFile, views, text)) return *end;
-    const int count = static_cast<int>(text.Lines.size());
-    if (lineIndex < 0 || lineIndex > count)
-        return Result(TCommandStatus::Refused, "Line " + std::to_string(lineIndex + 1) + " is not in the file " +
-                                                   Quoted(marker.OwnerFile) + ", which has " +
-                                                   std::to_string(count) + " lines.");
-    OperationForMarker(marker).InsertMarker(marker, text.Lines, lineIndex);
-
-    TCommandResult result = Store(&text, [&] {
-        marker.Save();
-        return marker.State == dosSaved;
+    TWorkText page;
+    if (auto end = AskViews(marker.OwnerFile, views, page)) return *end;
+    TCommandResult result = Locked([&](TLibraryChange& change) {
+        marker.Id.clear();
+        marker.State = dosNew;
+        // Another program may have added the same marker meanwhile.
+        if (MarkerExists(marker)) return Result(TCommandStatus::Clash, kClashMessage);
+        TFileText text;
+        if (auto end = OpenWorkText(marker.OwnerFile, page, text)) return *end;
+        const int count = static_cast<int>(text.Lines.size());
+        if (lineIndex < 0 || lineIndex > count)
+            return Result(TCommandStatus::Refused, "Line " + std::to_string(lineIndex + 1) + " is not in the file " +
+                                                       Quoted(marker.OwnerFile) + ", which has " +
+                                                       std::to_string(count) + " lines.");
+        OperationForMarker(marker).InsertMarker(marker, text.Lines, lineIndex);
+        return Store(change, &text, [&] {
+            marker.Save();
+            return marker.State == dosSaved;
+        });
     });
     if (!result.Ok()) {
         marker.Id.clear();
@@ -335,30 +403,33 @@ TCommandResult SetFavourite(TCodeInfoObj& marker, bool favourite, TMarkerViews& 
     if (marker.IsFavourite() == favourite) return Result(TCommandStatus::Unchanged);
     TCodeInfoObj now = marker;
     now.TitlePrefix = favourite ? kFavouritePrefix : "";
-    return ApplyChange(marker, now, views);
+    return ApplyChange(marker, now, views, false);
 }
 
 TCommandResult RemoveMarker(const TCodeInfoObj& marker, bool fromFile, TMarkerViews& views) {
     TCodeInfoObj row = marker;
     if (!PrepareStored(row)) return LibraryFailure();
     auto deleteRow = [&] { return row.Delete(); };
-    if (!fromFile) {
-        TCommandResult result = Store(nullptr, deleteRow);
-        if (result.Ok()) views.MarkerRemoved(marker);
-        return result;
-    }
-    TFileText text;
-    if (auto end = OpenWorkText(marker.OwnerFile, views, text)) return *end;
-    auto& op = OperationForMarker(marker);
-    const std::string line = op.ComposeMarkerLine(marker);
-    int index = -1;
-    const bool found = op.FindMarkerLine(line, text.Lines, index);
-    if (found) TTextSourceFileOperation::RemoveMarkerText(line, text.Lines, index);
-    TCommandResult result = Store(found ? &text : nullptr, deleteRow);
+    TWorkText page;
+    if (fromFile)
+        if (auto end = AskViews(marker.OwnerFile, views, page)) return *end;
+    bool found = false;
+    TCommandResult result = Locked([&](TLibraryChange& change) {
+        if (!RowStillHolds(row)) return VanishedResult(marker);
+        if (!fromFile) return Store(change, nullptr, deleteRow);
+        TFileText text;
+        if (auto end = OpenWorkText(marker.OwnerFile, page, text)) return *end;
+        auto& op = OperationForMarker(marker);
+        const std::string line = op.ComposeMarkerLine(marker);
+        int index = -1;
+        found = op.FindMarkerLine(line, text.Lines, index);
+        if (found) TTextSourceFileOperation::RemoveMarkerText(line, text.Lines, index);
+        return Store(change, found ? &text : nullptr, deleteRow);
+    });
     if (!result.Ok()) return result;
     if (found) {
         views.FileWritten(marker.OwnerFile);
-    } else {
+    } else if (fromFile) {
         result.Message = "The marker " + Quoted(marker.Title) + " was no longer in the file " +
                          Quoted(marker.OwnerFile) + "; it left the library, the file was not changed.";
     }
@@ -367,16 +438,20 @@ TCommandResult RemoveMarker(const TCodeInfoObj& marker, bool fromFile, TMarkerVi
 }
 
 TCommandResult SetReadMarker(const std::string& fileName, bool isRead, TMarkerViews& views) {
-    TFileText text;
-    if (auto end = OpenWorkText(fileName, views, text)) return *end;
-    if (!text.PageForm) {
-        // The file as its page would hold it: without its first read marker line.
-        TReadMarkerInfo read = TTextSourceFileOperation::FindReadMarker(text.Lines);
-        if (read.Found) text.Lines.erase(text.Lines.begin() + read.LineIndex);
-        text.PageForm = true;
-    }
-    text.IsRead = isRead;
-    TCommandResult result = Store(&text, [] { return true; });
+    TWorkText page;
+    if (auto end = AskViews(fileName, views, page)) return *end;
+    TCommandResult result = Locked([&](TLibraryChange& change) {
+        TFileText text;
+        if (auto end = OpenWorkText(fileName, page, text)) return *end;
+        if (!text.PageForm) {
+            // The file as its page would hold it: without its first read marker line.
+            TReadMarkerInfo read = TTextSourceFileOperation::FindReadMarker(text.Lines);
+            if (read.Found) text.Lines.erase(text.Lines.begin() + read.LineIndex);
+            text.PageForm = true;
+        }
+        text.IsRead = isRead;
+        return Store(change, &text, [] { return true; });
+    });
     if (!result.Ok()) return result;
     views.FileWritten(fileName);
     views.ReadStateChanged(fileName, isRead);
@@ -384,15 +459,21 @@ TCommandResult SetReadMarker(const std::string& fileName, bool isRead, TMarkerVi
 }
 
 TCommandResult RemoveAllMarkers(const std::string& fileName, TMarkerViews& views) {
-    TFileText text;
-    if (auto end = OpenWorkText(fileName, views, text)) return *end;
-    const std::size_t before = text.Lines.size();
-    TTextSourceFileOperation::RemoveAllMarkerLines(text.Lines);
-    const bool linesGone = text.Lines.size() != before;
-    const int stored = LoadList(TCodeInfoObj::ClassRef, FileCondition(lib::kOwnerFile, fileName))->Count();
-    if (!linesGone && stored == 0)
-        return Result(TCommandStatus::NotInFile, "The file " + Quoted(fileName) + " has no markers." + kNothingChanged);
-    TCommandResult result = Store(linesGone ? &text : nullptr, [&] { return DeleteMarkersOfFile(fileName); });
+    TWorkText page;
+    if (auto end = AskViews(fileName, views, page)) return *end;
+    bool linesGone = false;
+    TCommandResult result = Locked([&](TLibraryChange& change) {
+        TFileText text;
+        if (auto end = OpenWorkText(fileName, page, text)) return *end;
+        const std::size_t before = text.Lines.size();
+        TTextSourceFileOperation::RemoveAllMarkerLines(text.Lines);
+        linesGone = text.Lines.size() != before;
+        const int stored = LoadList(TCodeInfoObj::ClassRef, FileCondition(lib::kOwnerFile, fileName))->Count();
+        if (!linesGone && stored == 0)
+            return Result(TCommandStatus::NotInFile,
+                          "The file " + Quoted(fileName) + " has no markers." + kNothingChanged);
+        return Store(change, linesGone ? &text : nullptr, [&] { return DeleteMarkersOfFile(fileName); });
+    });
     if (!result.Ok()) return result;
     if (linesGone)
         views.FileWritten(fileName);

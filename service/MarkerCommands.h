@@ -25,6 +25,9 @@ enum class TCommandStatus {
     Refused,    // a value the marker cannot hold (Message says which)
     Clash,      // the same marker exists already
     NotInFile,  // the marker line is no longer in the file; nothing changed
+    Vanished,   // the marker's library row is gone or holds another marker
+                // (another program changed the library); nothing changed:
+                // the views should load their rows again
     Failed,     // the file or the library could not be changed; nothing changed
 };
 

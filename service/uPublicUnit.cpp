@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "library/UserReport.h"
 #include "markers/FileIO.h"
 #include "markers/SourceFileOperation.h"
 #include "markers/StringOps.h"
@@ -55,10 +56,15 @@ TPublicModule::TPublicModule(bool readOnlyLibrary) {
     SetFileTypeSettings(Settings.get());
     CreateSharedOperation();
     gModule = this;
+    // A program stopped in the middle of an in-place write left a note of
+    // it: the file is put back as it was before, and the user hears of it.
+    SetWriteJournalFolder(JoinProgramDir("InterruptedWrites"));
+    for (const std::string& message : RecoverInterruptedWrites()) UserReport().ShowError(message);
 }
 
 TPublicModule::~TPublicModule() {
     if (gModule == this) gModule = nullptr;
+    SetWriteJournalFolder({});
     FreeSharedOperation();
     SetFileTypeSettings(nullptr);
     LibraryFactory.reset();

@@ -14,6 +14,7 @@ namespace pinlore::test {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAre;
 using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
@@ -98,10 +99,17 @@ TEST_F(DirectoryImportTest, AFailedRewriteKeepsTheFileWithItsMarkers) {
 // and reported; a backup copy and a write that may still run are left.
 TEST_F(DirectoryImportTest, ScanRemovesOldTemporaryFilesOfInterruptedWrites) {
     Put("a.c", {Marker("A")});
-    const std::string old = Put("sub/.a.c.pinlore-Ab12Cd", {"partial"});
-    const std::string fresh = Put("sub/.b.c.pinlore-Xy34Zw", {"partial"});
+    auto ours = [&](const std::string& target) {
+        const std::string path = TemporaryFileNameFor(Dir(target));
+        return Put(path.substr(Dir().size() + 1), {"partial"});
+    };
+    const std::string old = ours("sub/a.c");
+    const std::string fresh = ours("sub/b.c");
     const std::string backup = Put("sub/.c.c.pinlore-backup-Qq11Ww", {"only copy"});
-    for (const std::string& path : {old, backup}) {
+    // A user's files that merely look like ours.
+    const std::string todo = Put("sub/.todo.pinlore-backup", {"notes"});
+    const std::string draft = Put("sub/.x.pinlore-draft1", {"draft"});
+    for (const std::string& path : {old, backup, todo, draft}) {
         timespec times[2] = {{std::time(nullptr) - 120, 0}, {std::time(nullptr) - 120, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     }
@@ -110,10 +118,16 @@ TEST_F(DirectoryImportTest, ScanRemovesOldTemporaryFilesOfInterruptedWrites) {
     scan.OnFileError = [&](const std::string& path, const std::string& message) { errors.push_back(path + ": " + message); };
     scan.Run(Dir());
     EXPECT_EQ(scan.Files, 1);
-    EXPECT_THAT(errors, ElementsAre(old + ": Removed \"" + old + "\", a temporary copy that an interrupted write left behind."));
+    EXPECT_THAT(errors, UnorderedElementsAre(
+                            old + ": Removed \"" + old + "\", a temporary copy that an interrupted write left behind.",
+                            backup + ": \"" + backup + "\" may be the backup copy of a file that an interrupted write "
+                                                      "left behind; it was left as it is.",
+                            todo + ": \"" + todo + "\" is named like a temporary file of Pinlore's but is not one; it "
+                                                  "was left as it is.",
+                            draft + ": \"" + draft + "\" is named like a temporary file of Pinlore's but is not one; "
+                                                    "it was left as it is."));
     EXPECT_FALSE(fs::exists(old));
-    EXPECT_TRUE(fs::exists(fresh));
-    EXPECT_TRUE(fs::exists(backup));
+    for (const std::string& path : {fresh, backup, todo, draft}) EXPECT_TRUE(fs::exists(path)) << path;
 }
 
 TEST_F(DirectoryImportTest, StopKeepsTheFilesFoundSoFar) {

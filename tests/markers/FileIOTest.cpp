@@ -214,11 +214,24 @@ TEST(SafeWrite, AKillDuringTheWriteLeavesNothingBehind) {
     EXPECT_TRUE(Others(dir, {"a.c"}).empty());
 }
 
+// Only names a write gives its temporary files are taken for them: a user's
+// file that merely looks alike is not, so no scan removes it.
 TEST(SafeWrite, TemporaryFileNames) {
-    for (const char* name : {".a.c.pinlore-Ab12Cd", ".x.pinlore-000000"}) EXPECT_TRUE(IsTemporaryFileName(name)) << name;
-    for (const char* name : {"a.c.pinlore-Ab12Cd", ".a.c.pinlore-backup-Ab12Cd", ".a.c.pinlore-Ab12C", ".a.c.pinlore-Ab1.Cd",
-                             ".a.c", ".pinlore-"})
+    for (const char* target : {"/d/a.c", "/d/x", "/d/.hidden.pas", "/d/a.c.pinlore-Ab12Cd"}) {
+        const std::string path = TemporaryFileNameFor(target);
+        const std::string name = path.substr(path.rfind('/') + 1);
+        EXPECT_TRUE(IsTemporaryFileName(name)) << name;
+        EXPECT_TRUE(LooksLikeTemporaryFileName(name)) << name;
+        std::string altered = name;
+        altered[altered.size() - 5] = altered[altered.size() - 5] == 'a' ? 'b' : 'a';
+        EXPECT_FALSE(IsTemporaryFileName(altered)) << altered;
+    }
+    for (const char* name : {".a.c.pinlore-Ab12Cd", ".x.pinlore-000000", ".todo.pinlore-backup", ".x.pinlore-draft1",
+                             ".a.c.pinlore-backup-Ab12Cd", ".a.c.pinlore-Ab12CdEf3.", ".a.c", ".pinlore-"})
         EXPECT_FALSE(IsTemporaryFileName(name)) << name;
+    for (const char* name : {".todo.pinlore-backup", ".x.pinlore-draft1", ".a.c.pinlore-backup-Ab12Cd"})
+        EXPECT_TRUE(LooksLikeTemporaryFileName(name)) << name;
+    for (const char* name : {"a.c.pinlore-Ab12Cd", ".a.c", "pinlore-x"}) EXPECT_FALSE(LooksLikeTemporaryFileName(name)) << name;
 }
 
 // A write that fails halfway (the file size limit stops it) leaves the
@@ -296,7 +309,7 @@ TEST(BatchedWrite, CommitsTogetherAndDropsWhatIsNotCommitted) {
         EXPECT_THROW(PrepareFileWrite(readOnly, "refused"), EFileError);
         batch.Add(PrepareFileWrite(readOnly, "new ro", true));
         { TPendingWrite drop = PrepareFileWrite(dropped, "never"); }
-        EXPECT_TRUE(batch.Finish().empty());
+        for (const TWriteOutcome& outcome : batch.Finish()) EXPECT_FALSE(outcome.Error) << outcome.FileName;
         TFileStamp now;
         ASSERT_TRUE(StampOfPath(plain, now, true));
         EXPECT_TRUE(now.Size == stamp.Size && now.Inode == stamp.Inode && now.MtimeNs == stamp.MtimeNs);
@@ -324,9 +337,10 @@ TEST(BatchedWrite, AFailedCommitIsReportedPerFile) {
     batch.Add(PrepareFileWrite(kept, "new"));
     batch.Add(PrepareFileWrite(lost, "new"));
     std::filesystem::remove_all(dir.Path() / "sub");
-    auto errors = batch.Finish();
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].FileName, lost);
+    std::vector<std::string> failed;
+    for (const TWriteOutcome& outcome : batch.Finish())
+        if (outcome.Error) failed.push_back(outcome.FileName);
+    EXPECT_EQ(failed, std::vector<std::string>{lost});
     EXPECT_EQ(ReadBytes(kept), "new");
 }
 

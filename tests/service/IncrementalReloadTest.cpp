@@ -5,6 +5,8 @@
 
 #include <fcntl.h>
 
+#include <fstream>
+#include <functional>
 #include <map>
 #include <chrono>
 #include <random>
@@ -14,11 +16,13 @@
 #include "ReloadFixture.h"
 #include "import/DirectoryImport.h"
 #include "service/Reload.h"
+#include "service/uPublicUnit.h"
 
 namespace pinlore::test {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
 // What the library holds, ids left out: each file with its read flag, and
@@ -259,6 +263,101 @@ TEST_F(IncrementalReloadTest, AReloadEndedByAFailedInsertLeavesItsFilesToBeReadA
     const Snapshot incremental = Reload(false);
     EXPECT_EQ(incremental, FullReloadInside());
     EXPECT_EQ(incremental.Markers.size(), 100u);
+}
+
+
+// Edits that another program makes while a reload runs: one made between the
+// read of a file and the commit of its normalising rewrite, one made after
+// the commit but before the reload ends. Neither is lost, and the next
+// reload reads both files again, ending where a full reload does.
+TEST_F(IncrementalReloadTest, EditsMadeWhileAReloadRunsAreKeptAndReadByTheNextOne) {
+    const std::string loose = "//<-M-><-C->A</-C-><-T->B</-T-></-M->";
+    // More rewrites than one batch holds: the first batch is committed while
+    // the walk goes on.
+    constexpr int kFiles = 600;
+    auto name = [](int i) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "f%04d.c", i);
+        return std::string(buf);
+    };
+    for (int i = 0; i < kFiles; ++i) Put(name(i), {"int a;", loose});
+    WaitForClockTick();
+    ReloadPathQuietly(Dir());  // the folder's first scan, rewriting every file
+    for (int i = 0; i < kFiles; ++i) Put(name(i), {"int a;", loose});
+    WaitForClockTick();
+
+    const std::string beforeCommit = Dir(name(kFiles - 2)), afterCommit = Dir(name(0));
+    struct EditWhileScanning : RecordingProgress {
+        std::function<void(const std::string&)> OnText;
+        void Text(const std::string& title) override { OnText(title); }
+    } progress;
+    progress.OnText = [&](const std::string& title) {
+        auto append = [](const std::string& file) {
+            std::ofstream(file, std::ios::app) << "int user_edit;\n//<-M-><-C->Edit</-C-><-T->E\\</-T-></-M->\n";
+        };
+        // The first batch was committed (and waited for) once the second
+        // began, at file 512.
+        if (title.ends_with(name(520))) append(afterCommit);
+        // Read, its rewrite not committed until the walk ends.
+        if (title.ends_with(name(kFiles - 1))) append(beforeCommit);
+    };
+    int markers = 0, files = 0;
+    ReloadPath(Dir(), markers, files, true);
+    for (const std::string& file : {beforeCommit, afterCommit})
+        EXPECT_NE(ReadBytes(file).find("int user_edit;"), std::string::npos) << file;
+    EXPECT_EQ(ReadBytes(beforeCommit).find("A</-C-><-T->B\\</-T->"), std::string::npos)
+        << "a file changed after it was read is not rewritten";
+    EXPECT_THAT(Report.Errors, ElementsAre(HasSubstr("\"" + beforeCommit + "\" changed while Pinlore was writing it")));
+
+    const Snapshot incremental = Reload(false);
+    EXPECT_EQ(incremental, FullReloadInside());
+    EXPECT_THAT(TitlesByIdOf(beforeCommit), ::testing::UnorderedElementsAre("A", "Edit"));
+    EXPECT_THAT(TitlesByIdOf(afterCommit), ::testing::UnorderedElementsAre("A", "Edit"));
+}
+
+// A file that is there but cannot be read keeps what the library knew of it,
+// in a full reload and in an incremental one; a file that is gone loses it.
+TEST_F(IncrementalReloadTest, UnreadableFilesKeepTheirEntries) {
+    // Root reads every file: the reloads then run as another user, in
+    // folders open to it.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        for (const std::string& dir : {ProgramDir(), Dir()}) {
+            ::chmod(dir.c_str(), 0777);
+            for (fs::path p = fs::path(dir).parent_path(); p != p.root_path(); p = p.parent_path()) {
+                struct stat st {};
+                if (::stat(p.c_str(), &st) == 0 && !(st.st_mode & S_IXOTH)) ::chmod(p.c_str(), st.st_mode | S_IXOTH);
+            }
+        }
+    }
+    struct AsOtherUser {
+        bool On;
+        explicit AsOtherUser(bool on) : On(on) {
+            if (On) EXPECT_EQ(::seteuid(65534), 0);
+        }
+        ~AsOtherUser() {
+            if (On) EXPECT_EQ(::seteuid(0), 0);
+        }
+    };
+    const std::string locked = Put("locked.c", {Marker("Locked")});
+    const std::string gone = Put("gone.c", {Marker("Gone")});
+    Put("open.c", {Marker("Open")});
+    WaitForClockTick();
+    ReloadPathQuietly(Dir());
+    ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+    fs::remove(gone);
+    for (bool full : {true, false}) {
+        Report.Errors.clear();
+        {
+            AsOtherUser other(root);
+            Reload(full);
+        }
+        EXPECT_THAT(TitlesByIdOf(locked), ElementsAre("Locked")) << (full ? "full" : "incremental");
+        EXPECT_THAT(TitlesByIdOf(gone), ElementsAre()) << (full ? "full" : "incremental");
+        EXPECT_THAT(Report.Errors, ElementsAre(HasSubstr("the library keeps what it knew of it")));
+    }
+    ::chmod(locked.c_str(), 0644);
+    EXPECT_EQ(Reload(false), FullReloadInside());
 }
 
 }  // namespace

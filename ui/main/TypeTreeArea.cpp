@@ -166,6 +166,15 @@ void TTypeTreeArea::tvTypeEdited(QTreeWidgetItem* node, const QString& text) {
         return;
     }
     const TTypeRenameResult result = RenameTypeInStep(oldPath.toStdString(), newPath.toStdString());
+    if (!result.Error.empty()) {
+        // Nothing changed: the node takes its old name again.
+        UserReport().ShowError(result.Error);
+        const QSignalBlocker silent(tree);
+        node->setText(0, oldText);
+        SortLevel(tree, node->parent());
+        tree->setCurrentItem(node);
+        return;
+    }
     if (!result.FailedFiles.empty()) UserReport().ShowError(result.Report());
     Main_->RefreshMarkerListItems();
     for (const std::string& file : files) Main_->ReloadPagesOfFile(file);
