@@ -509,7 +509,8 @@ TWriteTarget CheckWriteTarget(const std::string& fileName, bool makeWritable, co
     if (int err = ResolveLinks(fileName, t.Path)) Fail(EFileError::CannotCreate, fileName, err);
     t.Exists = ::stat(t.Path.c_str(), &t.St) == 0;
     if (!t.Exists && errno != ENOENT) Fail(EFileError::CannotCreate, fileName, errno);
-    if (expected && expected->Exists != t.Exists) throw EFileChanged(fileName);
+    if (expected && (expected->Exists != t.Exists || (t.Exists && !FileStillIs(t.Path, *expected))))
+        throw EFileChanged(fileName);
     t.Mode = 0666 & ~CurrentUmask();
     if (t.Exists) {
         if (S_ISDIR(t.St.st_mode)) Fail(EFileError::CannotCreate, fileName, EISDIR);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -280,6 +281,7 @@ TEST(FileReading, PipesAndDevicesAreRefusedWithoutWaiting) {
     }
 }
 
+
 }  // namespace
 }  // namespace pinlore::test
 
@@ -342,6 +344,172 @@ TEST(BatchedWrite, AFailedCommitIsReportedPerFile) {
         if (outcome.Error) failed.push_back(outcome.FileName);
     EXPECT_EQ(failed, std::vector<std::string>{lost});
     EXPECT_EQ(ReadBytes(kept), "new");
+}
+
+
+// What another program may do to a file between Pinlore's read and its
+// write. Each must win: the write is refused, says so, and leaves nothing.
+struct OutsideChange {
+    const char* What;
+    void (*Apply)(const std::string& file, const TempDir& dir);
+};
+const OutsideChange kOutsideChanges[] = {
+    {"appended", [](const std::string& f, const TempDir&) { WriteBytes(f, ReadBytes(f) + "int user_edit;\n"); }},
+    {"same size, same tick", [](const std::string& f, const TempDir&) {
+         // Written in place at once: only the bytes tell it from the read.
+         int fd = ::open(f.c_str(), O_WRONLY);
+         ASSERT_EQ(::pwrite(fd, "X", 1, 0), 1);
+         ::close(fd);
+     }},
+    {"replaced by a rename", [](const std::string& f, const TempDir& d) {
+         WriteBytes(d.File("other"), "theirs\n");
+         fs::rename(d.File("other"), f);
+     }},
+    {"deleted", [](const std::string& f, const TempDir&) { fs::remove(f); }},
+    {"moved away", [](const std::string& f, const TempDir& d) { fs::rename(f, d.File("moved.c")); }},
+    {"a symbolic link now", [](const std::string& f, const TempDir& d) {
+         WriteBytes(d.File("target"), "linked\n");
+         fs::remove(f);
+         fs::create_symlink(d.File("target"), f);
+     }},
+    {"a FIFO now", [](const std::string& f, const TempDir&) {
+         fs::remove(f);
+         ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0);
+     }},
+};
+
+// The state a change left, to compare with after the refused write.
+std::string Observed(const std::string& file) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0) return "missing";
+    if (S_ISLNK(st.st_mode)) return "link to " + fs::read_symlink(file).string();
+    if (S_ISFIFO(st.st_mode)) return "fifo";
+    return "file " + ReadBytes(file);
+}
+
+TEST(SafeWrite, AFileChangedSinceItWasReadIsNotWritten) {
+    for (const OutsideChange& change : kOutsideChanges) {
+        for (int way = 0; way < 3; ++way) {  // a write at once, a batched one, a hard-linked one
+            SCOPED_TRACE(std::string(change.What) + (way == 0 ? ", at once" : way == 1 ? ", batched" : ", hard-linked"));
+            TempDir dir;
+            const std::string file = dir.File("a.c");
+            WriteBytes(file, "int a;\n");
+            if (way == 2) fs::create_hard_link(file, dir.File("second.c"));
+            TFileVersion read;
+            ASSERT_EQ(ReadFileBytes(file, &read), "int a;\n");
+            if (way == 1) {
+                TWriteBatch batch;
+                batch.Add(PrepareFileWrite(file, "ours\n", false, &read));
+                change.Apply(file, dir);
+                const std::string after = Observed(file);
+                std::vector<TWriteOutcome> outcomes = batch.Finish();
+                ASSERT_EQ(outcomes.size(), 1u);
+                EXPECT_TRUE(outcomes[0].Changed);
+                EXPECT_EQ(Observed(file), after);
+            } else {
+                change.Apply(file, dir);
+                const std::string after = Observed(file);
+                try {
+                    WriteFileBytes(file, "ours\n", false, &read);
+                    ADD_FAILURE() << "written";
+                } catch (const EFileError& e) {
+                    EXPECT_TRUE(e.Changed) << e.what();
+                    EXPECT_EQ(std::string(e.what()), "\"" + file + "\" changed while Pinlore was writing it; nothing was changed");
+                }
+                EXPECT_EQ(Observed(file), after);
+            }
+            for (const auto& e : fs::directory_iterator(dir.Path()))
+                EXPECT_FALSE(LooksLikeTemporaryFileName(e.path().filename().string())) << e.path();
+        }
+    }
+}
+
+// The same version read and written back: the write goes through, and the
+// version it returns is what the next write must find.
+TEST(SafeWrite, AnUnchangedFileIsWrittenAndGivesItsNewVersion) {
+    TempDir dir;
+    const std::string file = dir.File("a.c");
+    WriteBytes(file, "one\n");
+    TFileVersion v;
+    ReadFileBytes(file, &v);
+    const TFileVersion written = WriteFileBytes(file, "two\n", false, &v);
+    EXPECT_TRUE(FileStillIs(file, written));
+    EXPECT_THROW(WriteFileBytes(file, "three\n", false, &v), EFileChanged);
+    WriteFileBytes(file, "three\n", false, &written);
+    EXPECT_EQ(ReadBytes(file), "three\n");
+}
+
+// Several files rewritten in step: all or none.
+TEST(SetWrite, AllFilesOrNone) {
+    TempDir dir;
+    std::vector<std::string> files;
+    std::vector<TFileVersion> versions(3);
+    for (int i = 0; i < 3; ++i) {
+        files.push_back(dir.File("f" + std::to_string(i) + ".c"));
+        WriteBytes(files[i], "old " + std::to_string(i) + "\n");
+    }
+    fs::create_hard_link(files[1], dir.File("link.c"));
+    for (int i = 0; i < 3; ++i) ReadFileBytes(files[i], &versions[i]);
+    auto contents = [&] {
+        std::string all;
+        for (const auto& f : files) all += ReadBytes(f);
+        return all;
+    };
+    {
+        // The last file changes before the swap: none takes its new text.
+        TFileSetWrite set;
+        for (int i = 0; i < 3; ++i) set.Add(files[i], "new " + std::to_string(i) + "\n", versions[i]);
+        WriteBytes(files[2], "theirs\n");
+        EXPECT_THROW(set.SwapIn(), EFileChanged);
+        EXPECT_EQ(contents(), "old 0\nold 1\ntheirs\n");
+    }
+    ReadFileBytes(files[2], &versions[2]);
+    {
+        // Swapped, then undone (the library could not commit).
+        TFileSetWrite set;
+        for (int i = 0; i < 3; ++i) set.Add(files[i], "new " + std::to_string(i) + "\n", versions[i]);
+        set.SwapIn();
+        EXPECT_EQ(contents(), "new 0\nnew 1\nnew 2\n");
+        EXPECT_TRUE(set.Undo());
+        EXPECT_EQ(contents(), "old 0\nold 1\ntheirs\n");
+    }
+    for (int i = 0; i < 3; ++i) ReadFileBytes(files[i], &versions[i]);
+    {
+        TFileSetWrite set;
+        for (int i = 0; i < 3; ++i) set.Add(files[i], "new " + std::to_string(i) + "\n", versions[i]);
+        set.SwapIn();
+        set.Finish();
+    }
+    EXPECT_EQ(contents(), "new 0\nnew 1\nnew 2\n");
+    EXPECT_EQ(ReadBytes(dir.File("link.c")), "new 1\n") << "the hard link stays";
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.Path())) ++entries;
+    EXPECT_EQ(entries, 4) << "a temporary file was left behind";
+}
+
+// An in-place write that a kill stopped halfway is put back by the next
+// program that starts; a write still running (its note locked) is left alone.
+TEST(SafeWrite, AnInterruptedInPlaceWriteIsPutBack) {
+    TempDir dir;
+    const std::string journal = dir.File("journal"), file = dir.File("a.c"), backup = dir.File(".a.c.pinlore-backup-Ab12Cd");
+    fs::create_directories(journal);
+    WriteBytes(file, "new text, half wri");
+    WriteBytes(backup, "the old text\n");
+    WriteBytes(journal + "/x.inplace", file + "\n" + backup + "\n");
+    WriteBytes(journal + "/torn.inplace", file);  // killed while the note was written
+    SetWriteJournalFolder(journal);
+    int running = ::open((journal + "/x.inplace").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(running, LOCK_EX), 0);
+    EXPECT_TRUE(RecoverInterruptedWrites().empty());
+    EXPECT_EQ(ReadBytes(file), "new text, half wri");
+    ::close(running);
+    const std::vector<std::string> messages = RecoverInterruptedWrites();
+    SetWriteJournalFolder({});
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(file), std::string::npos);
+    EXPECT_EQ(ReadBytes(file), "the old text\n");
+    EXPECT_FALSE(fs::exists(backup));
+    EXPECT_TRUE(fs::is_empty(journal));
 }
 
 }  // namespace
