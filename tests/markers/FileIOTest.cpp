@@ -463,7 +463,7 @@ TEST(SetWrite, AllFilesOrNone) {
         EXPECT_THROW(set.SwapIn(), EFileChanged);
         EXPECT_EQ(contents(), "old 0\nold 1\ntheirs\n");
     }
-    ReadFileBytes(files[2], &versions[2]);
+    for (int i = 0; i < 3; ++i) ReadFileBytes(files[i], &versions[i]);
     {
         // Swapped, then undone (the library could not commit).
         TFileSetWrite set;
