@@ -1,13 +1,23 @@
 #include "service/BrowseQueries.h"
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "service/ServiceFixture.h"
+#include "library/AbsDataObjSource.h"
+#include "markers/FileIO.h"
+#include "markers/StringOps.h"
+#include "service/uPublicUnit.h"
+#include "support/TestSupport.h"
 
 namespace pinlore::test {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::UnorderedElementsAre;
 
 class BrowseQueriesTest : public ServiceTest {
@@ -73,6 +83,70 @@ TEST_F(BrowseQueriesTest, RenameKeepsTheLibraryInStepWithFilesThatCannotBeRewrit
     EXPECT_NE(result.Report().find(pipe), std::string::npos);
     EXPECT_EQ(ReadBytes(good), "{<-M-><-C->Open</-C-><-T->Network\\</-T-><-H-></-H-></-M->}\nend.\n");
     EXPECT_THAT(Types(), ElementsAre("Network\\", "Net\\", "Net\\", "Network\\", "Net\\Http\\"));
+}
+
+
+// A type rename is in step or nothing: with the library busy, with a file
+// that cannot take its new text (a full disk), or with a file changed by
+// another program, neither the files nor the library change. A marker line
+// changed outside keeps its type in the library too.
+TEST_F(BrowseQueriesTest, TypeRenameChangesEveryFileAndTheLibraryOrNothing) {
+    Settings().WriteString("FileType", "Pascal", "*.pas|{|}|True");
+    std::vector<std::string> files;
+    for (const char* name : {"a.pas", "b.pas", "c.pas"}) {
+        files.push_back(Home.File(name));
+        std::string text;
+        for (int i = 0; i < 3; ++i) {
+            const std::string title = std::string(name) + std::to_string(i);
+            text += "{<-M-><-C->" + title + "</-C-><-T->Net\\</-T-><-H-></-H-></-M->}\ncode;\n";
+            SavedMarker(title, "Net\\", files.back());
+        }
+        WriteBytes(files.back(), text + std::string(20000, 'x') + "\n");
+    }
+    auto contents = [&] {
+        std::string all;
+        for (const auto& f : files) all += ReadBytes(f);
+        return all;
+    };
+    const std::string before = contents();
+    const auto typesBefore = Types();
+
+    {
+        // Another program holds the library's write lock.
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(PublicModule()->LibraryFileName.c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_busy_timeout(LibrarySource().Handle(), 50);
+        const TTypeRenameResult busy = RenameTypeInStep("Net\\", "Network\\");
+        sqlite3_busy_timeout(LibrarySource().Handle(), 5000);
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        EXPECT_THAT(busy.Error, HasSubstr("Nothing was changed"));
+        EXPECT_EQ(busy.Renamed, 0);
+    }
+    EXPECT_EQ(contents(), before);
+    EXPECT_EQ(Types(), typesBefore);
+    {
+        // The disk fills up before the new texts are written.
+        test::FileSizeLimit limit(4096);
+        const TTypeRenameResult full = RenameTypeInStep("Net\\", "Network\\");
+        EXPECT_EQ(full.Renamed, 0);
+    }
+    EXPECT_EQ(contents(), before);
+
+    // A marker line changed outside: its file keeps it, the library row too;
+    // everything else is renamed.
+    WriteBytes(files[2], ReplaceText(ReadBytes(files[2]), "c.pas0</-C->", "c.pas0 edited</-C->"));
+    const TTypeRenameResult result = RenameTypeInStep("Net\\", "Network\\");
+    EXPECT_TRUE(result.Error.empty()) << result.Error;
+    EXPECT_EQ(result.Renamed, 8);
+    EXPECT_THAT(result.FailedFiles, ElementsAre(files[2]));
+    const auto types = Types();
+    EXPECT_EQ(std::count(types.begin(), types.end(), "Net\\"), 1);
+    EXPECT_EQ(std::count(types.begin(), types.end(), "Network\\"), 8);
+    EXPECT_NE(ReadBytes(files[2]).find("c.pas0 edited</-C-><-T->Net\\</-T->"), std::string::npos);
+    for (const auto& e : std::filesystem::directory_iterator(Home.Path()))
+        EXPECT_FALSE(LooksLikeTemporaryFileName(e.path().filename().string())) << e.path();
 }
 
 }  // namespace

@@ -373,5 +373,52 @@ TEST_F(MarkerCommandsTest, AFailingLibraryStatementLeavesTheFileAndTheMarkerAlon
     EXPECT_TRUE(RenameMarker(*m, "Changed", Views).Ok());
 }
 
+
+// A page's unsaved text goes into the file only over the file the page
+// loaded: a change saved meanwhile by another program stays, and the
+// command says so.
+TEST_F(MarkerCommandsTest, APageTextIsNotWrittenOverAChangeSavedElsewhere) {
+    Import(Pas, "begin\nend.\n");
+    TFileVersion loaded;
+    ReadFileBytes(Pas, &loaded);
+    WriteBytes(Pas, "begin\n  theirs;\nend.\n");  // saved by another editor
+    Views.Page.Source = TWorkText::FromPage;
+    Views.Page.Lines = {"begin", "  mine;", "end."};
+    Views.Page.Version = loaded;
+    auto m = Fresh("Here", "T\\");
+    const TCommandResult result = NewMarker(*m, 1, Views);
+    EXPECT_EQ(result.Status, TCommandStatus::Failed);
+    EXPECT_THAT(result.Message, HasSubstr("changed while Pinlore was writing it"));
+    EXPECT_EQ(ReadBytes(Pas), "begin\n  theirs;\nend.\n");
+    EXPECT_THAT(Library(), IsEmpty());
+    EXPECT_THAT(Views.Changes(), IsEmpty());
+}
+
+// Rows the caller listed that another program renumbered or changed (a full
+// reload from a shell) are not acted on: nothing changes and the caller
+// hears that its rows are out of date.
+TEST_F(MarkerCommandsTest, ACommandOnARowThatChangedInTheLibraryChangesNothing) {
+    const std::string text = "begin\n" + PasLine("One", "T\\") + "\n" + PasLine("Two", "T\\") + "\nend.\n";
+    Import(Pas, text);
+    auto one = Stored("One");
+    auto two = Stored("Two");
+    Import(Pas, text);  // the same rows again, under new ids
+    for (int command = 0; command < 3; ++command) {
+        SCOPED_TRACE(command);
+        TCodeInfoObj listed = command == 0 ? *one : *two;
+        const TCommandResult result = command == 0   ? RemoveMarker(listed, true, Views)
+                                      : command == 1 ? SetFavourite(listed, true, Views)
+                                                     : RenameMarker(listed, "Renamed", Views);
+        EXPECT_EQ(result.Status, TCommandStatus::Vanished);
+        EXPECT_THAT(result.Message, HasSubstr("no longer in the library"));
+        EXPECT_EQ(ReadBytes(Pas), text);
+        EXPECT_THAT(Library(), ElementsAre("One|T\\|", "Two|T\\|"));
+    }
+    EXPECT_THAT(Views.Changes(), IsEmpty());
+    // The rows as the library holds them now work.
+    EXPECT_TRUE(RemoveMarker(*Stored("One"), true, Views).Ok());
+    EXPECT_EQ(ReadBytes(Pas), "begin\n" + PasLine("Two", "T\\") + "\nend.\n");
+}
+
 }  // namespace
 }  // namespace pinlore::test
