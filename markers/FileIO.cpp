@@ -327,14 +327,23 @@ int WriteInPlace(const std::string& target, std::string_view bytes, const TFileV
     const std::string backupName = BackupName(target);
     TJournalNote note;
     if (int err = note.Open(target, backupName)) return err;
+    // Unnamed where the file system allows it, so that a kill during the
+    // copy leaves nothing behind.
     std::string tempName;
-    TFd backup(CreateTemporarySibling(target, tempName));
+    TFd backup(::open(ParentDir(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    const bool unnamed = backup.Get() >= 0;
+    if (!unnamed) backup = TFd(CreateTemporarySibling(target, tempName));
     if (backup.Get() < 0) return errno;
     int err = CopyContents(fd.Get(), backup.Get(), oldSize);
     if (err == 0 && ::fsync(backup.Get()) != 0) err = errno;
-    if (err == 0 && ::rename(tempName.c_str(), backupName.c_str()) != 0) err = errno;
+    if (err == 0 && unnamed) {
+        const std::string proc = "/proc/self/fd/" + std::to_string(backup.Get());
+        if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, backupName.c_str(), AT_SYMLINK_FOLLOW) != 0) err = errno;
+    } else if (err == 0 && ::rename(tempName.c_str(), backupName.c_str()) != 0) {
+        err = errno;
+    }
     if (err != 0) {
-        ::unlink(tempName.c_str());
+        if (!tempName.empty()) ::unlink(tempName.c_str());
         return err;
     }
     SyncDir(ParentDir(target));

@@ -1,9 +1,12 @@
 // pinlore-cli's marker commands end to end: the built program on real files
 // and a real library.
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -135,6 +138,72 @@ TEST_F(CliMarkerCommands, HelpDocumentsTheCommands) {
                              "favourite FILE:LINE", "unfavourite FILE:LINE", "read FILE", "unread FILE", "clear FILE"})
         EXPECT_THAT(help, HasSubstr(form));
     EXPECT_THAT(help, HasSubstr("Exit status"));
+}
+
+
+// Marker commands of several programs at once on one file: each waits for
+// the others, so every marker lands in the file and the library alike.
+TEST_F(CliMarkerCommands, CommandsRunningAtOnceLoseNothing) {
+    std::string script;
+    for (int round = 0; round < 10; ++round) {
+        for (int k = 0; k < 3; ++k)
+            script += "PINLORE_HOME=" + Quote(Home.Path().string()) + " " + Quote(PINLORE_CLI_PATH) + " new " +
+                      Quote(A) + " 2 --title R" + std::to_string(round) + "W" + std::to_string(k) +
+                      " --type Race >/dev/null 2>>" + Quote(Io.File("errs")) + " || echo failed >>" +
+                      Quote(Io.File("errs")) + " &\n";
+        script += "wait\n";
+    }
+    ASSERT_EQ(std::system(script.c_str()), 0);
+    EXPECT_EQ(ReadBytes(Io.File("errs")), "");
+    const std::string text = ReadBytes(A);
+    std::size_t inFile = 0;
+    for (std::size_t at = text.find("<-M->"); at != std::string::npos; at = text.find("<-M->", at + 1)) ++inFile;
+    EXPECT_EQ(inFile, 30u);
+    const std::string listed = Ok({"markers", "--file", A});
+    EXPECT_EQ(static_cast<std::size_t>(std::count(listed.begin(), listed.end(), '\n')), 30u);
+}
+
+// Kills of marker commands at random moments, on a plain and on a
+// hard-linked file: the file is always as it was or as intended, nothing is
+// left beside it, and after the next program starts and reloads, the library
+// says what a fresh scan of the files says.
+TEST_F(CliMarkerCommands, AKilledCommandLeavesTheFileWholeAndTheNextReloadLevel) {
+    std::string big = "begin\n";
+    for (int i = 0; i < 200000; ++i) big += "line " + std::to_string(i) + ";\n";
+    big += "end.\n";
+    WriteBytes(A, big);
+    ASSERT_EQ(::link(A.c_str(), Io.File("second-link.pas").c_str()), 0);
+    const std::string plain = Src.File("b.pas");
+    WriteBytes(plain, big);
+    Ok({"reload", Src.Path().string()});
+    std::mt19937 rng(7);
+    int done = 0;
+    for (int round = 0; round < 16; ++round) {
+        const std::string& file = round % 2 ? plain : A;
+        const std::string before = ReadBytes(file);
+        const std::string title = "K" + std::to_string(round);
+        const int delayUs = static_cast<int>(rng() % 150000);  // a command takes about 0.1 s
+        const std::string cmd = "PINLORE_HOME=" + Quote(Home.Path().string()) + " " + Quote(PINLORE_CLI_PATH) +
+                                " new " + Quote(file) + " 2 --title " + title + " --type Kill >/dev/null 2>&1 & " +
+                                "pid=$!; usleep() { perl -e \"select(undef,undef,undef,$1/1e6)\"; }; usleep " +
+                                std::to_string(delayUs) + "; kill -9 $pid 2>/dev/null; wait $pid 2>/dev/null; true";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        // The next program to start puts back an interrupted in-place write.
+        Run({"markers", "--file", file});
+        const std::string after = ReadBytes(file);
+        const bool intended = after == "begin\n" + PasLine(title, "Kill\\") + "\n" + before.substr(6);
+        EXPECT_TRUE(after == before || intended) << "round " << round << ": the file is neither as it was nor as intended";
+        done += intended;
+        for (const auto& e : fs::directory_iterator(Src.Path()))
+            EXPECT_FALSE(e.path().filename().string().starts_with(".")) << e.path();
+    }
+    Ok({"reload", Src.Path().string()});
+    const std::string library = Run({"markers"}).Out;
+    TempDir freshHome;
+    WriteBytes(freshHome.File("pinlore.INI"), "[FileType]\nBraces=*.pas|{|}|True\n");
+    ASSERT_EQ(RunCli(freshHome, Io, {"import", Src.Path().string()}).Status, 0);
+    EXPECT_EQ(library, RunCli(freshHome, Io, {"markers"}).Out);
+    EXPECT_GT(done, 0) << "no command got as far as its write: the kills came too early to test anything";
 }
 
 }  // namespace
