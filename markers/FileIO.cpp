@@ -21,6 +21,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <span>
 #include <string_view>
 
 namespace pinlore {
@@ -64,6 +65,8 @@ private:
     int fd_;
 };
 
+using TPieces = std::span<const std::string_view>;
+
 // Returns 0 or errno.
 int WriteAllAt(int fd, std::string_view bytes, off_t offset) {
     std::size_t done = 0;
@@ -76,6 +79,22 @@ int WriteAllAt(int fd, std::string_view bytes, off_t offset) {
         done += static_cast<std::size_t>(n);
     }
     return 0;
+}
+
+// The pieces one after another from the start of the file; 0 or errno.
+int WritePiecesAt(int fd, TPieces pieces) {
+    off_t at = 0;
+    for (std::string_view piece : pieces) {
+        if (int err = WriteAllAt(fd, piece, at)) return err;
+        at += static_cast<off_t>(piece.size());
+    }
+    return 0;
+}
+
+std::size_t SizeOf(TPieces pieces) {
+    std::size_t size = 0;
+    for (std::string_view piece : pieces) size += piece.size();
+    return size;
 }
 
 // Reads the rest of an open file; returns 0 or errno.
@@ -228,8 +247,8 @@ void SyncDir(const std::string& dir) {
 
 // Fills a new temporary file: the bytes, owner and group, mode; synced unless
 // the caller syncs it later. 0 or errno.
-int FillTemporary(int fd, std::string_view bytes, const struct stat* original, mode_t mode, bool sync = true) {
-    int err = WriteAllAt(fd, bytes, 0);
+int FillTemporary(int fd, TPieces bytes, const struct stat* original, mode_t mode, bool sync = true) {
+    int err = WritePiecesAt(fd, bytes);
     if (err == 0 && original) {
         // Owner and group where the system allows it; the mode after, since a
         // change of owner can clear the set-id bits.
@@ -315,7 +334,7 @@ private:
 
 // Writes a hard-linked file in place, keeping a backup until it is done; 0,
 // errno, or -1 when the file is no longer the expected version.
-int WriteInPlace(const std::string& target, std::string_view bytes, const TFileVersion* expected) {
+int WriteInPlace(const std::string& target, TPieces bytes, const TFileVersion* expected) {
     TFd fd(::open(target.c_str(), O_RDWR | O_CLOEXEC));
     if (fd.Get() < 0) return errno;
     struct stat before {};
@@ -359,8 +378,8 @@ int WriteInPlace(const std::string& target, std::string_view bytes, const TFileV
         return -1;
     }
 
-    err = WriteAllAt(fd.Get(), bytes, 0);
-    if (err == 0 && ::ftruncate(fd.Get(), static_cast<off_t>(bytes.size())) != 0) err = errno;
+    err = WritePiecesAt(fd.Get(), bytes);
+    if (err == 0 && ::ftruncate(fd.Get(), static_cast<off_t>(SizeOf(bytes))) != 0) err = errno;
     if (err == 0 && ::fsync(fd.Get()) != 0) err = errno;
     if (err == 0) {
         backup.Close();
@@ -407,7 +426,53 @@ bool FileExists(const std::string& fileName) {
 
 // --- versions ----------------------------------------------------------------
 
-std::uint64_t ContentHashOf(std::string_view bytes) { return std::hash<std::string_view>{}(bytes); }
+namespace {
+// The hash of a byte stream given in pieces of any size: blocks of a fixed
+// size are hashed and the hashes combined, so how the bytes were cut does
+// not matter.
+class TContentHasher {
+public:
+    void Add(std::string_view bytes) {
+        while (!bytes.empty()) {
+            if (Used_ == 0 && bytes.size() >= kBlock) {
+                Mix(bytes.substr(0, kBlock));
+                bytes.remove_prefix(kBlock);
+                continue;
+            }
+            const std::size_t take = std::min(kBlock - Used_, bytes.size());
+            std::memcpy(Buffer_.data() + Used_, bytes.data(), take);
+            Used_ += take;
+            bytes.remove_prefix(take);
+            if (Used_ == kBlock) {
+                Mix(std::string_view(Buffer_.data(), kBlock));
+                Used_ = 0;
+            }
+        }
+    }
+    std::uint64_t Value() {
+        if (Used_) Mix(std::string_view(Buffer_.data(), Used_));
+        Used_ = 0;
+        return Hash_;
+    }
+
+private:
+    static constexpr std::size_t kBlock = 1 << 16;
+    void Mix(std::string_view block) {
+        Hash_ = (Hash_ ^ std::hash<std::string_view>{}(block)) * 0x100000001B3ull + block.size();
+    }
+    std::string Buffer_ = std::string(kBlock, '\0');
+    std::size_t Used_ = 0;
+    std::uint64_t Hash_ = 0xCBF29CE484222325ull;
+};
+
+std::uint64_t ContentHashOfPieces(TPieces pieces) {
+    TContentHasher hasher;
+    for (std::string_view piece : pieces) hasher.Add(piece);
+    return hasher.Value();
+}
+}  // namespace
+
+std::uint64_t ContentHashOf(std::string_view bytes) { return ContentHashOfPieces(TPieces(&bytes, 1)); }
 
 TFileVersion FileVersionOf(const struct stat& st, std::int64_t takenAtNs, std::string_view content) {
     TFileVersion v;
@@ -540,7 +605,7 @@ TWriteTarget CheckWriteTarget(const std::string& fileName, bool makeWritable, co
 }
 
 // Writes a file with several hard links in place; raises EFileError.
-void WriteHardLinked(const std::string& fileName, const TWriteTarget& t, std::string_view bytes,
+void WriteHardLinked(const std::string& fileName, const TWriteTarget& t, TPieces bytes,
                      const TFileVersion* expected) {
     // In place the file must take the write bit first; it keeps it only
     // when the write succeeds.
@@ -564,12 +629,12 @@ bool StillExpected(const std::string& target, const TFileVersion* expected) {
 }
 
 // The version of a file just written through fd, whose bytes are known.
-TFileVersion WrittenVersion(int fd, std::string_view bytes) {
+TFileVersion WrittenVersion(int fd, TPieces bytes) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return {};
     TFileVersion v = FileVersionOf(st, std::numeric_limits<std::int64_t>::max(), {});
     v.Coarse = true;  // written this very tick
-    v.ContentHash = ContentHashOf(bytes);
+    v.ContentHash = ContentHashOfPieces(bytes);
     return v;
 }
 
@@ -578,7 +643,7 @@ TFileVersion WrittenVersion(int fd, std::string_view bytes) {
 // named just before the rename, so that a kill in the middle leaves nothing
 // behind in nearly every case (and else a file of the temporary name's exact
 // form, which the next scan removes). Raises EFileError.
-TFileVersion WriteByRename(const std::string& fileName, const std::string& target, std::string_view bytes,
+TFileVersion WriteByRename(const std::string& fileName, const std::string& target, TPieces bytes,
                            const struct stat* original, mode_t mode, const TFileVersion* expected) {
     std::string tempName;
     int err = 0;
@@ -611,6 +676,11 @@ TFileVersion WriteByRename(const std::string& fileName, const std::string& targe
 
 TFileVersion WriteFileBytes(const std::string& fileName, std::string_view bytes, bool makeWritable,
                             const TFileVersion* expected) {
+    return WriteFilePieces(fileName, {&bytes, 1}, makeWritable, expected);
+}
+
+TFileVersion WriteFilePieces(const std::string& fileName, std::span<const std::string_view> bytes, bool makeWritable,
+                             const TFileVersion* expected) {
     TWriteTarget t = CheckWriteTarget(fileName, makeWritable, expected);
     if (t.Exists && t.St.st_nlink > 1) {
         WriteHardLinked(fileName, t, bytes, expected);
@@ -748,7 +818,7 @@ TPendingWrite PrepareFileWrite(const std::string& fileName, std::string_view byt
     write.Target_ = t.Path;
     if (t.Exists && t.St.st_nlink > 1) {
         // Kept in place so the links stay; a rare case, written at once.
-        WriteHardLinked(fileName, t, bytes, expected);
+        WriteHardLinked(fileName, t, {&bytes, 1}, expected);
         StampOfPath(t.Path, write.Stamp_);
         return write;
     }
@@ -758,7 +828,7 @@ TPendingWrite PrepareFileWrite(const std::string& fileName, std::string_view byt
     TFd fd(canName ? ::open(ParentDir(t.Path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600) : -1);
     if (fd.Get() < 0) fd = TFd(CreateTemporarySibling(t.Path, write.TempName_));
     if (fd.Get() < 0) Fail(EFileError::CannotCreate, fileName, errno);
-    int err = FillTemporary(fd.Get(), bytes, original, t.Mode, false);
+    int err = FillTemporary(fd.Get(), {&bytes, 1}, original, t.Mode, false);
     struct stat st {};
     if (err == 0 && ::fstat(fd.Get(), &st) != 0) err = errno;
     if (err != 0) {
@@ -948,6 +1018,7 @@ struct TFileSetWrite::TEntry {
     // A hard-linked file is written in place; its texts stay in memory.
     bool InPlace = false;
     std::string NewBytes, OldBytes;
+    TFd Fd;  // the new text's, until it is synced
 };
 
 TFileSetWrite::TFileSetWrite() = default;
@@ -970,27 +1041,40 @@ void TFileSetWrite::Add(const std::string& fileName, std::string bytes, const TF
         Entries_.push_back(std::move(e));
         return;
     }
-    TFd fd(CreateTemporarySibling(t.Path, e->NewName));
-    if (fd.Get() < 0) Fail(EFileError::CannotCreate, fileName, errno);
-    int err = FillTemporary(fd.Get(), bytes, t.Exists ? &t.St : nullptr, t.Mode);
-    if (err == 0) err = fd.Close();
+    e->Fd = TFd(CreateTemporarySibling(t.Path, e->NewName));
+    if (e->Fd.Get() < 0) Fail(EFileError::CannotCreate, fileName, errno);
+    // Synced with the others before the swap; the writeback starts now.
+    const std::string_view view = bytes;
+    int err = FillTemporary(e->Fd.Get(), {&view, 1}, t.Exists ? &t.St : nullptr, t.Mode, false);
     if (err != 0) {
         ::unlink(e->NewName.c_str());
         Fail(EFileError::CannotCreate, fileName, err);
     }
+    ::sync_file_range(e->Fd.Get(), 0, 0, SYNC_FILE_RANGE_WRITE);
     Entries_.push_back(std::move(e));
 }
 
 void TFileSetWrite::SwapIn() {
     std::set<std::string> folders;
-    for (auto& e : Entries_) folders.insert(ParentDir(e->Target));
+    std::vector<int> fds;
+    for (auto& e : Entries_) {
+        folders.insert(ParentDir(e->Target));
+        if (e->Fd.Get() >= 0) fds.push_back(e->Fd.Get());
+    }
+    // No file takes its new text before every new text is durable.
+    if (int err = SyncTogether(fds)) {
+        for (auto& e : Entries_)
+            if (e->Fd.Get() >= 0) Fail(EFileError::CannotCreate, e->FileName, err);
+    }
+    for (auto& e : Entries_) e->Fd.Close();
     for (const auto& dir : folders) SyncDir(dir);  // the new names are durable
     for (auto& e : Entries_) {
         try {
             if (e->InPlace) {
                 e->OldBytes = ReadFileBytes(e->Target);
                 TWriteTarget t = CheckWriteTarget(e->Target, false, &e->Expected);
-                WriteHardLinked(e->FileName, t, e->NewBytes, &e->Expected);
+                const std::string_view view = e->NewBytes;
+                WriteHardLinked(e->FileName, t, {&view, 1}, &e->Expected);
                 e->Swapped = true;
                 continue;
             }
@@ -1098,18 +1182,25 @@ std::string LineBreakOf(std::string_view text) {
     return lineBreak.empty() ? std::string("\n") : lineBreak;
 }
 
-std::vector<TLineView> SplitLineViews(std::string_view text) {
-    std::vector<TLineView> lines;
+void ForEachLineView(std::string_view text, const std::function<bool(const TLineView&)>& each) {
     std::size_t start = 0;
     const std::size_t n = text.size();
     for (std::size_t i = 0; i < n; ++i) {
         char c = text[i];
         if (c != '\r' && c != '\n') continue;
-        lines.push_back({text.substr(start, i - start), start});
+        if (!each({text.substr(start, i - start), start})) return;
         if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
         start = i + 1;
     }
-    if (start < n) lines.push_back({text.substr(start), start});
+    if (start < n) each({text.substr(start), start});
+}
+
+std::vector<TLineView> SplitLineViews(std::string_view text) {
+    std::vector<TLineView> lines;
+    ForEachLineView(text, [&](const TLineView& line) {
+        lines.push_back(line);
+        return true;
+    });
     return lines;
 }
 

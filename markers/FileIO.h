@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -149,6 +150,10 @@ private:
 // and EFileError (CannotCreate) is thrown. Returns the version written.
 TFileVersion WriteFileBytes(const std::string& fileName, std::string_view bytes, bool makeWritable = false,
                             const TFileVersion* expected = nullptr);
+// The same with the new text given as pieces written one after another, so
+// that a large text need not be put together in memory first.
+TFileVersion WriteFilePieces(const std::string& fileName, std::span<const std::string_view> bytes,
+                             bool makeWritable = false, const TFileVersion* expected = nullptr);
 
 // In-place writes of hard-linked files keep a backup copy until they are
 // done; while one runs, a note of it lies in this folder, so that a program
@@ -295,6 +300,8 @@ struct TLineView {
     std::size_t Offset;  // of the line's first byte in the whole text
 };
 std::vector<TLineView> SplitLineViews(std::string_view text);
+// The same lines one at a time, none kept: each(line) until it returns false.
+void ForEachLineView(std::string_view text, const std::function<bool(const TLineView&)>& each);
 TStringList SplitLines(std::string_view text);
 
 // Every line followed by lineBreak, the last one included.

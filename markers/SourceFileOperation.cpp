@@ -374,7 +374,11 @@ TReadMarkerInfo TTextSourceFileOperation::FindReadMarker(const TStringList& line
 
 bool TTextSourceFileOperation::FindMarkerLine(std::string_view text, const TStringList& lines, int& index) {
     if (text.empty()) return false;
+    // A marker line's text holds a tag, whose "<-" has no letter case: lines
+    // without one are passed over at the speed of a byte search.
+    const bool tagged = text.find("<-") != std::string_view::npos;
     for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (tagged && lines[i].find("<-") == std::string::npos) continue;
         if (ContainsText(text, lines[i])) {
             index = static_cast<int>(i);
             return true;
@@ -408,6 +412,11 @@ void TTextSourceFileOperation::ReplaceMarker(const TCodeInfoObj& oldRecord, cons
     std::string text = ComposeMarkerLine(oldRecord);
     int index = -1;
     if (!FindMarkerLine(text, lines, index)) return;
+    auto& line = lines[static_cast<std::size_t>(index)];
+    if (SameText(line, text)) {
+        line = ComposeMarkerLine(newRecord);  // the line is the marker: no lines move
+        return;
+    }
     RemoveMarkerText(text, lines, index);
     InsertMarker(newRecord, lines, index);
 }

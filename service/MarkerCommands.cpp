@@ -9,6 +9,7 @@
 
 #include "library/AbsDataObjSource.h"
 #include "library/SqlText.h"
+#include "markers/EditedText.h"
 #include "markers/FileIO.h"
 #include "markers/FileTypes.h"
 #include "markers/SourceFileOperation.h"
@@ -43,12 +44,16 @@ void CheckWritable(const std::string& fileName) {
     if ((st.st_mode & S_IWUSR) == 0) throw EFileError(EFileError::CannotCreate, fileName, EACCES);
 }
 
-// The text of a file as a command works on it.
+// The text of a file as a command works on it: the lines of its open page,
+// or the file's own text, changed line by line where it stands (a large file
+// is held once, not cut into lines).
 struct TFileText {
     std::string FileName;
     std::string Original;   // the bytes on disk before the command
     std::string LineBreak;  // the file's own
-    TStringList Lines;
+    bool FromPage = false;
+    TStringList Lines;                // FromPage: the page's lines
+    std::optional<TEditedText> Disk;  // else: the file's text (views Original)
     // The lines are a page's: written with the read marker line first when
     // IsRead, and the library's read flag follows, as a page's save does.
     bool PageForm = false;
@@ -56,14 +61,81 @@ struct TFileText {
     // The version the file must still be when it is written: as the command
     // read it, or as the page whose lines it writes loaded it.
     TFileVersion Expected;
-    bool FromPage = false;
 
-    std::string Bytes() const {
-        if (!PageForm) return JoinLines(Lines, LineBreak);
-        std::string head = IsRead ? OperationForFile(FileName).ComposeReadMarkerLine() + LineBreak : std::string();
-        return head + JoinLines(Lines, LineBreak);
+    TFileText() = default;
+    TFileText(const TFileText&) = delete;  // Disk points into Original
+    TFileText& operator=(const TFileText&) = delete;
+
+    int LineCount() const { return FromPage ? static_cast<int>(Lines.size()) : Disk->LineCount(); }
+
+    // The first line holding the marker text (ignoring letter case).
+    bool FindMarker(std::string_view text, int& index) const {
+        if (FromPage) return TTextSourceFileOperation::FindMarkerLine(text, Lines, index);
+        return Disk->FindLine([&](std::string_view line) {
+            TStringList one{std::string(line)};
+            int at = -1;
+            return line.find("<-") != std::string_view::npos && TTextSourceFileOperation::FindMarkerLine(text, one, at);
+        }, index);
+    }
+    // Changes the line at index as change changes a list of lines.
+    void EditLine(int index, const std::function<void(TStringList&, int)>& change) {
+        if (FromPage) {
+            change(Lines, index);
+            return;
+        }
+        TStringList one{std::string(Disk->LineAt(index))};
+        change(one, 0);
+        Disk->Replace(index, std::move(one));
+    }
+    void InsertLine(int index, std::string line) {
+        if (FromPage)
+            Lines.insert(Lines.begin() + index, std::move(line));
+        else
+            Disk->InsertBefore(index, std::move(line));
+    }
+    void RemoveLine(int index) {
+        if (FromPage)
+            Lines.erase(Lines.begin() + index);
+        else
+            Disk->Replace(index, {});
+    }
+    // Removes every line for which found holds; whether any went.
+    bool RemoveLinesWhere(const std::function<bool(std::string_view)>& found) {
+        if (FromPage) return std::erase_if(Lines, [&](const std::string& line) { return found(line); }) > 0;
+        const std::vector<int> gone = Disk->LinesWhere(found);
+        for (int i : gone) Disk->Replace(i, {});
+        return !gone.empty();
+    }
+    // The first line for which found holds, or -1.
+    int FirstLineWhere(const std::function<bool(std::string_view)>& found) const {
+        if (FromPage) {
+            for (std::size_t i = 0; i < Lines.size(); ++i)
+                if (found(Lines[i])) return static_cast<int>(i);
+            return -1;
+        }
+        int index = -1;
+        return Disk->FindLine(found, index) ? index : -1;
+    }
+
+    // The new text as pieces (they point into Original and scratch).
+    std::vector<std::string_view> Pieces(std::string& scratch) const {
+        if (FromPage) {
+            std::string head = IsRead ? OperationForFile(FileName).ComposeReadMarkerLine() + LineBreak : std::string();
+            scratch = head + JoinLines(Lines, LineBreak);
+            return {std::string_view(scratch)};
+        }
+        return Disk->Pieces(scratch);
     }
 };
+
+bool SameBytes(const std::vector<std::string_view>& pieces, std::string_view bytes) {
+    std::size_t at = 0;
+    for (std::string_view piece : pieces) {
+        if (bytes.substr(at, piece.size()) != piece) return false;
+        at += piece.size();
+    }
+    return at == bytes.size();
+}
 
 // Reads the text of the file as the views gave it (page) or as it is on
 // disk. Raises EFileError for a file that cannot be read or written.
@@ -79,7 +151,7 @@ void LoadWorkText(const std::string& fileName, TWorkText page, TFileText& text) 
         text.FromPage = true;
         if (page.Version) text.Expected = *page.Version;
     } else {
-        text.Lines = SplitLines(text.Original);
+        text.Disk.emplace(text.Original);
     }
 }
 
@@ -177,10 +249,11 @@ TCommandResult Store(TLibraryChange& change, const TFileText* text, const std::f
     }
     std::optional<TFileVersion> written;
     if (text) {
-        std::string bytes = text->Bytes();
-        if (bytes != text->Original) {
+        std::string scratch;
+        const std::vector<std::string_view> pieces = text->Pieces(scratch);
+        if (!SameBytes(pieces, text->Original)) {
             try {
-                written = WriteFileBytes(text->FileName, bytes, false, &text->Expected);
+                written = WriteFilePieces(text->FileName, pieces, false, &text->Expected);
             } catch (const EFileChanged& e) {
                 change.Rollback();
                 if (!text->FromPage) throw TFileChangedMeanwhile{e};
@@ -270,8 +343,8 @@ TCommandResult ApplyChange(TCodeInfoObj& marker, const TCodeInfoObj& now, TMarke
         if (auto end = OpenWorkText(marker.OwnerFile, page, text)) return *end;
         auto& op = OperationForMarker(marker);
         int index = -1;
-        if (!op.FindMarkerLine(op.ComposeMarkerLine(marker), text.Lines, index)) return NotInFileResult(marker);
-        op.ReplaceMarker(marker, now, text.Lines);
+        if (!text.FindMarker(op.ComposeMarkerLine(marker), index)) return NotInFileResult(marker);
+        text.EditLine(index, [&](TStringList& lines, int) { op.ReplaceMarker(marker, now, lines); });
 
         marker.Title = now.Title;
         marker.TypePath = now.TypePath;
@@ -356,12 +429,12 @@ TCommandResult NewMarker(TCodeInfoObj& marker, int lineIndex, TMarkerViews& view
         if (MarkerExists(marker)) return Result(TCommandStatus::Clash, kClashMessage);
         TFileText text;
         if (auto end = OpenWorkText(marker.OwnerFile, page, text)) return *end;
-        const int count = static_cast<int>(text.Lines.size());
+        const int count = text.LineCount();
         if (lineIndex < 0 || lineIndex > count)
             return Result(TCommandStatus::Refused, "Line " + std::to_string(lineIndex + 1) + " is not in the file " +
                                                        Quoted(marker.OwnerFile) + ", which has " +
                                                        std::to_string(count) + " lines.");
-        OperationForMarker(marker).InsertMarker(marker, text.Lines, lineIndex);
+        text.InsertLine(lineIndex, OperationForMarker(marker).ComposeMarkerLine(marker));
         return Store(change, &text, [&] {
             marker.Save();
             return marker.State == dosSaved;
@@ -422,8 +495,9 @@ TCommandResult RemoveMarker(const TCodeInfoObj& marker, bool fromFile, TMarkerVi
         auto& op = OperationForMarker(marker);
         const std::string line = op.ComposeMarkerLine(marker);
         int index = -1;
-        found = op.FindMarkerLine(line, text.Lines, index);
-        if (found) TTextSourceFileOperation::RemoveMarkerText(line, text.Lines, index);
+        found = text.FindMarker(line, index);
+        if (found)
+            text.EditLine(index, [&](TStringList& lines, int at) { TTextSourceFileOperation::RemoveMarkerText(line, lines, at); });
         return Store(change, found ? &text : nullptr, deleteRow);
     });
     if (!result.Ok()) return result;
@@ -444,9 +518,11 @@ TCommandResult SetReadMarker(const std::string& fileName, bool isRead, TMarkerVi
         TFileText text;
         if (auto end = OpenWorkText(fileName, page, text)) return *end;
         if (!text.PageForm) {
-            // The file as its page would hold it: without its first read marker line.
-            TReadMarkerInfo read = TTextSourceFileOperation::FindReadMarker(text.Lines);
-            if (read.Found) text.Lines.erase(text.Lines.begin() + read.LineIndex);
+            // The file as its page would hold it: without its first read
+            // marker line, which then comes first when the file is read.
+            const int read = text.FirstLineWhere(&TTextSourceFileOperation::IsReadMarkerLine);
+            if (read >= 0) text.RemoveLine(read);
+            if (isRead) text.InsertLine(0, OperationForFile(fileName).ComposeReadMarkerLine());
             text.PageForm = true;
         }
         text.IsRead = isRead;
@@ -465,9 +541,7 @@ TCommandResult RemoveAllMarkers(const std::string& fileName, TMarkerViews& views
     TCommandResult result = Locked([&](TLibraryChange& change) {
         TFileText text;
         if (auto end = OpenWorkText(fileName, page, text)) return *end;
-        const std::size_t before = text.Lines.size();
-        TTextSourceFileOperation::RemoveAllMarkerLines(text.Lines);
-        linesGone = text.Lines.size() != before;
+        linesGone = text.RemoveLinesWhere(&TTextSourceFileOperation::IsMarkerLine);
         const int stored = LoadList(TCodeInfoObj::ClassRef, FileCondition(lib::kOwnerFile, fileName))->Count();
         if (!linesGone && stored == 0)
             return Result(TCommandStatus::NotInFile,

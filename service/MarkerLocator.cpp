@@ -39,18 +39,20 @@ std::vector<int> MarkerLinesInFile(const std::string& file, const std::vector<co
         return lines;
     }
     // The lines as the editor's text has them, looked at in place.
-    const std::vector<TLineView> text = SplitLineViews(bytes);
     TCodeInfoObj read;
-    for (std::size_t n = 0; n < text.size() && !waiting.empty(); ++n) {
-        if (!TTextSourceFileOperation::IsMarkerLine(text[n].Text)) continue;
+    std::size_t n = 0;
+    ForEachLineView(bytes, [&](const TLineView& line) {
+        ++n;
+        if (!TTextSourceFileOperation::IsMarkerLine(line.Text)) return true;
         read.TitlePrefix.clear();
-        TTextSourceFileOperation::ReadMarkerLine(text[n].Text, read);
+        TTextSourceFileOperation::ReadMarkerLine(line.Text, read);
         auto it = waiting.find(MarkerKey(read));
-        if (it == waiting.end()) continue;
+        if (it == waiting.end()) return true;
         TWaiting& w = it->second;
-        lines[w.Markers[w.Next++]] = static_cast<int>(n + 1);
+        lines[w.Markers[w.Next++]] = static_cast<int>(n);
         if (w.Next == w.Markers.size()) waiting.erase(it);
-    }
+        return !waiting.empty();
+    });
     return lines;
 }
 
