@@ -77,7 +77,8 @@ writer_editor() {
     sleep 0.01
   done
 }
-for w in writer_import writer_reload writer_new writer_remove writer_rename writer_editor; do "$w" & done
+# (The shell's notices of killed commands are not wanted on the terminal.)
+for w in writer_import writer_reload writer_new writer_remove writer_rename writer_editor; do "$w" 2>/dev/null & done
 wait
 
 # Leftovers of writes killed between naming and renaming are removed by the
@@ -92,8 +93,8 @@ mkdir -p "$FRESH"
 cp "$HOME_DIR/pinlore.INI" "$FRESH/"
 PINLORE_HOME="$FRESH" "$CLI" import "$TREE" >/dev/null 2>&1
 diffs=$(diff <("$CLI" markers 2>/dev/null) <(PINLORE_HOME="$FRESH" "$CLI" markers 2>/dev/null) | grep -c '^[<>]')
-count() { [[ -f "$LOG/$1" ]] && grep -c "$2" "$LOG/$1" || echo 0; }
-echo "soak: ${SECONDS_TO_RUN} s, ${#FILES[@]} files"
+count() { if [[ -f "$LOG/$1" ]]; then grep -c "$2" "$LOG/$1" || true; else echo 0; fi; }
+echo "soak: ${SECONDS_TO_RUN} s, ${#FILES[@]} files (failed: the command said why and changed nothing, e.g. a busy library or a file changed meanwhile)"
 for w in import reload new remove rename-type; do
   echo "  $w: $(count "$w" run) runs, $(count "$w" kill) killed, $(count "$w" fail) failed"
 done
