@@ -12,3 +12,5 @@ for b in "$BUILD"/bench/bench_*; do
 done
 "$ROOT/bench/import_bench.sh" "$BUILD/app/pinlore-cli"
 "$ROOT/bench/ignore_bench.sh" "$BUILD/app/pinlore-cli"
+"$ROOT/bench/safe_write_figures.sh" "$BUILD/app/pinlore-cli"
+"$ROOT/bench/soak_safe_writes.sh" "$BUILD/app/pinlore-cli" 60
