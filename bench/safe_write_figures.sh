@@ -17,8 +17,8 @@ import sys
 for f in range(3):
     with open(f"{sys.argv[1]}/f{f}.pas", "w") as o:
         n = 0
-        for i in range(170000):
-            if i % 4000 == 0 and n < 40:
+        for i in range(190000):
+            if i % 4500 == 0 and n < 40:
                 o.write("{<-M-><-C->M%d_%d</-C-><-T->Net\\</-T-><-H-></-H-></-M->}\n" % (f, n))
                 n += 1
             o.write("line number %d of some code;\n" % i)
