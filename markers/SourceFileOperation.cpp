@@ -421,6 +421,36 @@ void TTextSourceFileOperation::ReplaceMarker(const TCodeInfoObj& oldRecord, cons
     InsertMarker(newRecord, lines, index);
 }
 
+std::optional<std::string> TTextSourceFileOperation::LineWithoutTag(std::string_view line, std::string_view tag) const {
+    const std::string open = OpenTag(tag), close = CloseTag(tag);
+    std::string rest(line);
+    for (;;) {
+        const std::size_t p = rest.find(open);
+        if (p == std::string::npos) break;
+        const std::size_t q = rest.find(close, p + open.size());
+        if (q == std::string::npos) break;
+        std::size_t start = p, end = q + close.size();
+        auto blank = [](char c) { return c == ' ' || c == '\t'; };
+        if (!CommentStart.empty()) {
+            std::size_t s = start;
+            while (s > 0 && blank(rest[s - 1])) --s;
+            if (s >= CommentStart.size() && rest.compare(s - CommentStart.size(), CommentStart.size(), CommentStart) == 0)
+                start = s - CommentStart.size();
+        }
+        if (!CommentFinish.empty()) {
+            std::size_t e = end;
+            while (e < rest.size() && blank(rest[e])) ++e;
+            if (rest.compare(e, CommentFinish.size(), CommentFinish) == 0) end = e + CommentFinish.size();
+        }
+        rest.erase(start, end - start);
+    }
+    std::string bare;
+    for (char c : rest)
+        if (c != ' ' && c != '\t') bare += c;
+    if (bare.empty() || bare == CommentStart || bare == CommentStart + CommentFinish) return std::nullopt;
+    return rest;
+}
+
 void TTextSourceFileOperation::RemoveAllMarkerLines(TStringList& lines) {
     std::erase_if(lines, [](const std::string& line) { return IsMarkerLine(line); });
 }

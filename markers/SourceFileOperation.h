@@ -122,6 +122,11 @@ public:
     void ReplaceMarker(const TCodeInfoObj& oldRecord, const TCodeInfoObj& newRecord, TStringList& lines) const;
     // Deletes every marker line, code on it included.
     static void RemoveAllMarkerLines(TStringList& lines);
+    // The line with every comment holding the tag pair cut out (the tags,
+    // what lies between them, and this type's comment delimiters around
+    // them); nullopt when nothing but blanks and delimiters would be left,
+    // so the line goes. Code on the line stays.
+    std::optional<std::string> LineWithoutTag(std::string_view line, std::string_view tag) const;
     // Line in which text first occurs in the lines joined with CR LF (exact
     // match); -1 when the lines are empty, text is empty or not found.
     static int LineIndexOfText(const TStringList& lines, std::string_view text);

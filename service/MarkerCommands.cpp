@@ -93,30 +93,31 @@ struct TFileText {
         else
             Disk->InsertBefore(index, std::move(line));
     }
-    void RemoveLine(int index) {
-        if (FromPage)
-            Lines.erase(Lines.begin() + index);
-        else
-            Disk->Replace(index, {});
-    }
-    // Removes every line for which found holds; whether any went.
-    bool RemoveLinesWhere(const std::function<bool(std::string_view)>& found) {
-        if (FromPage) return std::erase_if(Lines, [&](const std::string& line) { return found(line); }) > 0;
-        const std::vector<int> gone = Disk->LinesWhere(found);
-        for (int i : gone) Disk->Replace(i, {});
-        return !gone.empty();
-    }
-    // The first line for which found holds, or -1.
-    int FirstLineWhere(const std::function<bool(std::string_view)>& found) const {
+    // Cuts every comment holding the tag out of the lines that have one; a
+    // line left with nothing but blanks and delimiters goes, code stays.
+    // Whether anything changed.
+    bool CutTag(const char* tag) {
+        const TTextSourceFileOperation& op = OperationForFile(FileName);
+        auto holds = [&](std::string_view line) { return TTextSourceFileOperation::HasTagPair(tag, line); };
         if (FromPage) {
-            for (std::size_t i = 0; i < Lines.size(); ++i)
-                if (found(Lines[i])) return static_cast<int>(i);
-            return -1;
+            bool any = false;
+            for (std::size_t i = Lines.size(); i-- > 0;) {
+                if (!holds(Lines[i])) continue;
+                any = true;
+                if (auto rest = op.LineWithoutTag(Lines[i], tag))
+                    Lines[i] = std::move(*rest);
+                else
+                    Lines.erase(Lines.begin() + static_cast<long>(i));
+            }
+            return any;
         }
-        int index = -1;
-        return Disk->FindLine(found, index) ? index : -1;
+        const std::vector<int> found = Disk->LinesWhere(holds);
+        for (int i : found) {
+            auto rest = op.LineWithoutTag(Disk->LineAt(i), tag);
+            Disk->Replace(i, rest ? TStringList{std::move(*rest)} : TStringList{});
+        }
+        return !found.empty();
     }
-
     // The new text as pieces (they point into Original and scratch).
     std::vector<std::string_view> Pieces(std::string& scratch) const {
         if (FromPage) {
@@ -518,10 +519,9 @@ TCommandResult SetReadMarker(const std::string& fileName, bool isRead, TMarkerVi
         TFileText text;
         if (auto end = OpenWorkText(fileName, page, text)) return *end;
         if (!text.PageForm) {
-            // The file as its page would hold it: without its first read
-            // marker line, which then comes first when the file is read.
-            const int read = text.FirstLineWhere(&TTextSourceFileOperation::IsReadMarkerLine);
-            if (read >= 0) text.RemoveLine(read);
+            // Every read marker goes (the code beside one stays), then one
+            // comes first when the file is read: no other can contradict it.
+            text.CutTag(kReadTag);
             if (isRead) text.InsertLine(0, OperationForFile(fileName).ComposeReadMarkerLine());
             text.PageForm = true;
         }
@@ -541,7 +541,7 @@ TCommandResult RemoveAllMarkers(const std::string& fileName, TMarkerViews& views
     TCommandResult result = Locked([&](TLibraryChange& change) {
         TFileText text;
         if (auto end = OpenWorkText(fileName, page, text)) return *end;
-        linesGone = text.RemoveLinesWhere(&TTextSourceFileOperation::IsMarkerLine);
+        linesGone = text.CutTag(kMarkerTag);
         const int stored = LoadList(TCodeInfoObj::ClassRef, FileCondition(lib::kOwnerFile, fileName))->Count();
         if (!linesGone && stored == 0)
             return Result(TCommandStatus::NotInFile,

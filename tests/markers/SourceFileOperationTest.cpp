@@ -378,3 +378,39 @@ TEST(FileOperations, ReadOnlyFileIsNotWritten) {
 
 }  // namespace
 }  // namespace pinlore
+
+namespace pinlore {
+namespace {
+
+// Cutting a tagged comment out of a line keeps the code beside it; a line
+// left with only blanks and delimiters goes.
+TEST(LineWithoutTag, KeepsTheCodeBesideTheComment) {
+    struct Case {
+        const char* Start;
+        const char* Finish;
+        const char* Line;
+        const char* Rest;  // null: the line goes
+    } cases[] = {
+        {"//", "", "int a = 1; //<-M-><-C->A</-C-></-M->", "int a = 1; "},
+        {"//", "", "//<-M-><-C->A</-C-></-M->", nullptr},
+        {"{", "}", "x := 1; {<-M-><-C->A</-C-></-M->} y := 2;", "x := 1;  y := 2;"},
+        {"{", "}", "  {<-M-><-C->A</-C-></-M->}  ", nullptr},
+        {"/*", "*/", "int x = 1; /* <-M->a</-M-> */ int y = 2;", "int x = 1;  int y = 2;"},
+        {"/*", "*/", "/* <-M->a</-M-> */ /*<-M->b</-M->*/", nullptr},
+        {"<!--", "-->", "<p><!--<-M->a</-M->--></p>", "<p></p>"},
+        {"{", "}", "no tags here", "no tags here"},
+    };
+    for (const Case& c : cases) {
+        TTextSourceFileOperation op;
+        op.CommentStart = c.Start;
+        op.CommentFinish = c.Finish;
+        const auto rest = op.LineWithoutTag(c.Line, kMarkerTag);
+        if (!c.Rest)
+            EXPECT_FALSE(rest) << c.Line;
+        else
+            EXPECT_EQ(rest.value_or("(gone)"), c.Rest) << c.Line;
+    }
+}
+
+}  // namespace
+}  // namespace pinlore

@@ -293,7 +293,7 @@ TEST_F(MarkerCommandsTest, RemoveAllMarkersKeepsTheOtherLines) {
     Import(Pas, "a\n" + PasLine("1", "T\\") + "\nb; " + PasLine("2", "T\\") + "\n" + PasLine("3", "T\\") + "\nc\n");
     Import(Src.File("b.pas"), PasLine("Stays", "T\\") + "\n");
     ASSERT_TRUE(RemoveAllMarkers(Pas, Views).Ok());
-    EXPECT_EQ(ReadBytes(Pas), "a\nc\n");
+    EXPECT_EQ(ReadBytes(Pas), "a\nb; \nc\n") << "the code beside a marker stays";
     EXPECT_THAT(Library(), ElementsAre("Stays|T\\|"));
     EXPECT_THAT(Views.Changes(), ElementsAre("written " + Pas, "all removed " + Pas));
 
@@ -418,6 +418,33 @@ TEST_F(MarkerCommandsTest, ACommandOnARowThatChangedInTheLibraryChangesNothing) 
     // The rows as the library holds them now work.
     EXPECT_TRUE(RemoveMarker(*Stored("One"), true, Views).Ok());
     EXPECT_EQ(ReadBytes(Pas), "begin\n" + PasLine("Two", "T\\") + "\nend.\n");
+}
+
+
+// Read and unread cut every read marker out, keeping the code on its line,
+// and the file then reads as the command said, whatever markers it held.
+TEST_F(MarkerCommandsTest, ReadMarkersGoWithoutTheCodeBesideThem) {
+    const std::string read = "{<-R->True</-R->}", unread = "{<-R->False</-R->}";
+    struct Case {
+        std::string Before;
+        bool IsRead;
+        std::string After;
+    } cases[] = {
+        {"x := 1; " + unread + " y := 2;\nend.\n", true, read + "\nx := 1;  y := 2;\nend.\n"},
+        {"x := 1; " + unread + " y := 2;\nend.\n", false, "x := 1;  y := 2;\nend.\n"},
+        {unread + "\n" + read + "\nend.\n", false, "end.\n"},
+        {unread + "\n" + read + "\nend.\n", true, read + "\nend.\n"},
+        {"begin\n  " + read + "  \nend.\n", false, "begin\nend.\n"},
+    };
+    for (const Case& c : cases) {
+        Import(Pas, c.Before);
+        ASSERT_TRUE(SetReadMarker(Pas, c.IsRead, Views).Ok()) << c.Before;
+        EXPECT_EQ(ReadBytes(Pas), c.After) << c.Before;
+        bool isRead = !c.IsRead;
+        ListMarkersOfFile(Pas, isRead);
+        EXPECT_EQ(isRead, c.IsRead) << c.Before;
+        EXPECT_EQ(FileIsRead(Pas), c.IsRead) << c.Before;
+    }
 }
 
 }  // namespace
