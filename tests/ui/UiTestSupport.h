@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -28,6 +30,26 @@ inline QString Shot(QWidget* widget, const QString& name) {
     QDir().mkpath(QStringLiteral(PINLORE_SHOT_DIR));
     const QString path = QStringLiteral(PINLORE_SHOT_DIR "/%1.png").arg(name);
     widget->grab().save(path);
+    return path;
+}
+
+// Saves a picture of the window with a dialog that stands over it (a modal
+// question, say) drawn where it shows, to <build>/screenshots/<name>.png. A
+// dialog placed off the window is drawn in its middle.
+inline QString ShotWithDialog(QWidget* window, QWidget* dialog, const QString& name) {
+    QDir().mkpath(QStringLiteral(PINLORE_SHOT_DIR));
+    const QString path = QStringLiteral(PINLORE_SHOT_DIR "/%1.png").arg(name);
+    QPixmap picture = window->grab();
+    const QPixmap over = dialog->window()->grab();
+    QPoint at = dialog->window()->mapToGlobal(QPoint(0, 0)) - window->mapToGlobal(QPoint(0, 0));
+    if (!picture.rect().contains(QRect(at, over.size())))
+        at = picture.rect().center() - QPoint(over.width() / 2, over.height() / 2);
+    QPainter painter(&picture);
+    painter.drawPixmap(at, over);
+    painter.setPen(Qt::darkGray);
+    painter.drawRect(QRect(at, over.size()).adjusted(0, 0, -1, -1));
+    painter.end();
+    picture.save(path);
     return path;
 }
 

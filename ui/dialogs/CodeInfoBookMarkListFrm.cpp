@@ -85,6 +85,14 @@ void TFrmCodeInfoBookMarkList::btnRemoveClick() {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Information"), QString::fromStdString(result.Message),
                         QMessageBox::Ok, this);
         box.exec();
+        if (result.Status == TCommandStatus::Vanished) {
+            // The favourites as the library holds them now.
+            tv->clear();
+            FillFavouritesTree(tv);
+            tv->expandAll();
+            SelectionChanged();
+            if (LibraryChanged) LibraryChanged();
+        }
         return;
     }
     // The leaf goes, and every type node above it left without children.

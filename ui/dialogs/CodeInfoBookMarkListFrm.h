@@ -2,6 +2,7 @@
 // The favourites window: every favourite marker in a tree by type; OK jumps
 // to the chosen one, Remove takes it out of the favourites.
 #include <QDialog>
+#include <functional>
 
 class QPushButton;
 class QTreeWidget;
@@ -25,6 +26,11 @@ public:
     bool MarkerSelected = false;
     // The selected leaf's marker (owned by the window), null when none.
     TCodeInfoObj* SelectedMarker() const;
+
+    // Called when a command found its marker's row changed by another
+    // program: the window's own tree is filled again, and the main window's
+    // views follow through this.
+    std::function<void()> LibraryChanged;
 
     void btnRemoveClick();
     void OkStep();

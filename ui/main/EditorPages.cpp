@@ -7,10 +7,12 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <optional>
 
 #include "markers/FileIO.h"
 #include "markers/SourceFileOperation.h"
@@ -245,15 +247,16 @@ bool TEditorPages::OpenFileInPage(const std::string& fileName) {
 
 bool TEditorPages::LoadFileIntoEditor(TSynEditor* editor, const std::string& fileName) {
     TPageText page;
+    TFileVersion version;
     try {
-        page = LoadPageFile(fileName);
+        page = LoadPageFile(fileName, &version);
     } catch (const std::exception& e) {
         ShowFileError(e.what());
         return false;
     }
     editor->LineBreak = page.LineBreak;
     editor->SetBytes(page.Text);
-    editor->Stamp = StampOfFile(fileName);
+    editor->Version = version;
     if (page.IsRead) editor->Tag = 1;
     // The page must hold the file as it is; otherwise it is never written
     // back from the page.
@@ -326,15 +329,60 @@ void TEditorPages::MarkActive() {
 }
 
 bool TEditorPages::SaveEditor(TSynEditor* editor) {
-    try {
-        SavePageFile(editor->DocumentName, editor->Bytes(), editor->Tag == 1, editor->LineBreak);
-    } catch (const std::exception& e) {
-        ShowFileError(e.what());
-        return false;
+    const std::string& file = editor->DocumentName;
+    // The page is written over the version it read or last wrote. A file that
+    // vanished meanwhile is written again (as long as it is still missing);
+    // a file someone else saved is overwritten only on the user's word.
+    std::optional<TFileVersion> expected = editor->Version;
+    if (!FileExists(file)) expected = TFileVersion{};
+    for (;;) {
+        try {
+            editor->Version = SavePageFile(file, editor->Bytes(), editor->Tag == 1, editor->LineBreak,
+                                           expected ? &*expected : nullptr);
+            break;
+        } catch (const EFileError& e) {
+            if (!e.Changed || !expected) {
+                ShowFileError(e.what());
+                return false;
+            }
+        } catch (const std::exception& e) {
+            ShowFileError(e.what());
+            return false;
+        }
+        switch (AskChangedOnDisk(editor)) {
+            case TChangedAnswer::Overwrite: expected.reset(); continue;
+            case TChangedAnswer::Reload: ReloadEditor(editor); return false;
+            case TChangedAnswer::Cancel: return false;
+        }
     }
-    editor->Stamp = StampOfFile(editor->DocumentName);
     editor->SetModified(false);
     return true;
+}
+
+TEditorPages::TChangedAnswer TEditorPages::AskChangedOnDisk(TSynEditor* editor) {
+    // The question stands for the change: the activation check stays quiet
+    // while it is open.
+    const bool checking = Checking_;
+    Checking_ = true;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Information"),
+                    QStringLiteral("The file ") + Q(editor->DocumentName) +
+                        QStringLiteral(" was changed by another program since this page read it.\n\n"
+                                       "Overwrite the file with the page, reload the page from the disk "
+                                       "(the changes made here are lost), or cancel?"),
+                    QMessageBox::NoButton, QApplication::activeWindow());
+    QPushButton* reload = box.addButton(QStringLiteral("&Reload"), QMessageBox::DestructiveRole);
+    reload->setObjectName(QStringLiteral("BtnReload"));
+    QPushButton* overwrite = box.addButton(QStringLiteral("&Overwrite"), QMessageBox::AcceptRole);
+    overwrite->setObjectName(QStringLiteral("BtnOverwrite"));
+    QPushButton* cancel = box.addButton(QStringLiteral("&Cancel"), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("BtnCancel"));
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    Checking_ = checking;
+    if (box.clickedButton() == reload) return TChangedAnswer::Reload;
+    if (box.clickedButton() == overwrite) return TChangedAnswer::Overwrite;
+    return TChangedAnswer::Cancel;
 }
 
 bool TEditorPages::SavePage(int index) {
@@ -485,8 +533,8 @@ void TEditorPages::ReloadPagesOfFile(const std::string& fileName) {
 void TEditorPages::CheckDiskChange(int index) {
     TSynEditor* editor = EditorOfPage(index);
     if (!editor || Checking_ || Closing_) return;
-    const TPageStamp now = StampOfFile(editor->DocumentName);
-    if (!now.Exists || now == editor->Stamp) return;
+    const std::string& file = editor->DocumentName;
+    if (!FileExists(file) || FileStillIs(file, editor->Version)) return;
     Checking_ = true;
     if (!editor->Modified()) {
         ReloadEditor(editor);
@@ -496,10 +544,16 @@ void TEditorPages::CheckDiskChange(int index) {
                             QStringLiteral(" was changed by another program. Reload it and lose the changes made here?"),
                         QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
         box.setDefaultButton(QMessageBox::No);
-        if (box.exec() == QMessageBox::Yes)
+        if (box.exec() == QMessageBox::Yes) {
             ReloadEditor(editor);
-        else
-            editor->Stamp = now;  // asked once for this change; saving overwrites it
+        } else {
+            // Asked once for this change: the page now stands on the file as
+            // it is, and saving overwrites it.
+            try {
+                ReadFileBytes(file, &editor->Version);
+            } catch (const EFileError&) {
+            }
+        }
     }
     Checking_ = false;
 }

@@ -8,6 +8,8 @@
 // about before it is closed or reloaded, a page whose file cannot be written
 // stays modified with its text, and a file changed on disk by another program
 // is reloaded only when its page holds no edits (otherwise the user is asked).
+// Nor is another program's change lost without it: a page is saved only over
+// the version of the file it read or last wrote.
 #include <QObject>
 #include <QString>
 #include <string>
@@ -53,9 +55,13 @@ public:
     void EnableFileActions(bool on);
     void EnableSaveActions(bool on);
 
-    // Writes the page when it is modified. False when the file could not be
-    // written: the error names the file and the reason, the page keeps its
-    // text and stays modified.
+    // Writes the page when it is modified. False when the page's text did not
+    // reach the file: the file could not be written (the error names the file
+    // and the reason; the page keeps its text and stays modified), or another
+    // program saved the file since the page read it and the user, asked,
+    // chose to reload the page from the file (its edits are dropped) or to
+    // cancel (nothing is written, the page stays modified). The third answer
+    // overwrites the file with the page.
     bool SavePage(int index);
     bool SaveAllPages();  // last to first; false when one could not be saved
     bool AnyPageModified() const;
@@ -74,7 +80,8 @@ public:
     void ReloadAllPages();
     void ReloadPagesOfFile(const std::string& fileName);
     // A page whose file another program changed: reloaded when unmodified,
-    // asked about when modified. A vanished file keeps its page.
+    // asked about when modified (kept, the page stands on the file as it is
+    // now, so a save overwrites that change). A vanished file keeps its page.
     void CheckDiskChange(int index);
 
     // --- highlighter (slot of the highlighter table) ---
@@ -122,6 +129,9 @@ private:
     void BuildMenus();
     void MarkActive();
     bool SaveEditor(TSynEditor* editor);
+    enum class TChangedAnswer { Reload, Overwrite, Cancel };
+    // A save refused because another program changed the file: what to do.
+    TChangedAnswer AskChangedOnDisk(TSynEditor* editor);
     bool ReloadEditor(TSynEditor* editor);
     bool ReloadPageAsking(int index, unsigned char& answer);
     QWidget* PageOf(TSynEditor* editor) const;

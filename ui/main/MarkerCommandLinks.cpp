@@ -28,6 +28,13 @@ bool TPagesForMarkers::PageText(const std::string& fileName, TStringList& lines,
     return true;
 }
 
+std::optional<TFileVersion> TPagesForMarkers::PageVersion(const std::string& fileName) const {
+    const int index = Pages_.FindPageOfFile(fileName);
+    TSynEditor* editor = index < 0 ? nullptr : Pages_.EditorOfPage(index);
+    if (!editor) return std::nullopt;
+    return editor->Version;
+}
+
 void TPagesForMarkers::SetPageReadState(const std::string& fileName, bool isRead) {
     const int index = Pages_.FindPageOfFile(fileName);
     if (TSynEditor* editor = index < 0 ? nullptr : Pages_.EditorOfPage(index)) editor->Tag = isRead ? 1 : 0;
@@ -57,6 +64,8 @@ void TRowsForMarkers::AddTypePath(const std::string& typePath) {
     if (comboPath.endsWith(QLatin1Char('\\'))) comboPath.chop(1);
     AddComboNodePath(Main_.CbbCodeTypePath->Model(), comboPath);
 }
+
+void TRowsForMarkers::ReloadRows() { List_.ReloadList(); }
 
 void LinkMarkerCommands(TMain& main) {
     TMarkerCommandsArea& commands = *main.MarkerCommands;

@@ -15,6 +15,7 @@ public:
     std::string ActiveFile() const override;
     int CaretLine() const override;
     bool PageText(const std::string& fileName, TStringList& lines, bool& isRead) const override;
+    std::optional<TFileVersion> PageVersion(const std::string& fileName) const override;
     void SetPageReadState(const std::string& fileName, bool isRead) override;
     void PageWritten(const std::string& fileName) override;
 
@@ -30,6 +31,7 @@ public:
     void UpdateSelectedRow() override;
     void RemoveSelectedRow() override;
     void AddTypePath(const std::string& typePath) override;
+    void ReloadRows() override;
 
 private:
     TMain& Main_;

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QMessageBox>
+#include <QTimer>
 
 #include "library/CodeLibDataUnit.h"
 #include "service/uPublicUnit.h"
@@ -15,6 +16,15 @@
 namespace pinlore {
 
 namespace {
+
+// What the user reads of a result; a row gone behind the window is told
+// even when the command gave no words for it.
+std::string MessageOf(const TCommandResult& result) {
+    if (result.Status == TCommandStatus::Vanished && result.Message.empty())
+        return "The marker is no longer in the library as the list shows it (another program changed the "
+               "library). Nothing was changed; the list is loaded again.";
+    return result.Message;
+}
 
 void InformationBox(QWidget* parent, const std::string& text, QMessageBox::Icon icon = QMessageBox::Information) {
     QMessageBox box(icon, QStringLiteral("Information"), QString::fromStdString(text), QMessageBox::Ok, parent);
@@ -66,11 +76,20 @@ void TMarkerCommandsArea::ConnectActions() {
 }
 
 bool TMarkerCommandsArea::Report(const TCommandResult& result) {
-    if (!result.Message.empty()) {
+    const std::string message = MessageOf(result);
+    if (!message.empty()) {
         const bool refused = result.Status == TCommandStatus::Refused || result.Status == TCommandStatus::Clash;
-        InformationBox(Frame_, result.Message, result.Ok() || refused ? QMessageBox::Information : QMessageBox::Warning);
+        InformationBox(Frame_, message, result.Ok() || refused ? QMessageBox::Information : QMessageBox::Warning);
     }
+    if (result.Status == TCommandStatus::Vanished) ReloadRowsLater();
     return result.Status == TCommandStatus::Done;
+}
+
+void TMarkerCommandsArea::ReloadRowsLater() {
+    QTimer::singleShot(0, this, [this] {
+        if (Rows_) Rows_->ReloadRows();
+        Frame_->ShowMarkerCount();
+    });
 }
 
 bool TMarkerCommandsArea::ActiveRead() const {
@@ -101,7 +120,8 @@ void TMarkerCommandsArea::actAddCodeInfoToFileExecute() {
 bool TMarkerCommandsArea::lvPasFilesEdited(TCodeInfoObj& marker, const std::string& caption) {
     TCommandResult result = RenameMarker(marker, caption, *this);
     if (!result.Ok()) {
-        InformationBox(Frame_, result.Message, QMessageBox::Critical);
+        InformationBox(Frame_, MessageOf(result), QMessageBox::Critical);
+        if (result.Status == TCommandStatus::Vanished) ReloadRowsLater();
         return false;
     }
     Report(result);
@@ -158,6 +178,7 @@ void TMarkerCommandsArea::ActClearAllCodeInfoExecute() {
 
 void TMarkerCommandsArea::actShowBookMarkListExecute() {
     TFrmCodeInfoBookMarkList window(this, Frame_);
+    window.LibraryChanged = [this] { ReloadRowsLater(); };
     if (window.exec() == QDialog::Accepted) Frame_->OpenMarker(window.SelectedMarker());
 }
 
@@ -170,9 +191,14 @@ void TMarkerCommandsArea::actBrowseCodeOfFileExecute() {
 
 TWorkText TMarkerCommandsArea::TextOfFile(const std::string& fileName) {
     // A page of the file: the command works on its text, unsaved edits
-    // included, and writes it as the page's save would.
+    // included, and writes it as the page's save would, only over the file
+    // the page read or last saved (a change another program saved meanwhile
+    // is not lost).
     TWorkText text;
-    if (Pages_ && Pages_->PageText(fileName, text.Lines, text.IsRead)) text.Source = TWorkText::FromPage;
+    if (Pages_ && Pages_->PageText(fileName, text.Lines, text.IsRead)) {
+        text.Source = TWorkText::FromPage;
+        text.Version = Pages_->PageVersion(fileName);
+    }
     return text;
 }
 

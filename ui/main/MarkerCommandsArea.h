@@ -8,6 +8,7 @@
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "markers/StringOps.h"
@@ -29,6 +30,9 @@ public:
     // The page of the file: its lines (without the read marker line) and its
     // read state; false when no page holds the file.
     virtual bool PageText(const std::string& fileName, TStringList& lines, bool& isRead) const = 0;
+    // The version of the file the page read or last wrote; none without a
+    // page of the file.
+    virtual std::optional<TFileVersion> PageVersion(const std::string& fileName) const = 0;
     // The read state of the file's pages (a reload keeps a page's read state
     // when the file has no read marker).
     virtual void SetPageReadState(const std::string& fileName, bool isRead) = 0;
@@ -51,6 +55,10 @@ public:
     virtual void RemoveSelectedRow() = 0;
     // The type tree and the type combo get the type path's nodes.
     virtual void AddTypePath(const std::string& typePath) = 0;
+    // The library changed behind the window (its rows were renumbered or
+    // deleted): the list runs the query that filled it again, so that its
+    // rows are the library's as they are now.
+    virtual void ReloadRows() = 0;
 };
 
 class TMarkerCommandsArea : public QObject, public TMarkerViews {
@@ -92,8 +100,13 @@ public:
 
 private:
     // Tells the user why a command did not run, or what it noticed; true when
-    // the command ran.
+    // the command ran. A marker whose row another program changed has the
+    // list loaded again.
     bool Report(const TCommandResult& result);
+    // After the command that found its marker's row gone: the list loads its
+    // rows again once the command has returned (the marker it worked on may
+    // belong to a row of the list).
+    void ReloadRowsLater();
     bool ActiveRead() const;
 
     TMain* Frame_;

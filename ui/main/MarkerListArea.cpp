@@ -89,8 +89,23 @@ void TMarkerListArea::FillListFromNode(TListSource tree, QTreeWidgetItem* node) 
         condition = FileListCondition(LastListStrTitle);
         LastListPageIndex = lsFileNode;
     }
+    FillList(condition);
+}
+
+void TMarkerListArea::FillList(const std::string& condition) {
+    ListCondition_ = condition;
     FillMarkerList(LoadList(TCodeInfoObj::ClassRef, condition), List_);
     UpdateListActions();
+}
+
+void TMarkerListArea::ReloadList() {
+    if (ListCondition_.empty()) {
+        RefreshMarkerListItems();
+        return;
+    }
+    ClearListAndRecords(List_);
+    FillList(ListCondition_);
+    Main_->ShowMarkerCount();
 }
 
 void TMarkerListArea::RestoreMarkerList(int kind, const std::string& path) {
@@ -111,9 +126,7 @@ void TMarkerListArea::SearchMarkers(const QString& key, const QString& typeText,
     }
     LastListPageIndex = lsSearch;
     ClearListAndRecords(List_);
-    FillMarkerList(LoadList(TCodeInfoObj::ClassRef, MarkerSearchCondition(key.toStdString(), typeText.toStdString())),
-                   List_);
-    UpdateListActions();
+    FillList(MarkerSearchCondition(key.toStdString(), typeText.toStdString()));
     Main_->ShowMarkerCount();
 }
 

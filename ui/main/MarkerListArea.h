@@ -8,6 +8,8 @@
 //   - SelectedMarker / SelectedMarkers: the marker(s) of the selected row;
 //   - RemoveMarkerRow, RemoveListRowsOfFile, RefreshMarkerListItems,
 //     RefreshMarkerRow: rows go or show their records again;
+//   - ReloadList: the list's rows again from the library, by the query that
+//     filled it (when another program renumbered or deleted the rows);
 //   - BeginRenameSelected starts the in-place edit of the selected title;
 //     when it ends the area emits lvPasFilesEdited with the row's marker and
 //     the edited text (the list itself stays as it was).
@@ -45,6 +47,10 @@ public:
     void OpenListSelection();
     void RefreshMarkerListItems();
     void RemoveListRowsOfFile(const std::string& fileName);
+    // Runs the query that last filled the list (a type node, a file node or
+    // a search; a filter within the list is not kept) again. A list that no
+    // query filled shows again what the library holds under its rows' ids.
+    void ReloadList();
 
     TCodeInfoObj* SelectedMarker() const;
     std::vector<TCodeInfoObj*> SelectedMarkers() const;
@@ -69,8 +75,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Fills the list with the markers the condition finds.
+    void FillList(const std::string& condition);
+
     TMain* Main_;
     TMarkerListView* List_;
+    // The condition that last filled the list; empty before any did.
+    std::string ListCondition_;
 };
 
 }  // namespace pinlore

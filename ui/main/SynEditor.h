@@ -48,8 +48,10 @@ public:
     int Tag = 0;
     // The break the file was read with; new lines typed get it too.
     std::string LineBreak = "\n";
-    // The file as the page last read or wrote it.
-    TPageStamp Stamp;
+    // The file as the page last read or wrote it: a save writes over this
+    // version only, and a file that is no longer it was changed by someone
+    // else.
+    TFileVersion Version;
 
     // The whole text as bytes (NULs kept), and replacing it. SetBytes clears
     // the undo history; it neither sets nor clears the modified flag.

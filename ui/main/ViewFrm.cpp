@@ -694,11 +694,9 @@ void TMain::actFullScreenExecute() {
 }
 
 void TMain::actExitExecute() {
-    // Ends the event loop at once: no close question, but the window state is
-    // saved while the window is whole.
-    SaveWindowState();
-    StateSaved_ = true;
-    QCoreApplication::exit(0);
+    // The window's close: the save question for modified pages, then the
+    // window state. Cancel there keeps the program running, edits and all.
+    if (close()) QCoreApplication::exit(0);
 }
 
 void TMain::ShowMarkerCount() {

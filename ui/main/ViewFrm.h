@@ -68,7 +68,7 @@ class TMain : public QMainWindow {
 public:
     // Runs the start-up sequence; the data module must exist.
     explicit TMain(QWidget* parent = nullptr);
-    // Writes the window state unless closing or Exit did.
+    // Writes the window state unless the window's close (or Exit) did.
     ~TMain() override;
 
     static TLastSetup ReadWindowState();
@@ -181,6 +181,8 @@ public:
 
 public slots:
     void actFullScreenExecute();
+    // Closes the window as its close button does, then ends the program;
+    // Cancel in the close question keeps both.
     void actExitExecute();
     void pgcChange(int index);
 

@@ -286,6 +286,35 @@ TEST_F(MarkerDialogsTest, FavouritesByTypeOpenAndRemove) {
     EXPECT_EQ(window.SelectedMarker()->Title, "First");
 }
 
+// A favourite's row was deleted from the library behind the window: Remove
+// changes nothing, says so, and the window and the main window's views show
+// the favourites as the library now holds them.
+TEST_F(MarkerDialogsTest, FavouritesWindowLoadsItsTreeAgainWhenARowIsGone) {
+    const std::string file = Home.File("a.pas");
+    const std::string text = "{<-M-><-C->-Kept</-C-><-T->Net\\</-T-><-H-></-H-></-M->}\n"
+                             "{<-M-><-C->-Gone</-C-><-T->Net\\</-T-><-H-></-H-></-M->}\n";
+    WriteBytes(file, text);
+    SavedMarker("-Kept", "Net\\", file);
+    const std::string gone = SavedMarker("-Gone", "Net\\", file)->Id;
+    TSeenViews views;
+    TFrmCodeInfoBookMarkList window(&views);
+    int changed = 0;
+    window.LibraryChanged = [&changed] { ++changed; };
+    ASSERT_EQ(Dump(window.tv), QStringLiteral("Net\n  Kept\n  Gone\n"));
+    TCodeInfoObj(gone, &LibraryFactory()).Delete();
+
+    window.tv->setCurrentItem(window.tv->topLevelItem(0)->child(1));
+    ASSERT_TRUE(window.MarkerSelected);
+    auto seen = AnswerNextBox(QMessageBox::Ok);
+    window.btnRemove->click();
+    EXPECT_TRUE(seen->Shown);
+    EXPECT_EQ(Dump(window.tv), QStringLiteral("Net\n  Kept\n"));
+    EXPECT_FALSE(window.MarkerSelected);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(ReadBytes(file), text);
+    EXPECT_TRUE(views.Calls.empty());
+}
+
 TEST_F(MarkerDialogsTest, FileMarkerListShowsTheFilesMarkersAndReturnsTheChosenOne) {
     const std::string file = "/src/it's.pas";
     SavedMarker("One", "T\\", file);

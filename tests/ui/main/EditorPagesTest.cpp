@@ -1,5 +1,6 @@
 #include "ui/main/EditorPages.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
@@ -8,6 +9,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <filesystem>
+#include <fstream>
 
 #include "ModalQueue.h"
 #include "UiLibraryFixture.h"
@@ -341,11 +343,112 @@ TEST_F(EditorPagesTest, AFileChangedByAnotherProgram) {
     EXPECT_EQ(editor->Bytes(), "xtwo\n");
     pages.CheckDiskChange(0);  // asked once for that change
     EXPECT_EQ(q.Seen, 1);
+    // The user kept the page over that change: saving writes it without
+    // another question, and the page's own save is no outside change.
+    ASSERT_TRUE(pages.SavePage(0));
+    EXPECT_EQ(test::ReadBytes(path), "xtwo\n");
+    pages.CheckDiskChange(0);
+    EXPECT_EQ(q.Seen, 1);
+    EXPECT_EQ(editor->Bytes(), "xtwo\n");
 
     fs::remove(path);  // a vanished file keeps its page
     pages.CheckDiskChange(0);
     EXPECT_EQ(pages.PageCount(), 1);
     EXPECT_EQ(editor->Bytes(), "xtwo\n");
+}
+
+// Another program saved the file after the page read it: the page's save
+// asks before it writes over that change, and each answer does what it says.
+TEST_F(EditorPagesTest, ASaveOverAChangeSavedElsewhereAsksFirst) {
+    enum TOutside { NewFile, Appended, SameSizeInPlace };
+    struct Row {
+        const char* name;
+        TOutside outside;
+        const char* answer;
+        bool saved;        // what SavePage says
+        std::string file;  // on disk afterwards
+        std::string page;  // in the page afterwards
+        bool modified;
+    };
+    const Row rows[] = {
+        {"Cancel, appended in place", Appended, "BtnCancel", false, "one\nmore\n", "xone\n", true},
+        {"Cancel, rewritten in place at the same size", SameSizeInPlace, "BtnCancel", false, "ONE\n", "xone\n", true},
+        {"Overwrite, a new file renamed in", NewFile, "BtnOverwrite", true, "xone\n", "xone\n", false},
+        {"Reload, a new file renamed in", NewFile, "BtnReload", false, "two\n", "two\n", false},
+    };
+    TMain main;
+    main.resize(900, 600);
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    TEditorPages& pages = Pages(main);
+    int n = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string path = MakeFile("changed" + std::to_string(n++) + ".c", "one\n");
+        ASSERT_TRUE(pages.OpenFileInPage(path));
+        const int index = pages.ActivePageIndex();
+        TSynEditor* editor = pages.ActiveEditor();
+        QTest::keyClick(editor, Qt::Key_X);
+        ASSERT_EQ(editor->Bytes(), "xone\n");
+        switch (r.outside) {
+            case NewFile: WriteFileBytes(path, "two\n"); break;
+            case Appended: std::ofstream(path, std::ios::app) << "more\n"; break;
+            case SameSizeInPlace: std::fstream(path, std::ios::in | std::ios::out) << "ONE\n"; break;
+        }
+
+        test::TModalQueue q;
+        q.Then([&main, answer = QString::fromLatin1(r.answer), shot = n == 1](QWidget* box) {
+            if (shot) test::ShotWithDialog(&main, box, QStringLiteral("page_save_changed_elsewhere"));
+            if (auto* b = box->findChild<QAbstractButton*>(answer)) b->click();
+        });
+        EXPECT_EQ(pages.SavePage(index), r.saved);
+        ASSERT_EQ(q.Seen, 1);
+        EXPECT_NE(q.Texts[0].indexOf(QString::fromStdString(path)), -1) << q.Texts[0].toStdString();
+        EXPECT_EQ(test::ReadBytes(path), r.file);
+        EXPECT_EQ(editor->Bytes(), r.page);
+        EXPECT_EQ(editor->Modified(), r.modified);
+        EXPECT_EQ(main.ActSaveFile->isEnabled(), r.modified);
+
+        if (r.modified) {
+            // Cancel wrote nothing and settled nothing: the next save asks again.
+            q.Click("BtnCancel");
+            EXPECT_FALSE(pages.SavePage(index));
+            EXPECT_EQ(q.Seen, 2);
+            EXPECT_EQ(test::ReadBytes(path), r.file);
+        } else {
+            // The page stands on the file as it is now: no outside change to
+            // report, and its next save goes through without a question.
+            pages.CheckDiskChange(index);
+            editor->setCursorPosition(0, 0);
+            QTest::keyClick(editor, Qt::Key_Y);
+            EXPECT_TRUE(pages.SavePage(index));
+            EXPECT_EQ(test::ReadBytes(path), "y" + r.page);
+            pages.CheckDiskChange(index);
+            EXPECT_EQ(editor->Bytes(), "y" + r.page);
+            EXPECT_EQ(q.Seen, 1);
+        }
+        pages.FreePage(index);
+    }
+}
+
+// The close question's Yes meets a file another program saved: Cancel there
+// keeps every page open, edits and all.
+TEST_F(EditorPagesTest, ClosingStopsWhenASaveMeetsAChangeSavedElsewhere) {
+    TMain main;
+    TEditorPages& pages = Pages(main);
+    const std::string path = MakeFile("a.c", "one\n");
+    ASSERT_TRUE(pages.OpenFileInPage(path));
+    QTest::keyClick(pages.ActiveEditor(), Qt::Key_X);
+    WriteFileBytes(path, "two\n");
+    test::TModalQueue q;
+    q.Click("BtnYes").Click("BtnCancel");
+    EXPECT_FALSE(pages.ClosePages(true));
+    EXPECT_EQ(q.Seen, 2);
+    ASSERT_EQ(pages.PageCount(), 1);
+    EXPECT_EQ(pages.ActiveEditor()->Bytes(), "xone\n");
+    EXPECT_TRUE(pages.ActiveEditor()->Modified());
+    EXPECT_EQ(test::ReadBytes(path), "two\n");
 }
 
 TEST_F(EditorPagesTest, OpenMarkerPutsItsLineAtTheTop) {

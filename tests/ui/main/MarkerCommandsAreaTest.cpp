@@ -2,11 +2,14 @@
 #include <sys/stat.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <gmock/gmock.h>
+
+#include <functional>
 
 #include "UiLibraryFixture.h"
 #include "service/MarkerCommands.h"
@@ -30,12 +33,16 @@ public:
         isRead = IsRead;
         return true;
     }
+    std::optional<TFileVersion> PageVersion(const std::string& fileName) const override {
+        return fileName == File ? Version : std::nullopt;
+    }
     void SetPageReadState(const std::string&, bool isRead) override { IsRead = isRead; }
     void PageWritten(const std::string&) override {}
     std::string File;
     TStringList Lines;
     bool IsRead = false;
     int Caret = 0;
+    std::optional<TFileVersion> Version;  // of the file the page read
 };
 
 class TFakeRows : public TMarkerRows {
@@ -45,9 +52,11 @@ public:
     void UpdateSelectedRow() override {}
     void RemoveSelectedRow() override { Selected = nullptr; }
     void AddTypePath(const std::string& typePath) override { Types.push_back(typePath); }
+    void ReloadRows() override { ++Reloads; }
     TCodeInfoObj* Selected = nullptr;
     std::vector<std::unique_ptr<TCodeInfoObj>> Rows;
     std::vector<std::string> Types;
+    int Reloads = 0;
 };
 
 class MarkerCommandsAreaTest : public UiLibraryTest {
@@ -123,6 +132,43 @@ TEST_F(MarkerCommandsAreaTest, ReadMarkerTogglesTheFileTheButtonAndTheCaption) {
     EXPECT_THAT(seen->Text.toStdString(), testing::HasSubstr("Permission denied"));
     EXPECT_FALSE(main.actInsertReadHead->isChecked());
     EXPECT_EQ(ReadBytes(Pages.File), "begin\nend.\n");
+}
+
+// The selected row's marker was deleted from the library behind the window:
+// each command on it changes nothing, says so, and has the list load its
+// rows again.
+TEST_F(MarkerCommandsAreaTest, ACommandOnARowGoneFromTheLibraryLoadsTheListAgain) {
+    TMain main;
+    TMarkerCommandsArea area(&main, &Pages, &Rows);
+    area.AskRemoval = [](bool& fromFile) {
+        fromFile = true;
+        return true;
+    };
+    const std::string file = Home.File("gone.pas");  // no page holds it
+    const std::string text = "begin\n{<-M-><-C->Gone</-C-><-T->Braces\\</-T-><-H-></-H-></-M->}\nend.\n";
+    WriteBytes(file, text);
+    std::unique_ptr<TCodeInfoObj> marker = SavedMarker("Gone", "Braces\\", file);
+    TCodeInfoObj(marker->Id, &LibraryFactory()).Delete();
+    Rows.Selected = marker.get();
+
+    const std::pair<const char*, std::function<void()>> commands[] = {
+        {"Remove", [&] { area.actLvCodeInfoDeleteExecute(); }},
+        {"Add to Favorites", [&] { area.actAddToBookMarkListExecute(); }},
+        {"Rename", [&] { EXPECT_FALSE(area.lvPasFilesEdited(*marker, "Other")); }},
+    };
+    for (const auto& [name, run] : commands) {
+        SCOPED_TRACE(name);
+        const int reloads = Rows.Reloads;
+        auto seen = AnswerNextBox(QMessageBox::Ok);
+        run();
+        QApplication::processEvents();
+        EXPECT_TRUE(seen->Shown);
+        EXPECT_FALSE(seen->Text.isEmpty());
+        EXPECT_EQ(Rows.Reloads, reloads + 1);
+        EXPECT_EQ(ReadBytes(file), text);
+        EXPECT_EQ(LoadList(TCodeInfoObj::ClassRef)->Count(), 0);
+        EXPECT_EQ(Rows.Selected, marker.get());
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ui/main/ViewFrm.h"
 
 #include <QDir>
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
@@ -19,11 +20,14 @@
 #include <QTreeWidget>
 #include <filesystem>
 
+#include "ModalQueue.h"
 #include "UiLibraryFixture.h"
 #include "ui/dialogs/ListUtils.h"
 #include "ui/dialogs/TreeComboBox.h"
 #include "ui/dialogs/TreeUtils.h"
 #include "ui/dialogs/MarkerListModel.h"
+#include "ui/main/EditorPages.h"
+#include "ui/main/SynEditor.h"
 
 using namespace pinlore;
 
@@ -462,15 +466,51 @@ TEST_F(MainWindowTest, FirstRunImportsTheExampleFolderOnce) {
     EXPECT_FALSE(FindNodeByPath(main.tvType, QStringLiteral("Samples"))->isExpanded());
 }
 
-TEST_F(MainWindowTest, ExitEndsTheLoopWithoutTheCloseQuestionAndSavesTheState) {
+// Exit closes the window as its close button does: the save question for a
+// modified page first. Cancel keeps the program running with the edits; an
+// answer that lets the page go ends it, with the window state saved.
+TEST_F(MainWindowTest, ExitAsksAboutModifiedPagesAsClosingDoes) {
+    const std::string file = Home.File("a.c");
+    test::WriteBytes(file, "int a;\n");
     auto main = std::make_unique<TMain>();
+    main->resize(900, 600);
     main->show();
+    ASSERT_TRUE(main->OpenFileInPage(file));
+    TSynEditor* editor = main->EditorPages->ActiveEditor();
+    QTest::keyClick(editor, Qt::Key_X);
     main->edtSearchKey->setText(QStringLiteral("bye"));
-    QTimer::singleShot(0, main->actExit, &QAction::trigger);
+
+    test::TModalQueue q;
+    q.Then([&main](QWidget* question) {
+         test::ShotWithDialog(main.get(), question, QStringLiteral("main_exit_question"));
+         if (auto* b = question->findChild<QAbstractButton*>(QStringLiteral("BtnCancel"))) b->click();
+     }).Click("BtnNo");
+    struct {
+        bool ran = false, visible = false, modified = false;
+        std::string page, disk;
+    } afterCancel;
+    QTimer::singleShot(0, main.get(), [&] {
+        main->actExit->trigger();
+        // Still running: a later timer fires, and Exit is asked again.
+        QTimer::singleShot(50, main.get(), [&] {
+            afterCancel = {true, main->isVisible(), editor->Modified(), editor->Bytes(), test::ReadBytes(file)};
+            main->actExit->trigger();
+        });
+    });
     EXPECT_EQ(QApplication::exec(), 0);
-    EXPECT_TRUE(main->isVisible());  // ended without closing
-    main.reset();
+    EXPECT_EQ(q.Seen, 2);
+    EXPECT_EQ(q.Texts.value(0), QStringLiteral("Exit"));  // the close question's caption
+    ASSERT_TRUE(afterCancel.ran);
+    EXPECT_TRUE(afterCancel.visible);
+    EXPECT_TRUE(afterCancel.modified);
+    EXPECT_EQ(afterCancel.page, "xint a;\n");
+    EXPECT_EQ(afterCancel.disk, "int a;\n");
+
+    // No: the edit was dropped, the window closed and its state saved.
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_EQ(test::ReadBytes(file), "int a;\n");
     EXPECT_EQ(Ini("LastSearchKey"), "bye");
+    main.reset();
 }
 
 TEST_F(MainWindowTest, MainWindowLooksRight) {
