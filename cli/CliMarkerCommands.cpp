@@ -63,7 +63,11 @@ std::unique_ptr<TCodeInfoObj> MarkerAt(const TPlace& place) {
     for (auto& item : items) markers.push_back(static_cast<const TCodeInfoObj*>(item.get()));
     const std::vector<int> lines = MarkerLinesInFile(place.File, markers);
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (lines[i] == place.Line) return std::unique_ptr<TCodeInfoObj>(static_cast<TCodeInfoObj*>(items[i].release()));
+        if (lines[i] == place.Line) {
+            auto marker = std::unique_ptr<TCodeInfoObj>(static_cast<TCodeInfoObj*>(items[i].release()));
+            marker->LineHint = place.Line;
+            return marker;
+        }
     }
     return nullptr;
 }

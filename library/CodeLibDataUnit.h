@@ -42,6 +42,9 @@ public:
     std::string OwnerFile;
     std::string FileExt;      // with its dot, as the file name spells it
     std::string TitlePrefix;  // "-" for a favourite, else empty
+    // Where the caller found the marker's line (1-based), when it knows:
+    // a command acts on that line when it still holds the marker. Not stored.
+    int LineHint = 0;
 
     const TDataObjClass& Class() const override { return ClassRef; }
     bool LoadFromDataSet(const TDataSet& data) override;

@@ -421,15 +421,23 @@ void TTextSourceFileOperation::ReplaceMarker(const TCodeInfoObj& oldRecord, cons
     InsertMarker(newRecord, lines, index);
 }
 
-std::optional<std::string> TTextSourceFileOperation::LineWithoutTag(std::string_view line, std::string_view tag) const {
+std::optional<std::pair<std::size_t, std::size_t>> TTextSourceFileOperation::TagSpan(std::string_view line,
+                                                                                      std::string_view tag) {
     const std::string open = OpenTag(tag), close = CloseTag(tag);
+    const std::size_t p = line.find(open);
+    if (p == std::string_view::npos) return std::nullopt;
+    const std::size_t q = line.find(close, p + open.size());
+    if (q == std::string_view::npos) return std::nullopt;
+    return std::make_pair(p, q + close.size() - p);
+}
+
+std::optional<std::string> TTextSourceFileOperation::LineWithoutTag(std::string_view line, std::string_view tag,
+                                                                    bool firstOnly) const {
     std::string rest(line);
-    for (;;) {
-        const std::size_t p = rest.find(open);
-        if (p == std::string::npos) break;
-        const std::size_t q = rest.find(close, p + open.size());
-        if (q == std::string::npos) break;
-        std::size_t start = p, end = q + close.size();
+    for (bool first = true; first || !firstOnly; first = false) {
+        const auto span = TagSpan(rest, tag);
+        if (!span) break;
+        std::size_t start = span->first, end = span->first + span->second;
         auto blank = [](char c) { return c == ' ' || c == '\t'; };
         if (!CommentStart.empty()) {
             std::size_t s = start;

@@ -126,7 +126,10 @@ public:
     // what lies between them, and this type's comment delimiters around
     // them); nullopt when nothing but blanks and delimiters would be left,
     // so the line goes. Code on the line stays.
-    std::optional<std::string> LineWithoutTag(std::string_view line, std::string_view tag) const;
+    // With firstOnly, only the first such comment goes.
+    std::optional<std::string> LineWithoutTag(std::string_view line, std::string_view tag, bool firstOnly = false) const;
+    // Offset and length of the first open tag to its close tag, both included.
+    static std::optional<std::pair<std::size_t, std::size_t>> TagSpan(std::string_view line, std::string_view tag);
     // Line in which text first occurs in the lines joined with CR LF (exact
     // match); -1 when the lines are empty, text is empty or not found.
     static int LineIndexOfText(const TStringList& lines, std::string_view text);

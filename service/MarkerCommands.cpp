@@ -15,6 +15,7 @@
 #include "markers/SourceFileOperation.h"
 #include "service/IniFile.h"
 #include "service/LibraryQueries.h"
+#include "service/MarkerLocator.h"
 #include "service/uPublicUnit.h"
 
 namespace pinlore {
@@ -76,6 +77,31 @@ struct TFileText {
             int at = -1;
             return line.find("<-") != std::string_view::npos && TTextSourceFileOperation::FindMarkerLine(text, one, at);
         }, index);
+    }
+    std::string_view LineAt(int index) const {
+        return FromPage ? std::string_view(Lines[static_cast<std::size_t>(index)]) : Disk->LineAt(index);
+    }
+    // The line of the marker: the line the caller named when it still holds
+    // the marker, else the first line that reads back to it (whatever its
+    // delimiters), else the first holding its line's text in any letter case.
+    bool LocateMarker(const TCodeInfoObj& marker, int& index) const {
+        // (A page's lines lack the file's read marker line: no hint there.)
+        const int hint = FromPage ? -1 : marker.LineHint - 1;
+        if (hint >= 0 && hint < LineCount() && LineHoldsMarker(LineAt(hint), marker)) {
+            index = hint;
+            return true;
+        }
+        auto holds = [&](std::string_view line) { return LineHoldsMarker(line, marker); };
+        if (FromPage) {
+            for (std::size_t i = 0; i < Lines.size(); ++i)
+                if (holds(Lines[i])) {
+                    index = static_cast<int>(i);
+                    return true;
+                }
+        } else if (Disk->FindLine(holds, index)) {
+            return true;
+        }
+        return FindMarker(OperationForMarker(marker).ComposeMarkerLine(marker), index);
     }
     // Changes the line at index as change changes a list of lines.
     void EditLine(int index, const std::function<void(TStringList&, int)>& change) {
@@ -344,8 +370,20 @@ TCommandResult ApplyChange(TCodeInfoObj& marker, const TCodeInfoObj& now, TMarke
         if (auto end = OpenWorkText(marker.OwnerFile, page, text)) return *end;
         auto& op = OperationForMarker(marker);
         int index = -1;
-        if (!text.FindMarker(op.ComposeMarkerLine(marker), index)) return NotInFileResult(marker);
-        text.EditLine(index, [&](TStringList& lines, int) { op.ReplaceMarker(marker, now, lines); });
+        if (!text.LocateMarker(marker, index)) return NotInFileResult(marker);
+        text.EditLine(index, [&](TStringList& lines, int at) {
+            std::string& line = lines[static_cast<std::size_t>(at)];
+            if (ContainsText(op.ComposeMarkerLine(marker), line)) {
+                op.ReplaceMarker(marker, now, lines);
+                return;
+            }
+            // Written with other delimiters than its type's: the marker's
+            // tags take the new values, the line's delimiters stay.
+            const auto span = TTextSourceFileOperation::TagSpan(line, kMarkerTag);
+            const std::string fresh = op.ComposeMarkerLine(now);
+            const auto inner = TTextSourceFileOperation::TagSpan(fresh, kMarkerTag);
+            if (span && inner) line.replace(span->first, span->second, fresh.substr(inner->first, inner->second));
+        });
 
         marker.Title = now.Title;
         marker.TypePath = now.TypePath;
@@ -496,9 +534,22 @@ TCommandResult RemoveMarker(const TCodeInfoObj& marker, bool fromFile, TMarkerVi
         auto& op = OperationForMarker(marker);
         const std::string line = op.ComposeMarkerLine(marker);
         int index = -1;
-        found = text.FindMarker(line, index);
-        if (found)
-            text.EditLine(index, [&](TStringList& lines, int at) { TTextSourceFileOperation::RemoveMarkerText(line, lines, at); });
+        found = text.LocateMarker(marker, index);
+        if (found) {
+            text.EditLine(index, [&](TStringList& lines, int at) {
+                std::string& here = lines[static_cast<std::size_t>(at)];
+                if (ContainsText(line, here)) {
+                    TTextSourceFileOperation::RemoveMarkerText(line, lines, at);
+                    return;
+                }
+                // Other delimiters than its type's: the marker's comment
+                // goes, code beside it stays.
+                if (auto rest = op.LineWithoutTag(here, kMarkerTag, true))
+                    here = std::move(*rest);
+                else
+                    lines.erase(lines.begin() + at);
+            });
+        }
         return Store(change, found ? &text : nullptr, deleteRow);
     });
     if (!result.Ok()) return result;

@@ -21,6 +21,13 @@ std::string MarkerKey(const TCodeInfoObj& marker) {
 
 }  // namespace
 
+bool LineHoldsMarker(std::string_view line, const TCodeInfoObj& marker) {
+    if (!TTextSourceFileOperation::IsMarkerLine(line)) return false;
+    TCodeInfoObj read;
+    TTextSourceFileOperation::ReadMarkerLine(line, read);
+    return MarkerKey(read) == MarkerKey(marker);
+}
+
 std::vector<int> MarkerLinesInFile(const std::string& file, const std::vector<const TCodeInfoObj*>& markers) {
     std::vector<int> lines(markers.size(), 0);
     // The markers still waiting for a line, by their values, in the order given.

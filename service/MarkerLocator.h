@@ -2,6 +2,7 @@
 // Where library markers stand in their files on disk: for pinlore-cli's lists
 // of places, the exports and the external editor.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "library/CodeLibDataUnit.h"
@@ -15,6 +16,10 @@ namespace pinlore {
 // such line. Each line serves one marker: identical markers get the lines of
 // their copies in file order. The file is read once.
 std::vector<int> MarkerLinesInFile(const std::string& file, const std::vector<const TCodeInfoObj*>& markers);
+
+// Whether the line is a marker line that reads back to the marker's title,
+// favourite mark, type and hint, whatever its comment delimiters.
+bool LineHoldsMarker(std::string_view line, const TCodeInfoObj& marker);
 
 // The same for markers of any files, in the order given: each file is read
 // once, and its lines are freed before the next file is read.

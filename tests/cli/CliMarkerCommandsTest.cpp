@@ -206,5 +206,28 @@ TEST_F(CliMarkerCommands, AKilledCommandLeavesTheFileWholeAndTheNextReloadLevel)
     EXPECT_GT(done, 0) << "no command got as far as its write: the kills came too early to test anything";
 }
 
+
+// A command at FILE:LINE acts on the marker of that line: not on a twin in
+// another letter case, not on an identical twin above it, and also on a
+// marker written with other delimiters than its file type's. Afterwards the
+// library says what a fresh scan says.
+TEST_F(CliMarkerCommands, ACommandActsOnTheLineItNames) {
+    const std::string slash = "//<-M-><-C->Slash</-C-><-T->T\\</-T-><-H-></-H-></-M->";
+    WriteBytes(A, "begin\n" + PasLine("abc", "T\\") + "\nx;\n" + PasLine("ABC", "T\\") + "\n" + PasLine("Twin", "T\\") +
+                      "\n" + PasLine("Twin", "T\\") + "\n" + slash + "\nend.\n");
+    Ok({"reload", Src.Path().string()});
+    Ok({"favourite", A + ":4"});
+    Ok({"rename", A + ":6", "Second"});
+    Ok({"rename", A + ":7", "Slashed"});
+    Ok({"remove", A + ":5"});
+    EXPECT_EQ(ReadBytes(A), "begin\n" + PasLine("abc", "T\\") + "\nx;\n" + PasLine("-ABC", "T\\") + "\n" +
+                                PasLine("Second", "T\\") + "\n//<-M-><-C->Slashed</-C-><-T->T\\</-T-><-H-></-H-></-M->\nend.\n");
+    const std::string library = Ok({"markers"});
+    TempDir freshHome;
+    WriteBytes(freshHome.File("pinlore.INI"), "[FileType]\nBraces=*.pas|{|}|True\n");
+    ASSERT_EQ(RunCli(freshHome, Io, {"import", Src.Path().string()}).Status, 0);
+    EXPECT_EQ(library, RunCli(freshHome, Io, {"markers"}).Out);
+}
+
 }  // namespace
 }  // namespace pinlore::test
