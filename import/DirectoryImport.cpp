@@ -110,8 +110,6 @@ void TDirectoryScan::ReportCommits(std::vector<TWriteOutcome> outcomes) {
 }
 
 void TDirectoryScan::FoundLeftover(const std::string& path) {
-    // A write still under way is younger than this.
-    constexpr std::time_t kMinimumAge = 60;
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
     const std::size_t slash = path.rfind('/');
@@ -126,7 +124,9 @@ void TDirectoryScan::FoundLeftover(const std::string& path) {
                          "; it was left as it is.");
         return;
     }
-    if (std::time(nullptr) - st.st_mtime < kMinimumAge) return;
+    // A write still running holds its temporary file; one that no write
+    // holds was left by a program stopped in the middle.
+    if (!LeftoverIsAbandoned(path)) return;
     if (::unlink(path.c_str()) != 0) return;
     Report(path, "Removed \"" + path + "\", a temporary copy that an interrupted write left behind.");
 }

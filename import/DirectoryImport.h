@@ -110,8 +110,8 @@ private:
     void ReportCommits(std::vector<TWriteOutcome> outcomes);
     void FoundFile(TFileFind& finder);
     // A file named like a temporary file of a write: one of exactly that
-    // form older than a minute is removed, anything else is left alone; both
-    // are reported through OnFileError.
+    // form that no running write holds is removed, anything else is left
+    // alone; both are reported through OnFileError.
     void FoundLeftover(const std::string& path);
     void Report(const std::string& path, const std::string& message);
     TFileFind Finder_;

@@ -212,10 +212,17 @@ std::string TemporaryName(const std::string& target) {
 
 // A new, exclusively created temporary file next to target; returns its
 // descriptor or -1 (errno set).
+// A temporary file is locked while its write lives, so that a leftover can
+// be told from the file of a write still running (LeftoverIsAbandoned).
+int LockedTemporary(int fd) {
+    if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);
+    return fd;
+}
+
 int CreateTemporarySibling(const std::string& target, std::string& name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = TemporaryName(target);
-        int fd = ::open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+        int fd = LockedTemporary(::open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600));
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
@@ -349,7 +356,7 @@ int WriteInPlace(const std::string& target, TPieces bytes, const TFileVersion* e
     // Unnamed where the file system allows it, so that a kill during the
     // copy leaves nothing behind.
     std::string tempName;
-    TFd backup(::open(ParentDir(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    TFd backup(LockedTemporary(::open(ParentDir(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600)));
     const bool unnamed = backup.Get() >= 0;
     if (!unnamed) backup = TFd(CreateTemporarySibling(target, tempName));
     if (backup.Get() < 0) return errno;
@@ -647,7 +654,7 @@ TFileVersion WriteByRename(const std::string& fileName, const std::string& targe
                            const struct stat* original, mode_t mode, const TFileVersion* expected) {
     std::string tempName;
     int err = 0;
-    TFd fd(::open(ParentDir(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    TFd fd(LockedTemporary(::open(ParentDir(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600)));
     bool unnamed = fd.Get() >= 0;
     if (!unnamed) {
         fd = TFd(CreateTemporarySibling(target, tempName));
@@ -825,7 +832,7 @@ TPendingWrite PrepareFileWrite(const std::string& fileName, std::string_view byt
     if (expected) write.Expected_ = *expected;
     const struct stat* original = t.Exists ? &t.St : nullptr;
     static const bool canName = ::access("/proc/self/fd", X_OK) == 0;
-    TFd fd(canName ? ::open(ParentDir(t.Path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600) : -1);
+    TFd fd(canName ? LockedTemporary(::open(ParentDir(t.Path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)) : -1);
     if (fd.Get() < 0) fd = TFd(CreateTemporarySibling(t.Path, write.TempName_));
     if (fd.Get() < 0) Fail(EFileError::CannotCreate, fileName, errno);
     int err = FillTemporary(fd.Get(), {&bytes, 1}, original, t.Mode, false);
@@ -1163,6 +1170,11 @@ bool IsTemporaryFileName(std::string_view name) {
     for (char c : name.substr(name.size() - tail))
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
     return name.substr(name.size() - kCheckTail) == TemporaryCheck(name.substr(0, name.size() - kCheckTail));
+}
+
+bool LeftoverIsAbandoned(const std::string& path) {
+    TFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    return fd.Get() >= 0 && ::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0;
 }
 
 bool LooksLikeTemporaryFileName(std::string_view name) {

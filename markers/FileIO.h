@@ -286,6 +286,9 @@ inline constexpr std::string_view kBackupSuffix = ".pinlore-backup-";
 std::string TemporaryFileNameFor(const std::string& target);
 // Whether a file name (no folder) is exactly that of a write's temporary file.
 bool IsTemporaryFileName(std::string_view name);
+// Whether a temporary file is a leftover: no write that is still running
+// (in this program or another) holds it.
+bool LeftoverIsAbandoned(const std::string& path);
 // Whether a file name looks like one of ours ("." first, the suffix inside):
 // a temporary file, a backup, or a user's file that merely looks like one.
 bool LooksLikeTemporaryFileName(std::string_view name);

@@ -1,4 +1,5 @@
 // The directory scan and the two Adds of the import windows.
+#include <sys/file.h>
 #include "import/DirectoryImport.h"
 #include "service/Reload.h"
 
@@ -109,10 +110,9 @@ TEST_F(DirectoryImportTest, ScanRemovesOldTemporaryFilesOfInterruptedWrites) {
     // A user's files that merely look like ours.
     const std::string todo = Put("sub/.todo.pinlore-backup", {"notes"});
     const std::string draft = Put("sub/.x.pinlore-draft1", {"draft"});
-    for (const std::string& path : {old, backup, todo, draft}) {
-        timespec times[2] = {{std::time(nullptr) - 120, 0}, {std::time(nullptr) - 120, 0}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-    }
+    // The temporary file of a write still running is held by it.
+    const int running = ::open(fresh.c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(running, LOCK_EX), 0);
     std::vector<std::string> errors;
     TDirectoryScan scan;
     scan.OnFileError = [&](const std::string& path, const std::string& message) { errors.push_back(path + ": " + message); };
@@ -128,6 +128,7 @@ TEST_F(DirectoryImportTest, ScanRemovesOldTemporaryFilesOfInterruptedWrites) {
                                                     "it was left as it is."));
     EXPECT_FALSE(fs::exists(old));
     for (const std::string& path : {fresh, backup, todo, draft}) EXPECT_TRUE(fs::exists(path)) << path;
+    ::close(running);
 }
 
 TEST_F(DirectoryImportTest, StopKeepsTheFilesFoundSoFar) {

@@ -3,7 +3,6 @@
 // next import.
 #include <signal.h>
 #include <sqlite3.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,7 +50,6 @@ TEST_F(ImportKillTest, AKilledImportLeavesEachFileWholeAndTheLibraryIntact) {
     const auto after = TreeContents(reference);
     ASSERT_NE(after, before);
     Module.reset();  // the child opens the library on its own
-    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
 
     for (unsigned seed : {11u, 12u, 13u, 14u, 15u, 16u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
@@ -76,14 +74,12 @@ TEST_F(ImportKillTest, AKilledImportLeavesEachFileWholeAndTheLibraryIntact) {
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
-        // A helper the import started finishes what it was given (this
-        // process adopted it) before the files are looked at.
-        while (::waitpid(-1, &status, 0) > 0) {
-        }
-
-        // Each file as it was or as the whole import makes it; nothing else.
+        // Each file as it was or as the whole import makes it; nothing else
+        // but, for a kill between naming a temporary file and renaming it,
+        // that file, which the next import removes.
         const auto now = TreeContents(tree);
         for (const auto& [name, text] : now) {
+            if (IsTemporaryFileName(fs::path(name).filename().string())) continue;
             ASSERT_TRUE(before.count(name)) << name << " was left behind";
             EXPECT_TRUE(text == before.at(name) || text == after.at(name)) << name << " is half written";
         }
@@ -104,7 +100,6 @@ TEST_F(ImportKillTest, AKilledImportLeavesEachFileWholeAndTheLibraryIntact) {
         EXPECT_EQ(TreeContents(tree), after);
         Module.reset();
     }
-    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
     Start();
 }
 
