@@ -82,8 +82,7 @@ for w in writer_import writer_reload writer_new writer_remove writer_rename writ
 wait
 
 # Leftovers of writes killed between naming and renaming are removed by the
-# first scan once they are a minute old; so the check waits that long.
-sleep 61
+# next scan.
 "$CLI" reload "$TREE" >/dev/null 2>&1
 lost=0
 while IFS='|' read -r f line; do grep -qxF "$line" "$f" || lost=$((lost + 1)); done <"$LOG/appended"
