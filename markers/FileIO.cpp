@@ -1026,6 +1026,17 @@ struct TFileSetWrite::TEntry {
     bool InPlace = false;
     std::string NewBytes, OldBytes;
     TFd Fd;  // the new text's, until it is synced
+    std::uint64_t NewHash = 0;
+    // The file as the swap left it: an undo puts the old text back only
+    // over exactly that, never over a change someone made since.
+    TFileVersion Swapped_;
+    void NoteSwapped() {
+        struct stat st {};
+        if (::stat(Target.c_str(), &st) != 0) return;
+        Swapped_ = FileVersionOf(st, std::numeric_limits<std::int64_t>::max(), {});
+        Swapped_.Coarse = true;  // written this very tick
+        Swapped_.ContentHash = NewHash;
+    }
 };
 
 TFileSetWrite::TFileSetWrite() = default;
@@ -1044,10 +1055,12 @@ void TFileSetWrite::Add(const std::string& fileName, std::string bytes, const TF
     e->Expected = expected;
     if (t.Exists && t.St.st_nlink > 1) {
         e->InPlace = true;
+        e->NewHash = ContentHashOf(bytes);
         e->NewBytes = std::move(bytes);
         Entries_.push_back(std::move(e));
         return;
     }
+    e->NewHash = ContentHashOf(bytes);
     e->Fd = TFd(CreateTemporarySibling(t.Path, e->NewName));
     if (e->Fd.Get() < 0) Fail(EFileError::CannotCreate, fileName, errno);
     // Synced with the others before the swap; the writeback starts now.
@@ -1083,6 +1096,7 @@ void TFileSetWrite::SwapIn() {
                 const std::string_view view = e->NewBytes;
                 WriteHardLinked(e->FileName, t, {&view, 1}, &e->Expected);
                 e->Swapped = true;
+                e->NoteSwapped();
                 continue;
             }
             if (!FileStillIs(e->Target, e->Expected)) throw EFileChanged(e->FileName);
@@ -1092,6 +1106,7 @@ void TFileSetWrite::SwapIn() {
             if (::renameat2(AT_FDCWD, e->NewName.c_str(), AT_FDCWD, e->Target.c_str(), RENAME_EXCHANGE) == 0) {
                 e->OldName = std::exchange(e->NewName, {});
                 e->Swapped = true;
+                e->NoteSwapped();
                 if (!StillAfterRename(e->OldName, e->Expected)) throw EFileChanged(e->FileName);
             } else {
                 if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) Fail(EFileError::CannotCreate, e->FileName, errno);
@@ -1114,6 +1129,7 @@ void TFileSetWrite::SwapIn() {
                 }
                 e->NewName.clear();
                 e->Swapped = true;
+                e->NoteSwapped();
             }
         } catch (...) {
             Undo();
@@ -1128,6 +1144,17 @@ bool TFileSetWrite::Undo() {
     for (auto it = Entries_.rbegin(); it != Entries_.rend(); ++it) {
         TEntry& e = **it;
         if (!e.Swapped) continue;
+        if (!FileStillIs(e.Target, e.Swapped_)) {
+            // Someone wrote the file since it took its new text: theirs
+            // stays, and the next reload reads it.
+            ok = false;
+            Problems.push_back("\"" + e.FileName + "\" was changed by another program after it took its new text; "
+                               "it was left as it is.");
+            if (!e.OldName.empty()) ::unlink(e.OldName.c_str());
+            e.OldName.clear();
+            e.Swapped = false;
+            continue;
+        }
         if (e.InPlace) {
             try {
                 WriteFileBytes(e.Target, e.OldBytes);

@@ -475,6 +475,18 @@ TEST(SetWrite, AllFilesOrNone) {
     }
     for (int i = 0; i < 3; ++i) ReadFileBytes(files[i], &versions[i]);
     {
+        // Undone after another program wrote a swapped file: its write stays.
+        TFileSetWrite set;
+        for (int i = 0; i < 3; ++i) set.Add(files[i], "new " + std::to_string(i) + "\n", versions[i]);
+        set.SwapIn();
+        WriteBytes(files[0], ReadBytes(files[0]) + "theirs\n");
+        EXPECT_FALSE(set.Undo());
+        EXPECT_EQ(contents(), "new 0\ntheirs\nold 1\ntheirs\n");
+        EXPECT_EQ(set.Problems.size(), 1u);
+    }
+    WriteBytes(files[0], "old 0\n");
+    for (int i = 0; i < 3; ++i) ReadFileBytes(files[i], &versions[i]);
+    {
         TFileSetWrite set;
         for (int i = 0; i < 3; ++i) set.Add(files[i], "new " + std::to_string(i) + "\n", versions[i]);
         set.SwapIn();
