@@ -291,7 +291,7 @@ int RunRenameType(const TCommandLine& line, const TCommandIo& io) {
     const TTypeRenameResult result = RenameTypeInStep(oldPath, newPath);
     if (!result.Error.empty()) {
         io.Err << "pinlore-cli: " << result.Error << '\n';
-        return kExitError;
+        return result.Refused ? kExitUsage : kExitError;
     }
     io.Out << "Markers:  " << result.Renamed << ".\n";
     if (result.FailedFiles.empty()) return kExitOk;

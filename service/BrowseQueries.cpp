@@ -15,6 +15,7 @@
 #include "markers/SourceFileOperation.h"
 #include "markers/StringOps.h"
 #include "service/LibraryQueries.h"
+#include "service/MarkerCommands.h"
 #include "service/uPublicUnit.h"
 
 namespace pinlore {
@@ -93,6 +94,17 @@ TTypeRenameResult RenameTypeInStep(const std::string& oldTypePath, const std::st
     };
     try {
         auto list = LoadList(TCodeInfoObj::ClassRef, ExactTypeCondition(oldTypePath));
+        // The checks a new marker gets, for the new type path in each file.
+        for (int i = 0; i < list->Count(); ++i) {
+            const auto* marker = list->ItemAs<TCodeInfoObj>(i);
+            const std::string newType = ReplaceText(marker->TypePath, oldTypePath, newTypePath);
+            TCommandResult check = CheckMarkerTexts("x", newType, {}, marker->OwnerFile);
+            if (!check.Ok()) {
+                TTypeRenameResult refused = fail(check.Message + " Nothing was changed.");
+                refused.Refused = true;
+                return refused;
+            }
+        }
         // The markers of each file, in the order found.
         std::map<std::string, std::vector<TCodeInfoObj*>> byFile;
         std::vector<std::string> order;

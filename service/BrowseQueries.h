@@ -37,6 +37,9 @@ struct TTypeRenameResult {
     // file changed meanwhile, a file that could not take its new text);
     // empty when the rename went through.
     std::string Error;
+    // The new type path cannot be written into some file (it holds a tag
+    // text or the comment end of the file's type): Error says which.
+    bool Refused = false;
     std::string Report() const;            // the message naming the files; empty when none
 };
 

@@ -134,6 +134,16 @@ TEST_F(BrowseQueriesTest, TypeRenameChangesEveryFileAndTheLibraryOrNothing) {
     }
     EXPECT_EQ(contents(), before);
 
+    // A type path the files' comments cannot hold is refused as a new
+    // marker's would be.
+    for (const char* bad : {"X}Y\\", "X</-T->\\"}) {
+        const TTypeRenameResult refused = RenameTypeInStep("Net\\", bad);
+        EXPECT_TRUE(refused.Refused) << bad;
+        EXPECT_THAT(refused.Error, HasSubstr("must not contain")) << bad;
+    }
+    EXPECT_EQ(contents(), before);
+    EXPECT_EQ(Types(), typesBefore);
+
     // A marker line changed outside: its file keeps it, the library row too;
     // everything else is renamed.
     WriteBytes(files[2], ReplaceText(ReadBytes(files[2]), "c.pas0</-C->", "c.pas0 edited</-C->"));
