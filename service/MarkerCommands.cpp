@@ -345,8 +345,21 @@ TCommandResult NotInFileResult(const TCodeInfoObj& marker) {
 // A title typed with a leading favourite mark is a favourite: the library and
 // the file would read it back as one.
 void NormaliseValues(TCodeInfoObj& marker) {
+    // An empty title or type is refused by the checks, not read back.
+    const bool anyTitle = !marker.Title.empty() || !marker.TitlePrefix.empty();
     if (marker.TitlePrefix.empty()) marker.SplitTitlePrefix();
     if (!marker.TypePath.empty()) marker.TypePath = WithTrailingBackslash(marker.TypePath);
+    // The values as the marker line reads them back (a lone CR or LF, the
+    // text "_13_10", a title that is only the favourite mark): the library
+    // stores what a scan of the file would store, and the clash check
+    // compares those.
+    if (!anyTitle || marker.TypePath.empty()) return;
+    TCodeInfoObj back;
+    TTextSourceFileOperation::ReadMarkerLine(OperationForMarker(marker).ComposeMarkerLine(marker), back);
+    marker.Title = back.Title;
+    marker.TypePath = back.TypePath;
+    marker.Hint = back.Hint;
+    marker.TitlePrefix = back.TitlePrefix;
 }
 
 bool PrepareStored(TCodeInfoObj& marker) {

@@ -229,5 +229,30 @@ TEST_F(CliMarkerCommands, ACommandActsOnTheLineItNames) {
     EXPECT_EQ(library, RunCli(freshHome, Io, {"markers"}).Out);
 }
 
+
+// Values whose marker line reads back otherwise (a lone LF or CR, the text
+// "_13_10", a title that is only the favourite mark) are stored as the line
+// reads back: the list finds their lines, the next command at the line
+// works, and the library says what a fresh scan says.
+TEST_F(CliMarkerCommands, ValuesAreStoredAsTheirLineReadsThemBack) {
+    Ok({"new", A, "2", "--title", "Lf", "--type", "T", "--hint", "two\nlines"});
+    Ok({"new", A, "2", "--title", "Cr", "--type", "T", "--hint", "two\rlines"});
+    Ok({"new", A, "2", "--title", "a_13_10b", "--type", "T"});
+    Ok({"new", A, "2", "--title", "-", "--type", "T"});
+    // Its twin in the read-back form clashes.
+    EXPECT_NE(Run({"new", A, "2", "--title", "a\r\nb", "--type", "T"}).Status, 0);
+    const std::string listed = Ok({"markers", "--file", A});
+    EXPECT_EQ(listed.find(A + ":0:"), std::string::npos) << listed;
+    for (int line = 2; line <= 5; ++line) Ok({"favourite", A + ":" + std::to_string(line)});
+    const std::string library = Ok({"markers"});
+    TempDir freshHome;
+    WriteBytes(freshHome.File("pinlore.INI"), "[FileType]\nBraces=*.pas|{|}|True\n");
+    ASSERT_EQ(RunCli(freshHome, Io, {"import", Src.Path().string()}).Status, 0);
+    EXPECT_EQ(library, RunCli(freshHome, Io, {"markers"}).Out);
+    const std::string text = ReadBytes(A);
+    Ok({"reload", Src.Path().string()});
+    EXPECT_EQ(ReadBytes(A), text) << "a reload found nothing to rewrite";
+}
+
 }  // namespace
 }  // namespace pinlore::test
