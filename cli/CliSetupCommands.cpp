@@ -134,7 +134,7 @@ int RunCustomTypeList(const TCommandLine&, const TCommandIo& io) {
 }
 
 int RunCustomTypeAdd(const TCommandLine& line, const TCommandIo&) {
-    const std::string& typePath = line.Operands[0];
+    const std::string typePath = CustomTypePathOf(line.Operands[0]);
     TCommandModule module;
     const std::string error = CustomTypeError(typePath);
     if (!error.empty()) throw ERefused(error);
@@ -144,7 +144,7 @@ int RunCustomTypeAdd(const TCommandLine& line, const TCommandIo&) {
 }
 
 int RunCustomTypeRemove(const TCommandLine& line, const TCommandIo&) {
-    const std::string& typePath = line.Operands[0];
+    const std::string typePath = CustomTypePathOf(line.Operands[0]);
     TCommandModule module;
     if (!HasCustomType(typePath)) throw ERefused("\"" + typePath + "\" is not in the custom type list.");
     RemoveCustomType(typePath);

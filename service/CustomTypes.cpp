@@ -17,4 +17,13 @@ std::string CustomTypeError(const std::string& typePath) {
     return {};
 }
 
+std::string CustomTypePathOf(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    const std::size_t last = text.find_last_not_of(" \t");
+    std::string path = text.substr(first, last - first + 1);
+    if (path.back() != '\\') path += '\\';
+    return path;
+}
+
 }  // namespace pinlore

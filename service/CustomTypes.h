@@ -12,4 +12,8 @@ void SaveCustomTypeList(const std::vector<std::string>& lines);
 // empty, no line break).
 std::string CustomTypeError(const std::string& typePath);
 
+// A type path as the type tree adds it to the list: blanks around it cut,
+// one trailing "\" (empty when only blanks are given).
+std::string CustomTypePathOf(const std::string& text);
+
 }  // namespace pinlore

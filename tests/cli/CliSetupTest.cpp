@@ -100,6 +100,9 @@ TEST_F(CliSetup, CustomTypesAreListedAddedAndRemoved) {
     EXPECT_EQ(Run({"customtypes", "add", "Parsing\\Lexer\\"}).Status, 0);
     EXPECT_EQ(Run({"customtypes", "add", "Net\\"}).Status, 0);
     EXPECT_EQ(Run({"customtypes", "add", "net\\"}).Status, 1);
+    // As the type tree adds them: one trailing "\", no blank entries.
+    EXPECT_EQ(Run({"customtypes", "add", "Net"}).Status, 1);
+    EXPECT_EQ(Run({"customtypes", "add", "  "}).Status, 1);
     EXPECT_EQ(Run({"customtypes"}).Out, "Parsing\\Lexer\\\nNet\\\n");
     EXPECT_EQ(Run({"customtypes", "remove", "NET\\"}).Status, 0);
     EXPECT_EQ(Run({"customtypes", "remove", "Net\\"}).Status, 1);
