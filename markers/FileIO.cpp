@@ -210,8 +210,6 @@ std::string TemporaryName(const std::string& target) {
     return ParentDir(target) + "/" + name;
 }
 
-// A new, exclusively created temporary file next to target; returns its
-// descriptor or -1 (errno set).
 // A temporary file is locked while its write lives, so that a leftover can
 // be told from the file of a write still running (LeftoverIsAbandoned).
 int LockedTemporary(int fd) {
@@ -219,6 +217,23 @@ int LockedTemporary(int fd) {
     return fd;
 }
 
+// A new unnamed file in target's folder, to be named once it is whole
+// (LinkUnnamed); -1 where the file system or a missing /proc does not allow
+// it, and then the caller makes a named one.
+int OpenUnnamedTemporary(const std::string& target) {
+    static const bool canName = ::access("/proc/self/fd", X_OK) == 0;
+    if (!canName) return -1;
+    return LockedTemporary(::open(ParentDir(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+}
+
+// Gives the unnamed file fd the name; 0 or errno (EEXIST when it is taken).
+int LinkUnnamed(int fd, const std::string& name) {
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+// A new, exclusively created temporary file next to target; returns its
+// descriptor or -1 (errno set).
 int CreateTemporarySibling(const std::string& target, std::string& name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = TemporaryName(target);
@@ -231,13 +246,18 @@ int CreateTemporarySibling(const std::string& target, std::string& name) {
 
 // Gives the unnamed file fd a free temporary name next to target; 0 or errno.
 int NameUnnamed(int fd, const std::string& target, std::string& name) {
-    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = TemporaryName(target);
-        if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
-        if (errno != EEXIST) return errno;
+        const int err = LinkUnnamed(fd, name);
+        if (err != EEXIST) return err;
     }
     return EEXIST;
+}
+
+bool SameStatus(const struct stat& a, const struct stat& b) {
+    return a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
 // A backup name next to target (not created): stem + backup suffix + six letters.
@@ -356,15 +376,14 @@ int WriteInPlace(const std::string& target, TPieces bytes, const TFileVersion* e
     // Unnamed where the file system allows it, so that a kill during the
     // copy leaves nothing behind.
     std::string tempName;
-    TFd backup(LockedTemporary(::open(ParentDir(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600)));
+    TFd backup(OpenUnnamedTemporary(target));
     const bool unnamed = backup.Get() >= 0;
     if (!unnamed) backup = TFd(CreateTemporarySibling(target, tempName));
     if (backup.Get() < 0) return errno;
     int err = CopyContents(fd.Get(), backup.Get(), oldSize);
     if (err == 0 && ::fsync(backup.Get()) != 0) err = errno;
     if (err == 0 && unnamed) {
-        const std::string proc = "/proc/self/fd/" + std::to_string(backup.Get());
-        if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, backupName.c_str(), AT_SYMLINK_FOLLOW) != 0) err = errno;
+        err = LinkUnnamed(backup.Get(), backupName);
     } else if (err == 0 && ::rename(tempName.c_str(), backupName.c_str()) != 0) {
         err = errno;
     }
@@ -375,9 +394,7 @@ int WriteInPlace(const std::string& target, TPieces bytes, const TFileVersion* e
     SyncDir(ParentDir(target));
     // The copy was taken of the version expected, or nothing is written.
     struct stat copied {};
-    bool same = ::fstat(fd.Get(), &copied) == 0 && copied.st_size == before.st_size &&
-                copied.st_mtim.tv_sec == before.st_mtim.tv_sec && copied.st_mtim.tv_nsec == before.st_mtim.tv_nsec &&
-                copied.st_ctim.tv_sec == before.st_ctim.tv_sec && copied.st_ctim.tv_nsec == before.st_ctim.tv_nsec;
+    bool same = ::fstat(fd.Get(), &copied) == 0 && SameStatus(copied, before);
     if (same && expected) same = FileStillIs(target, *expected);
     if (!same) {
         backup.Close();
@@ -635,13 +652,12 @@ bool StillExpected(const std::string& target, const TFileVersion* expected) {
     return FileStillIs(target, *expected);
 }
 
-// The version of a file just written through fd, whose bytes are known.
-TFileVersion WrittenVersion(int fd, TPieces bytes) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return {};
+// The version of a file we just wrote, from its status and the hash of the
+// bytes written (its times are this very tick's, so the bytes must tell).
+TFileVersion JustWritten(const struct stat& st, std::uint64_t contentHash) {
     TFileVersion v = FileVersionOf(st, std::numeric_limits<std::int64_t>::max(), {});
-    v.Coarse = true;  // written this very tick
-    v.ContentHash = ContentHashOfPieces(bytes);
+    v.Coarse = true;
+    v.ContentHash = contentHash;
     return v;
 }
 
@@ -654,8 +670,8 @@ TFileVersion WriteByRename(const std::string& fileName, const std::string& targe
                            const struct stat* original, mode_t mode, const TFileVersion* expected) {
     std::string tempName;
     int err = 0;
-    TFd fd(LockedTemporary(::open(ParentDir(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600)));
-    bool unnamed = fd.Get() >= 0;
+    TFd fd(OpenUnnamedTemporary(target));
+    const bool unnamed = fd.Get() >= 0;
     if (!unnamed) {
         fd = TFd(CreateTemporarySibling(target, tempName));
         if (fd.Get() < 0) Fail(EFileError::CannotCreate, fileName, errno);
@@ -676,7 +692,8 @@ TFileVersion WriteByRename(const std::string& fileName, const std::string& targe
         Fail(EFileError::CannotCreate, fileName, err);
     }
     SyncDir(ParentDir(target));
-    return WrittenVersion(fd.Get(), bytes);
+    struct stat st {};
+    return ::fstat(fd.Get(), &st) == 0 ? JustWritten(st, ContentHashOfPieces(bytes)) : TFileVersion{};
 }
 
 }  // namespace
@@ -691,12 +708,8 @@ TFileVersion WriteFilePieces(const std::string& fileName, std::span<const std::s
     TWriteTarget t = CheckWriteTarget(fileName, makeWritable, expected);
     if (t.Exists && t.St.st_nlink > 1) {
         WriteHardLinked(fileName, t, bytes, expected);
-        TFileVersion v;
-        try {
-            ReadFileBytes(t.Path, &v);
-        } catch (const EFileError&) {
-        }
-        return v;
+        struct stat st {};
+        return ::stat(t.Path.c_str(), &st) == 0 ? JustWritten(st, ContentHashOfPieces(bytes)) : TFileVersion{};
     }
     return WriteByRename(fileName, t.Path, bytes, t.Exists ? &t.St : nullptr, t.Mode, expected);
 }
@@ -831,8 +844,7 @@ TPendingWrite PrepareFileWrite(const std::string& fileName, std::string_view byt
     }
     if (expected) write.Expected_ = *expected;
     const struct stat* original = t.Exists ? &t.St : nullptr;
-    static const bool canName = ::access("/proc/self/fd", X_OK) == 0;
-    TFd fd(canName ? LockedTemporary(::open(ParentDir(t.Path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)) : -1);
+    TFd fd(OpenUnnamedTemporary(t.Path));
     if (fd.Get() < 0) fd = TFd(CreateTemporarySibling(t.Path, write.TempName_));
     if (fd.Get() < 0) Fail(EFileError::CannotCreate, fileName, errno);
     int err = FillTemporary(fd.Get(), {&bytes, 1}, original, t.Mode, false);
@@ -859,12 +871,6 @@ int SyncTogether(const std::vector<int>& fds) {
     for (int fd : fds)
         if (::fsync(fd) != 0) return errno;
     return 0;
-}
-
-bool SameStatus(const struct stat& a, const struct stat& b) {
-    return a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
-           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
-           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
 // Commits a batch; returns what became of each write.
@@ -1032,10 +1038,7 @@ struct TFileSetWrite::TEntry {
     TFileVersion Swapped_;
     void NoteSwapped() {
         struct stat st {};
-        if (::stat(Target.c_str(), &st) != 0) return;
-        Swapped_ = FileVersionOf(st, std::numeric_limits<std::int64_t>::max(), {});
-        Swapped_.Coarse = true;  // written this very tick
-        Swapped_.ContentHash = NewHash;
+        if (::stat(Target.c_str(), &st) == 0) Swapped_ = JustWritten(st, NewHash);
     }
 };
 

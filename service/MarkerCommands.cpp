@@ -69,14 +69,15 @@ struct TFileText {
 
     int LineCount() const { return FromPage ? static_cast<int>(Lines.size()) : Disk->LineCount(); }
 
-    // The first line holding the marker text (ignoring letter case).
-    bool FindMarker(std::string_view text, int& index) const {
-        if (FromPage) return TTextSourceFileOperation::FindMarkerLine(text, Lines, index);
-        return Disk->FindLine([&](std::string_view line) {
-            TStringList one{std::string(line)};
-            int at = -1;
-            return line.find("<-") != std::string_view::npos && TTextSourceFileOperation::FindMarkerLine(text, one, at);
-        }, index);
+    // The first line for which found holds.
+    bool FirstLine(const std::function<bool(std::string_view)>& found, int& index) const {
+        if (!FromPage) return Disk->FindLine(found, index);
+        for (std::size_t i = 0; i < Lines.size(); ++i) {
+            if (!found(Lines[i])) continue;
+            index = static_cast<int>(i);
+            return true;
+        }
+        return false;
     }
     std::string_view LineAt(int index) const {
         return FromPage ? std::string_view(Lines[static_cast<std::size_t>(index)]) : Disk->LineAt(index);
@@ -91,17 +92,9 @@ struct TFileText {
             index = hint;
             return true;
         }
-        auto holds = [&](std::string_view line) { return LineHoldsMarker(line, marker); };
-        if (FromPage) {
-            for (std::size_t i = 0; i < Lines.size(); ++i)
-                if (holds(Lines[i])) {
-                    index = static_cast<int>(i);
-                    return true;
-                }
-        } else if (Disk->FindLine(holds, index)) {
-            return true;
-        }
-        return FindMarker(OperationForMarker(marker).ComposeMarkerLine(marker), index);
+        if (FirstLine([&](std::string_view line) { return LineHoldsMarker(line, marker); }, index)) return true;
+        const std::string text = OperationForMarker(marker).ComposeMarkerLine(marker);
+        return FirstLine([&](std::string_view line) { return ContainsText(text, line); }, index);
     }
     // Changes the line at index as change changes a list of lines.
     void EditLine(int index, const std::function<void(TStringList&, int)>& change) {
@@ -326,7 +319,7 @@ TCommandResult Locked(const std::function<TCommandResult(TLibraryChange&)>& comm
 bool RowStillHolds(const TCodeInfoObj& marker) {
     auto rows = LoadList(TCodeInfoObj::ClassRef, std::string(lib::kMarkerId) + " = " + QuotedStr(marker.Id));
     if (rows->Count() != 1) return false;
-    const TCodeInfoObj& row = *rows->template ItemAs<TCodeInfoObj>(0);
+    const TCodeInfoObj& row = *rows->ItemAs<TCodeInfoObj>(0);
     return SameMarker(row, marker) && row.TitlePrefix == marker.TitlePrefix;
 }
 
