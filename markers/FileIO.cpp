@@ -1,8 +1,7 @@
 #include "markers/FileIO.h"
+#include "markers/FileIOInternal.h"
 
 #include <fcntl.h>
-#include <stdio.h>
-#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <dirent.h>
@@ -17,16 +16,15 @@
 #include <limits>
 #include <utility>
 #include <ctime>
-#include <map>
 #include <mutex>
-#include <set>
-#include <thread>
 #include <span>
 #include <string_view>
 
 namespace pinlore {
 
-namespace {
+using namespace fileio_detail;
+
+namespace fileio_detail {
 
 const char* KindText(EFileError::TKind kind) {
     return kind == EFileError::CannotOpen ? "Cannot open file" : "Cannot create file";
@@ -36,36 +34,6 @@ const char* KindText(EFileError::TKind kind) {
     throw EFileError(kind, fileName, errorCode);
 }
 
-// Closes a descriptor on every path out of a scope.
-class TFd {
-public:
-    explicit TFd(int fd = -1) : fd_(fd) {}
-    ~TFd() { Close(); }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    TFd(TFd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    int Get() const { return fd_; }
-    TFd& operator=(TFd&& other) noexcept {
-        if (this != &other) {
-            Close();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    int Release() { return std::exchange(fd_, -1); }
-    // Returns 0 or the errno of close.
-    int Close() {
-        if (fd_ < 0) return 0;
-        int rc = ::close(fd_);
-        fd_ = -1;
-        return rc == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
-
-using TPieces = std::span<const std::string_view>;
 
 // Returns 0 or errno.
 int WriteAllAt(int fd, std::string_view bytes, off_t offset) {
@@ -274,7 +242,7 @@ void SyncDir(const std::string& dir) {
 
 // Fills a new temporary file: the bytes, owner and group, mode; synced unless
 // the caller syncs it later. 0 or errno.
-int FillTemporary(int fd, TPieces bytes, const struct stat* original, mode_t mode, bool sync = true) {
+int FillTemporary(int fd, TPieces bytes, const struct stat* original, mode_t mode, bool sync) {
     int err = WritePiecesAt(fd, bytes);
     if (err == 0 && original) {
         // Owner and group where the system allows it; the mode after, since a
@@ -422,7 +390,7 @@ int WriteInPlace(const std::string& target, TPieces bytes, const TFileVersion* e
     return err;
 }
 
-}  // namespace
+}  // namespace fileio_detail
 
 EFileError::EFileError(TKind kind, const std::string& fileName, const std::string& reason)
     : std::runtime_error(std::string(KindText(kind)) + " \"" + fileName + "\". " + reason),
@@ -450,7 +418,7 @@ bool FileExists(const std::string& fileName) {
 
 // --- versions ----------------------------------------------------------------
 
-namespace {
+namespace fileio_detail {
 // The hash of a byte stream given in pieces of any size: blocks of a fixed
 // size are hashed and the hashes combined, so how the bytes were cut does
 // not matter.
@@ -494,7 +462,7 @@ std::uint64_t ContentHashOfPieces(TPieces pieces) {
     for (std::string_view piece : pieces) hasher.Add(piece);
     return hasher.Value();
 }
-}  // namespace
+}  // namespace fileio_detail
 
 std::uint64_t ContentHashOf(std::string_view bytes) { return ContentHashOfPieces(TPieces(&bytes, 1)); }
 
@@ -511,7 +479,7 @@ TFileVersion FileVersionOf(const struct stat& st, std::int64_t takenAtNs, std::s
     return v;
 }
 
-namespace {
+namespace fileio_detail {
 // Opens a file for reading its bytes. Only regular files are read: a pipe,
 // a socket or a device that happens to carry a source file's name would
 // block the reader or never end. Opening does not wait for a pipe's writer.
@@ -524,7 +492,7 @@ TFd OpenForReading(const std::string& fileName, struct stat& st) {
     // O_NONBLOCK stays: it changes nothing for a regular file.
     return fd;
 }
-}  // namespace
+}  // namespace fileio_detail
 
 bool FileStillIs(const std::string& path, const TFileVersion& version) {
     if (!version.Exists) return false;
@@ -589,17 +557,7 @@ std::string_view TReadBuffer::Read(const std::string& fileName) {
     return text;
 }
 
-namespace {
-
-// What a write finds before it writes: the file finally written (symbolic
-// links resolved), whether it exists, its status and the mode the new text
-// gets. Raises EFileError (CannotCreate) where WriteFileBytes refuses.
-struct TWriteTarget {
-    std::string Path;
-    bool Exists = false;
-    struct stat St {};
-    mode_t Mode = 0;
-};
+namespace fileio_detail {
 
 TWriteTarget CheckWriteTarget(const std::string& fileName, bool makeWritable, const TFileVersion* expected) {
     if (fileName.empty()) Fail(EFileError::CannotCreate, fileName, ENOENT);
@@ -696,7 +654,7 @@ TFileVersion WriteByRename(const std::string& fileName, const std::string& targe
     return ::fstat(fd.Get(), &st) == 0 ? JustWritten(st, ContentHashOfPieces(bytes)) : TFileVersion{};
 }
 
-}  // namespace
+}  // namespace fileio_detail
 
 TFileVersion WriteFileBytes(const std::string& fileName, std::string_view bytes, bool makeWritable,
                             const TFileVersion* expected) {
@@ -801,392 +759,6 @@ bool StampOfPath(const std::string& path, TFileStamp& stamp, bool trusted) {
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     stamp = FileStampOf(st, now);
     return true;
-}
-
-// --- prepared writes and their batches ----------------------------------------
-
-TPendingWrite::~TPendingWrite() { Discard(); }
-
-TPendingWrite::TPendingWrite(TPendingWrite&& other) noexcept { *this = std::move(other); }
-
-TPendingWrite& TPendingWrite::operator=(TPendingWrite&& other) noexcept {
-    if (this == &other) return *this;
-    Discard();
-    FileName_ = std::move(other.FileName_);
-    Target_ = std::move(other.Target_);
-    TempName_ = std::move(other.TempName_);
-    Fd_ = std::exchange(other.Fd_, -1);
-    Device_ = other.Device_;
-    Stamp_ = other.Stamp_;
-    Expected_ = std::move(other.Expected_);
-    return *this;
-}
-
-void TPendingWrite::Discard() {
-    if (Fd_ < 0) return;
-    ::close(Fd_);
-    Fd_ = -1;
-    if (!TempName_.empty()) ::unlink(TempName_.c_str());
-    TempName_.clear();
-}
-
-TPendingWrite PrepareFileWrite(const std::string& fileName, std::string_view bytes, bool makeWritable,
-                               const TFileVersion* expected) {
-    TWriteTarget t = CheckWriteTarget(fileName, makeWritable, expected);
-    TPendingWrite write;
-    write.FileName_ = fileName;
-    write.Target_ = t.Path;
-    if (t.Exists && t.St.st_nlink > 1) {
-        // Kept in place so the links stay; a rare case, written at once.
-        WriteHardLinked(fileName, t, {&bytes, 1}, expected);
-        StampOfPath(t.Path, write.Stamp_);
-        return write;
-    }
-    if (expected) write.Expected_ = *expected;
-    const struct stat* original = t.Exists ? &t.St : nullptr;
-    TFd fd(OpenUnnamedTemporary(t.Path));
-    if (fd.Get() < 0) fd = TFd(CreateTemporarySibling(t.Path, write.TempName_));
-    if (fd.Get() < 0) Fail(EFileError::CannotCreate, fileName, errno);
-    int err = FillTemporary(fd.Get(), {&bytes, 1}, original, t.Mode, false);
-    struct stat st {};
-    if (err == 0 && ::fstat(fd.Get(), &st) != 0) err = errno;
-    if (err != 0) {
-        if (!write.TempName_.empty()) ::unlink(write.TempName_.c_str());
-        write.TempName_.clear();
-        Fail(EFileError::CannotCreate, fileName, err);
-    }
-    write.Device_ = static_cast<std::uint64_t>(st.st_dev);
-    // Our own write: its time is the one the file keeps (a rename keeps it).
-    write.Stamp_ = FileStampOf(st, std::numeric_limits<std::int64_t>::max());
-    write.Fd_ = fd.Release();
-    return write;
-}
-
-namespace {
-
-// Syncs a group of descriptors on one file system: one sync of the whole file
-// system when there are several, else each on its own. 0 or errno.
-int SyncTogether(const std::vector<int>& fds) {
-    if (fds.size() >= 3) return ::syncfs(fds.front()) == 0 ? 0 : errno;
-    for (int fd : fds)
-        if (::fsync(fd) != 0) return errno;
-    return 0;
-}
-
-// Commits a batch; returns what became of each write.
-std::vector<TWriteOutcome> CommitWrites(std::vector<TPendingWrite>& writes, std::vector<int>& fds,
-                                        std::vector<std::uint64_t>& devices) {
-    std::vector<TWriteOutcome> outcomes(writes.size());
-    // Start the writeback of every file before waiting for any.
-    for (int fd : fds) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-    std::map<std::uint64_t, std::vector<int>> byDevice;
-    for (std::size_t i = 0; i < fds.size(); ++i) byDevice[devices[i]].push_back(fds[i]);
-    std::map<std::uint64_t, int> syncError;
-    for (const auto& [device, group] : byDevice) syncError[device] = SyncTogether(group);
-
-    // Each file is checked to be still what was read, then its temporary
-    // file gets a free name beside it and takes its place. A kill between
-    // the two steps leaves a file of the temporary name's exact form, which
-    // the next scan removes.
-    std::vector<struct stat> renamed(writes.size());
-    std::vector<bool> done(writes.size(), false);
-    std::int64_t latestChange = 0;
-    for (std::size_t i = 0; i < writes.size(); ++i) {
-        TPendingWrite& w = writes[i];
-        TWriteOutcome& out = outcomes[i];
-        out.FileName = w.FileName();
-        int err = syncError[devices[i]];
-        if (err == 0 && w.Expected() && !StillExpected(w.Target(), &*w.Expected())) {
-            out.Error.emplace(EFileChanged(w.FileName()));
-            out.Changed = true;
-            ::close(fds[i]);
-            continue;
-        }
-        std::string name = w.TempName();
-        if (err == 0 && name.empty()) err = NameUnnamed(fds[i], w.Target(), name);
-        if (err == 0 && ::rename(name.c_str(), w.Target().c_str()) != 0) err = errno;
-        if (err != 0) {
-            if (!name.empty()) ::unlink(name.c_str());
-            out.Error.emplace(EFileError::CannotCreate, w.FileName(), err);
-            ::close(fds[i]);
-            continue;
-        }
-        done[i] = ::fstat(fds[i], &renamed[i]) == 0;
-        if (done[i])
-            latestChange = std::max<std::int64_t>(
-                latestChange, static_cast<std::int64_t>(renamed[i].st_ctim.tv_sec) * 1000000000 + renamed[i].st_ctim.tv_nsec);
-    }
-    // Stamps: the status right after each rename, sure only when a look
-    // taken once the clock has left the rename's tick finds it unchanged.
-    while (latestChange > 0 && FileClockNs() <= latestChange) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const std::int64_t after = FileClockNs();
-    std::map<std::uint64_t, std::set<std::string>> folders;
-    for (std::size_t i = 0; i < writes.size(); ++i) {
-        if (outcomes[i].Error) continue;
-        struct stat again {};
-        const bool sure = done[i] && ::fstat(fds[i], &again) == 0 && SameStatus(again, renamed[i]);
-        outcomes[i].Stamp = done[i] ? FileStampOf(renamed[i], after) : TFileStamp{};
-        if (!sure) outcomes[i].Stamp.MtimeNs = TFileStamp::kUnsure;
-        ::close(fds[i]);
-        folders[devices[i]].insert(ParentDir(writes[i].Target()));
-    }
-    // The renames: each folder once (best effort, as a single write does).
-    for (const auto& [device, dirs] : folders) {
-        std::vector<TFd> open;
-        std::vector<int> dirFds;
-        for (const auto& dir : dirs) {
-            open.emplace_back(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            if (open.back().Get() >= 0) dirFds.push_back(open.back().Get());
-        }
-        if (!dirFds.empty()) (void)SyncTogether(dirFds);
-    }
-    return outcomes;
-}
-
-}  // namespace
-
-struct TWriteBatch::TShared {
-    std::mutex Mutex;
-    std::vector<TWriteOutcome> Outcomes;
-    std::thread Committer;
-    void Join() {
-        if (Committer.joinable()) Committer.join();
-    }
-};
-
-TWriteBatch::TWriteBatch(std::size_t filesPerBatch)
-    : FilesPerBatch_(std::max<std::size_t>(filesPerBatch, 1)), Shared_(std::make_shared<TShared>()) {}
-
-TWriteBatch::~TWriteBatch() {
-    try {
-        Finish();
-    } catch (...) {
-    }
-}
-
-void TWriteBatch::Add(TPendingWrite write) {
-    if (write.Done()) return;
-    Open_.push_back(std::move(write));
-    if (Open_.size() >= FilesPerBatch_) StartCommit();
-}
-
-void TWriteBatch::StartCommit() {
-    Shared_->Join();  // one commit at a time
-    if (Open_.empty()) return;
-    // The descriptors leave the pending writes, which then hold nothing to
-    // discard: the committer owns them.
-    auto writes = std::make_shared<std::vector<TPendingWrite>>(std::move(Open_));
-    Open_.clear();
-    auto fds = std::make_shared<std::vector<int>>();
-    auto devices = std::make_shared<std::vector<std::uint64_t>>();
-    for (auto& w : *writes) {
-        fds->push_back(std::exchange(w.Fd_, -1));
-        devices->push_back(w.Device_);
-    }
-    auto shared = Shared_;
-    auto commit = [shared, writes, fds, devices] {
-        std::vector<TWriteOutcome> outcomes = CommitWrites(*writes, *fds, *devices);
-        std::lock_guard<std::mutex> lock(shared->Mutex);
-        for (auto& o : outcomes) shared->Outcomes.push_back(std::move(o));
-    };
-    try {
-        Shared_->Committer = std::thread(commit);
-    } catch (const std::system_error&) {
-        commit();  // no thread to be had: commit here
-    }
-}
-
-std::vector<TWriteOutcome> TWriteBatch::Finish() {
-    StartCommit();
-    Shared_->Join();
-    return TakeOutcomes();
-}
-
-std::vector<TWriteOutcome> TWriteBatch::TakeOutcomes() {
-    std::lock_guard<std::mutex> lock(Shared_->Mutex);
-    return std::exchange(Shared_->Outcomes, {});
-}
-
-// --- several files in step ----------------------------------------------------
-
-namespace {
-// FileStillIs for a file that was just renamed by us, which changed its
-// status change time and nothing else.
-bool StillAfterRename(const std::string& path, const TFileVersion& version) {
-    TFileVersion moved = version;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return false;
-    moved.CtimeNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    return FileStillIs(path, moved);
-}
-}  // namespace
-
-struct TFileSetWrite::TEntry {
-    std::string FileName;
-    std::string Target;
-    TFileVersion Expected;
-    std::string NewName;  // the new text, named beside the file
-    std::string OldName;  // once swapped: the old text, named beside the file
-    bool Swapped = false;
-    // A hard-linked file is written in place; its texts stay in memory.
-    bool InPlace = false;
-    std::string NewBytes, OldBytes;
-    TFd Fd;  // the new text's, until it is synced
-    std::uint64_t NewHash = 0;
-    // The file as the swap left it: an undo puts the old text back only
-    // over exactly that, never over a change someone made since.
-    TFileVersion Swapped_;
-    void NoteSwapped() {
-        struct stat st {};
-        if (::stat(Target.c_str(), &st) == 0) Swapped_ = JustWritten(st, NewHash);
-    }
-};
-
-TFileSetWrite::TFileSetWrite() = default;
-
-TFileSetWrite::~TFileSetWrite() {
-    if (!Finished_) Undo();
-    for (auto& e : Entries_)
-        if (!e->NewName.empty()) ::unlink(e->NewName.c_str());
-}
-
-void TFileSetWrite::Add(const std::string& fileName, std::string bytes, const TFileVersion& expected) {
-    TWriteTarget t = CheckWriteTarget(fileName, false, &expected);
-    auto e = std::make_unique<TEntry>();
-    e->FileName = fileName;
-    e->Target = t.Path;
-    e->Expected = expected;
-    if (t.Exists && t.St.st_nlink > 1) {
-        e->InPlace = true;
-        e->NewHash = ContentHashOf(bytes);
-        e->NewBytes = std::move(bytes);
-        Entries_.push_back(std::move(e));
-        return;
-    }
-    e->NewHash = ContentHashOf(bytes);
-    e->Fd = TFd(CreateTemporarySibling(t.Path, e->NewName));
-    if (e->Fd.Get() < 0) Fail(EFileError::CannotCreate, fileName, errno);
-    // Synced with the others before the swap; the writeback starts now.
-    const std::string_view view = bytes;
-    int err = FillTemporary(e->Fd.Get(), {&view, 1}, t.Exists ? &t.St : nullptr, t.Mode, false);
-    if (err != 0) {
-        ::unlink(e->NewName.c_str());
-        Fail(EFileError::CannotCreate, fileName, err);
-    }
-    ::sync_file_range(e->Fd.Get(), 0, 0, SYNC_FILE_RANGE_WRITE);
-    Entries_.push_back(std::move(e));
-}
-
-void TFileSetWrite::SwapIn() {
-    std::set<std::string> folders;
-    std::vector<int> fds;
-    for (auto& e : Entries_) {
-        folders.insert(ParentDir(e->Target));
-        if (e->Fd.Get() >= 0) fds.push_back(e->Fd.Get());
-    }
-    // No file takes its new text before every new text is durable.
-    if (int err = SyncTogether(fds)) {
-        for (auto& e : Entries_)
-            if (e->Fd.Get() >= 0) Fail(EFileError::CannotCreate, e->FileName, err);
-    }
-    for (auto& e : Entries_) e->Fd.Close();
-    for (const auto& dir : folders) SyncDir(dir);  // the new names are durable
-    for (auto& e : Entries_) {
-        try {
-            if (e->InPlace) {
-                e->OldBytes = ReadFileBytes(e->Target);
-                TWriteTarget t = CheckWriteTarget(e->Target, false, &e->Expected);
-                const std::string_view view = e->NewBytes;
-                WriteHardLinked(e->FileName, t, {&view, 1}, &e->Expected);
-                e->Swapped = true;
-                e->NoteSwapped();
-                continue;
-            }
-            if (!FileStillIs(e->Target, e->Expected)) throw EFileChanged(e->FileName);
-            // Exchanged, the old text keeps a name beside the file until the
-            // end, and is checked once more: a change that slipped in between
-            // is put back at once.
-            if (::renameat2(AT_FDCWD, e->NewName.c_str(), AT_FDCWD, e->Target.c_str(), RENAME_EXCHANGE) == 0) {
-                e->OldName = std::exchange(e->NewName, {});
-                e->Swapped = true;
-                e->NoteSwapped();
-                if (!StillAfterRename(e->OldName, e->Expected)) throw EFileChanged(e->FileName);
-            } else {
-                if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) Fail(EFileError::CannotCreate, e->FileName, errno);
-                // No exchange on this file system: a second name for the old
-                // text first, then the rename.
-                std::string oldName;
-                for (int attempt = 0; attempt < 100; ++attempt) {
-                    oldName = TemporaryName(e->Target);
-                    if (::link(e->Target.c_str(), oldName.c_str()) == 0) break;
-                    if (errno != EEXIST) Fail(EFileError::CannotCreate, e->FileName, errno);
-                    oldName.clear();
-                }
-                if (oldName.empty()) Fail(EFileError::CannotCreate, e->FileName, EEXIST);
-                e->OldName = oldName;
-                if (::rename(e->NewName.c_str(), e->Target.c_str()) != 0) {
-                    const int err = errno;
-                    ::unlink(e->OldName.c_str());
-                    e->OldName.clear();
-                    Fail(EFileError::CannotCreate, e->FileName, err);
-                }
-                e->NewName.clear();
-                e->Swapped = true;
-                e->NoteSwapped();
-            }
-        } catch (...) {
-            Undo();
-            throw;
-        }
-    }
-    for (const auto& dir : folders) SyncDir(dir);
-}
-
-bool TFileSetWrite::Undo() {
-    bool ok = true;
-    for (auto it = Entries_.rbegin(); it != Entries_.rend(); ++it) {
-        TEntry& e = **it;
-        if (!e.Swapped) continue;
-        if (!FileStillIs(e.Target, e.Swapped_)) {
-            // Someone wrote the file since it took its new text: theirs
-            // stays, and the next reload reads it.
-            ok = false;
-            Problems.push_back("\"" + e.FileName + "\" was changed by another program after it took its new text; "
-                               "it was left as it is.");
-            if (!e.OldName.empty()) ::unlink(e.OldName.c_str());
-            e.OldName.clear();
-            e.Swapped = false;
-            continue;
-        }
-        if (e.InPlace) {
-            try {
-                WriteFileBytes(e.Target, e.OldBytes);
-                e.Swapped = false;
-            } catch (const EFileError& error) {
-                ok = false;
-                Problems.push_back(error.what());
-            }
-            continue;
-        }
-        if (::rename(e.OldName.c_str(), e.Target.c_str()) == 0) {
-            e.OldName.clear();
-            e.Swapped = false;
-            SyncDir(ParentDir(e.Target));
-        } else {
-            ok = false;
-            Problems.push_back("\"" + e.FileName + "\" could not be put back (" + std::strerror(errno) +
-                               "); its earlier text is in \"" + e.OldName + "\".");
-        }
-    }
-    return ok;
-}
-
-void TFileSetWrite::Finish() {
-    Finished_ = true;
-    for (auto& e : Entries_) {
-        if (!e->OldName.empty()) ::unlink(e->OldName.c_str());
-        e->OldName.clear();
-    }
 }
 
 std::string TemporaryFileNameFor(const std::string& target) { return TemporaryName(target); }
