@@ -137,6 +137,14 @@ struct TFileText {
         }
         return !found.empty();
     }
+    // Whether the text reads as read: a page's flag, else the file's first
+    // read marker line.
+    bool ReadState() const {
+        if (PageForm) return IsRead;
+        int index = -1;
+        return FirstLine([](std::string_view line) { return TTextSourceFileOperation::IsReadMarkerLine(line); }, index) &&
+               TTextSourceFileOperation::ReadMarkerValue(LineAt(index));
+    }
     // The new text as pieces (they point into Original and scratch).
     std::vector<std::string_view> Pieces(std::string& scratch) const {
         if (FromPage) {
@@ -217,6 +225,18 @@ bool StoreReadFlag(const std::string& fileName, bool isRead) {
         if (file->State != dosSaved) return false;
     }
     return true;
+}
+
+// The file's library row, added when the file has none (a file opened
+// outside the search paths gets one, as its scan would give it); false when
+// a statement failed.
+bool EnsureFileRow(const std::string& fileName, bool isRead) {
+    if (LoadList(TFileInfoObj::ClassRef, FileCondition(lib::kFullPath, fileName))->Count() > 0) return true;
+    TFileInfoObj file("", &LibraryFactory());
+    file.FullPath = fileName;
+    file.IsRead = isRead;
+    file.Save();
+    return file.State == dosSaved;
 }
 
 // One transaction of the library; rolled back unless committed. It takes
@@ -329,10 +349,14 @@ TCommandResult VanishedResult(const TCodeInfoObj& marker) {
                                                 "changed the library)." + kNothingChanged);
 }
 
-TCommandResult NotInFileResult(const TCodeInfoObj& marker) {
-    return Result(TCommandStatus::NotInFile, "The marker " + Quoted(marker.Title) + " is no longer in the file " +
-                                                 Quoted(marker.OwnerFile) + " (it was changed outside Pinlore)." +
-                                                 kNothingChanged);
+// Says where the line was looked for: the text of the file's open page, or
+// the file as it now is on disk.
+TCommandResult NotInFileResult(const TCodeInfoObj& marker, const TFileText& text) {
+    const std::string where = text.FromPage
+                                  ? " is no longer in the page of " + Quoted(marker.OwnerFile) + " (its line was edited there)."
+                                  : " is no longer in the file " + Quoted(marker.OwnerFile) +
+                                        " (the file changed since the library read it).";
+    return Result(TCommandStatus::NotInFile, "The marker " + Quoted(marker.Title) + where + kNothingChanged);
 }
 
 // A title typed with a leading favourite mark is a favourite: the library and
@@ -376,7 +400,7 @@ TCommandResult ApplyChange(TCodeInfoObj& marker, const TCodeInfoObj& now, TMarke
         if (auto end = OpenWorkText(marker.OwnerFile, page, text)) return *end;
         auto& op = OperationForMarker(marker);
         int index = -1;
-        if (!text.LocateMarker(marker, index)) return NotInFileResult(marker);
+        if (!text.LocateMarker(marker, index)) return NotInFileResult(marker, text);
         text.EditLine(index, [&](TStringList& lines, int at) {
             std::string& line = lines[static_cast<std::size_t>(at)];
             if (ContainsText(op.ComposeMarkerLine(marker), line)) {
@@ -482,7 +506,7 @@ TCommandResult NewMarker(TCodeInfoObj& marker, int lineIndex, TMarkerViews& view
         text.InsertLine(lineIndex, OperationForMarker(marker).ComposeMarkerLine(marker));
         return Store(change, &text, [&] {
             marker.Save();
-            return marker.State == dosSaved;
+            return marker.State == dosSaved && EnsureFileRow(marker.OwnerFile, text.ReadState());
         });
     });
     if (!result.Ok()) {
@@ -519,6 +543,12 @@ TCommandResult ChangeMarkerProperties(TCodeInfoObj& marker, const TCodeInfoObj& 
 
 TCommandResult SetFavourite(TCodeInfoObj& marker, bool favourite, TMarkerViews& views) {
     if (marker.IsFavourite() == favourite) return Result(TCommandStatus::Unchanged);
+    // Without its mark such a title would still read back as a favourite.
+    if (!favourite && marker.Title.rfind(kFavouritePrefix, 0) == 0)
+        return Result(TCommandStatus::Refused, "The title " + Quoted(marker.Title) + " begins with " +
+                                                   Quoted(kFavouritePrefix) +
+                                                   ", which marks a favourite in the file: rename the marker first." +
+                                                   kNothingChanged);
     TCodeInfoObj now = marker;
     now.TitlePrefix = favourite ? kFavouritePrefix : "";
     return ApplyChange(marker, now, views, false);
@@ -610,7 +640,7 @@ TCommandResult RemoveAllMarkers(const std::string& fileName, TMarkerViews& views
         views.FileWritten(fileName);
     else
         result.Message = "The file " + Quoted(fileName) +
-                         " holds no marker line any more (it was changed outside Pinlore); its markers left the "
+                         " holds no marker line any more (it changed since the library read it); its markers left the "
                          "library, the file was not changed.";
     views.MarkersOfFileRemoved(fileName);
     return result;

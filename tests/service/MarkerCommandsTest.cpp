@@ -252,6 +252,47 @@ TEST_F(MarkerCommandsTest, FavouriteMarksTheLineAndTheLibraryAndUnfavouriteTakes
     EXPECT_EQ(ReadBytes(Pas), PasLine("Star", "T\\") + "\n");
     EXPECT_EQ(LoadFavourites()->Count(), 0);
     EXPECT_THAT(Views.Changes(), ElementsAre("written " + Pas, "changed -Star", "written " + Pas, "changed Star"));
+
+    // A title that itself begins with the mark cannot lose the favourite:
+    // the line would still read back as one.
+    Import(Pas, PasLine("--x", "T\\") + "\n");
+    auto dashed = Stored("-x");
+    ASSERT_TRUE(dashed && dashed->IsFavourite());
+    const TCommandResult r = SetFavourite(*dashed, false, Views);
+    EXPECT_EQ(r.Status, TCommandStatus::Refused);
+    EXPECT_THAT(r.Message, HasSubstr("rename the marker first"));
+    EXPECT_EQ(ReadBytes(Pas), PasLine("--x", "T\\") + "\n");
+    EXPECT_EQ(LoadFavourites()->Count(), 1);
+}
+
+TEST_F(MarkerCommandsTest, NewMarkerInAFileTheLibraryDoesNotListGivesItsFileRow) {
+    // A file outside the search paths, read as its read marker says.
+    const std::string other = Src.File("other.pas");
+    WriteBytes(other, "{<-R->True</-R->}\nbegin\n");
+    auto m = Fresh("There", "T\\", "", other);
+    ASSERT_TRUE(NewMarker(*m, 2, Views).Ok());
+    EXPECT_TRUE(FileIsRead(other));
+    EXPECT_EQ(LoadList(TFileInfoObj::ClassRef, FileCondition(lib::kFullPath, other))->Count(), 1);
+    auto second = Fresh("Again", "T\\", "", other);
+    ASSERT_TRUE(NewMarker(*second, 0, Views).Ok());
+    EXPECT_EQ(LoadList(TFileInfoObj::ClassRef, FileCondition(lib::kFullPath, other))->Count(), 1);
+}
+
+TEST_F(MarkerCommandsTest, AMarkerGoneFromItsPageOrFileIsSaidToBeGoneFromThere) {
+    Import(Pas, PasLine("Gone", "T\\") + "\nbegin\n");
+    auto m = Stored("Gone");
+    Views.Page.Source = TWorkText::FromPage;
+    Views.Page.Lines = {"begin"};  // the line was deleted in the page, not saved
+    TCommandResult r = RenameMarker(*m, "New", Views);
+    EXPECT_EQ(r.Status, TCommandStatus::NotInFile);
+    EXPECT_THAT(r.Message, HasSubstr("no longer in the page of"));
+
+    Views.Page.Source = TWorkText::FromDisk;
+    WriteBytes(Pas, "begin\n");
+    r = RenameMarker(*m, "New", Views);
+    EXPECT_EQ(r.Status, TCommandStatus::NotInFile);
+    EXPECT_THAT(r.Message, HasSubstr("the file changed since the library read it"));
+    EXPECT_EQ(ReadBytes(Pas), "begin\n");
 }
 
 TEST_F(MarkerCommandsTest, RemoveWithAndWithoutItsLine) {
