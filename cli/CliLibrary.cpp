@@ -9,6 +9,7 @@
 #include "markers/SourceFileOperation.h"
 #include "service/LibraryQueries.h"
 #include "service/uPublicUnit.h"
+#include "markers/StringOps.h"
 
 namespace pinlore::cli {
 
@@ -59,9 +60,7 @@ std::vector<std::string> AllTypePaths() {
 }
 
 std::string AbsolutePath(const std::string& path) {
-    std::string out = std::filesystem::absolute(path).lexically_normal().string();
-    while (out.size() > 1 && out.back() == '/') out.pop_back();
-    return out;
+    return std::string(WithoutTrailingSlash(std::filesystem::absolute(path).lexically_normal().string()));
 }
 
 }  // namespace pinlore::cli

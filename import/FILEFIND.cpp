@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "markers/FileIO.h"
+#include "markers/StringOps.h"
 
 namespace pinlore {
 
@@ -46,7 +47,7 @@ bool MatchesLowerMask(std::string_view name, std::string_view lowerMask) {
 
 // The last path component, trailing slashes ignored.
 std::string_view LastComponent(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    path = WithoutTrailingSlash(path);
     std::size_t slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }

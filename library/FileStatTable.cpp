@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "library/DataObjSource.h"
+#include "markers/StringOps.h"
 
 namespace pinlore {
 
@@ -39,8 +40,7 @@ CREATE TEMP TABLE IF NOT EXISTS PinloreDrop (Path TEXT PRIMARY KEY) WITHOUT ROWI
 struct TUnder {
     std::string Own, Prefix, Upper;
     explicit TUnder(const std::string& dir) {
-        Own = dir;
-        while (Own.size() > 1 && Own.back() == '/') Own.pop_back();
+        Own = WithoutTrailingSlash(dir);
         Prefix = (!Own.empty() && Own.back() == '/') ? Own : Own + "/";
         Upper = Prefix;
         Upper.back() = '0';

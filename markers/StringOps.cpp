@@ -115,6 +115,11 @@ void StripTrailingBackslash(std::string& text) {
     if (!text.empty() && text.back() == '\\') text.pop_back();
 }
 
+std::string_view WithoutTrailingSlash(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    return path;
+}
+
 std::string LeftOfNth(std::string_view text, std::string_view separator, int n) {
     if (n <= 0 || separator.empty()) return std::string(text);
     std::size_t p = std::string_view::npos;

@@ -32,6 +32,8 @@ TStringList SplitString(std::string_view text, char separator);
 // UTF-8 a byte with the backslash's code is always a whole character, never
 // the tail of a longer one, so looking at the last byte is enough.
 void StripTrailingBackslash(std::string& text);
+// The path without its trailing slashes; the root "/" stays.
+std::string_view WithoutTrailingSlash(std::string_view path);
 
 // The text before the n-th separator counted from the start; the whole text
 // when there are fewer separators or n is 0.

@@ -7,6 +7,7 @@
 #include "markers/FileIO.h"
 #include "markers/SourceFileOperation.h"
 #include "service/uPublicUnit.h"
+#include "markers/StringOps.h"
 
 namespace pinlore {
 
@@ -46,8 +47,7 @@ std::string PathUnderCondition(const char* column, const std::string& path) {
     // with the path and a "/": every such text sorts at or after path + "/"
     // and before path + "0" ("0" follows "/" in byte order), compared byte by
     // byte, so letter case counts and no character of the path is a wildcard.
-    std::string own = path;
-    while (own.size() > 1 && own.back() == '/') own.pop_back();
+    std::string own(WithoutTrailingSlash(path));
     std::string prefix = (!own.empty() && own.back() == '/') ? own : own + "/";
     std::string upper = prefix;
     upper.back() = '0';
@@ -101,8 +101,7 @@ bool SetFileReadFlag(const std::string& path, bool isRead) {
 }
 
 bool SearchPathExists(const std::string& path) {
-    std::string own = path;
-    if (own.size() > 1 && own.back() == '/') own.pop_back();
+    const std::string own(WithoutTrailingSlash(path));
     auto list = LoadList(TSearchPathObj::ClassRef, std::string(lib::kFullPath) + "=" + QuotedStr(own));
     return list->Count() > 0;
 }

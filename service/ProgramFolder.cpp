@@ -10,6 +10,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "markers/StringOps.h"
+
 namespace pinlore {
 
 namespace fs = std::filesystem;
@@ -21,10 +23,7 @@ std::string Env(const char* name) {
     return value ? value : "";
 }
 
-std::string WithoutTrailingSlash(std::string dir) {
-    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    return dir;
-}
+std::string WithoutSlash(const std::string& dir) { return std::string(WithoutTrailingSlash(dir)); }
 
 bool IsFile(const std::string& path) {
     struct stat st {};
@@ -65,11 +64,11 @@ TProgramFolderInputs CurrentProgramFolderInputs() {
 }
 
 std::string ChooseProgramFolder(const TProgramFolderInputs& in) {
-    if (!in.PinloreHome.empty()) return WithoutTrailingSlash(in.PinloreHome);
-    if (HoldsProgramFiles(in.ExecutableDir)) return WithoutTrailingSlash(in.ExecutableDir);
+    if (!in.PinloreHome.empty()) return WithoutSlash(in.PinloreHome);
+    if (HoldsProgramFiles(in.ExecutableDir)) return WithoutSlash(in.ExecutableDir);
     // As the XDG base directory rules say: a relative value is ignored.
-    std::string data = in.XdgDataHome.starts_with('/') ? WithoutTrailingSlash(in.XdgDataHome) : "";
-    if (data.empty()) data = WithoutTrailingSlash(in.Home.empty() ? "/" : in.Home) + "/.local/share";
+    std::string data = in.XdgDataHome.starts_with('/') ? WithoutSlash(in.XdgDataHome) : "";
+    if (data.empty()) data = WithoutSlash(in.Home.empty() ? "/" : in.Home) + "/.local/share";
     if (data == "/") data.clear();
     return data + "/pinlore";
 }
@@ -125,7 +124,7 @@ std::string ResolveProgramFolder() {
     std::lock_guard lock(mutex);
     if (!lastDir.empty() && key == lastKey) return lastDir;
     std::string dir = ChooseProgramFolder(in);
-    if (in.PinloreHome.empty() && dir != WithoutTrailingSlash(in.ExecutableDir))
+    if (in.PinloreHome.empty() && dir != WithoutSlash(in.ExecutableDir))
         MakeUserProgramFolder(dir, SharedDataDir(in.ExecutableDir));
     lastKey = key;
     lastDir = dir;

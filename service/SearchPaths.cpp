@@ -12,8 +12,13 @@ namespace pinlore {
 
 namespace {
 
+// A folder's one spelling: the bytes as given (letter case counts, '/src'
+// and '/Src' are two folders) without trailing slashes.
+std::string Spelled(const std::string& path) { return std::string(WithoutTrailingSlash(path)); }
+
 bool Listed(const std::vector<std::string>& listed, const std::string& path) {
-    return std::find(listed.begin(), listed.end(), path) != listed.end();
+    return std::any_of(listed.begin(), listed.end(),
+                       [&](const std::string& one) { return Spelled(one) == Spelled(path); });
 }
 
 std::string FolderError(const std::string& path) {
@@ -23,7 +28,9 @@ std::string FolderError(const std::string& path) {
 }
 
 std::unique_ptr<TDataObjList> LoadNamed(const std::string& path) {
-    return LoadList(TSearchPathObj::ClassRef, FileCondition(lib::kFullPath, path));
+    auto list = LoadList(TSearchPathObj::ClassRef, FileCondition(lib::kFullPath, Spelled(path)));
+    if (list->Count() == 0 && Spelled(path) != path) list = LoadList(TSearchPathObj::ClassRef, FileCondition(lib::kFullPath, path));
+    return list;
 }
 
 TSearchPathObj& OnlyNamed(TDataObjList& list, const std::string& path) {
@@ -50,14 +57,14 @@ std::string SearchPathReplaceError(const std::string& oldPath, const std::string
                                    const std::vector<std::string>& listed) {
     std::string error = FolderError(newPath);
     if (!error.empty()) return error;
-    if (SameText(oldPath, newPath)) return "The new path is the old one.";
+    if (Spelled(oldPath) == Spelled(newPath)) return "The new path is the old one.";
     if (Listed(listed, newPath)) return "\"" + newPath + "\" is a search path already.";
     return {};
 }
 
 std::unique_ptr<TSearchPathObj> NewSearchPath(const std::string& path) {
     auto record = std::make_unique<TSearchPathObj>("", &LibraryFactory());
-    record->FullPath = path;
+    record->FullPath = Spelled(path);
     record->Save();
     return record;
 }
@@ -65,7 +72,7 @@ std::unique_ptr<TSearchPathObj> NewSearchPath(const std::string& path) {
 bool RemoveSearchPath(TSearchPathObj& record) { return record.Delete(); }
 
 void ReplaceSearchPath(TSearchPathObj& record, const std::string& newPath) {
-    record.FullPath = newPath;
+    record.FullPath = Spelled(newPath);
     record.MarkModified();
     record.Save();
 }

@@ -23,13 +23,14 @@ inline constexpr const char* kSearchPathMissing = "Directory not exist!";
 // The search paths in the order the library returns them.
 std::vector<std::string> SearchPathNames();
 
+// Paths are compared byte for byte once their trailing slashes are dropped
+// ('/src' and '/Src' are two folders, '/src/' and '/src' one), and stored
+// without them.
 // Why path cannot be added next to the listed paths; empty when it can. The
-// path must name an existing folder and differ from every listed one
-// (exactly: '/src' and '/Src' are two folders).
+// path must name an existing folder and differ from every listed one.
 std::string SearchPathAddError(const std::string& path, const std::vector<std::string>& listed);
 // Why oldPath cannot be replaced by newPath; empty when it can. newPath must
-// name an existing folder, differ from oldPath even ignoring letter case, and
-// not be listed already.
+// name an existing folder, differ from oldPath, and not be listed already.
 std::string SearchPathReplaceError(const std::string& oldPath, const std::string& newPath,
                                    const std::vector<std::string>& listed);
 

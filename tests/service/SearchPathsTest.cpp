@@ -28,12 +28,16 @@ TEST_F(SearchPathsTest, AddRemoveAndReplaceChangeOnlyTheSearchPaths) {
 TEST_F(SearchPathsTest, ChecksSayWhyAPathIsRefused) {
     std::filesystem::create_directories(Src.Path() / "a");
     std::filesystem::create_directories(Src.Path() / "A");
+    std::filesystem::create_directories(Src.Path() / "b");
     const std::vector<std::string> listed = {Dir("a")};
     EXPECT_EQ(SearchPathAddError("", listed), kSearchPathEmpty);
     EXPECT_EQ(SearchPathAddError(Dir("none"), listed), kSearchPathMissing);
     EXPECT_THAT(SearchPathAddError(Dir("a"), listed), ::testing::HasSubstr("already"));
-    EXPECT_EQ(SearchPathAddError(Dir("A"), listed), "");  // the Add test is exact
-    EXPECT_THAT(SearchPathReplaceError(Dir("a"), Dir("A"), listed), ::testing::HasSubstr("old one"));
+    // Letter case counts; trailing slashes do not.
+    EXPECT_EQ(SearchPathAddError(Dir("A"), listed), "");
+    EXPECT_THAT(SearchPathAddError(Dir("a") + "//", listed), ::testing::HasSubstr("already"));
+    EXPECT_EQ(SearchPathReplaceError(Dir("a"), Dir("A"), listed), "");
+    EXPECT_THAT(SearchPathReplaceError(Dir("a"), Dir("a") + "/", listed), ::testing::HasSubstr("old one"));
     EXPECT_EQ(SearchPathReplaceError(Dir("a"), Dir(""), listed), "");
 
     AddSearchPathChecked(Dir("a"));
@@ -42,6 +46,11 @@ TEST_F(SearchPathsTest, ChecksSayWhyAPathIsRefused) {
     EXPECT_THROW(RemoveSearchPathNamed(Dir("A")), ESearchPathError);
     EXPECT_THROW(ReplaceSearchPathNamed(Dir("none"), Dir("A")), ESearchPathError);
     EXPECT_EQ(SearchPathNames(), std::vector<std::string>{Dir("a")});
+
+    // Stored without the slash, so a reload of every path walks each tree once.
+    AddSearchPathChecked(Dir("A") + "/");
+    ReplaceSearchPathNamed(Dir("A") + "/", Dir("b") + "/");
+    EXPECT_EQ(SearchPathNames(), (std::vector<std::string>{Dir("a"), Dir("b")}));
 }
 
 TEST_F(SearchPathsTest, ReloadOfSeveralPathsSumsFilesAndMarkers) {
