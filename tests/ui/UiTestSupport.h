@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QString>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -51,6 +52,16 @@ inline QString ShotWithDialog(QWidget* window, QWidget* dialog, const QString& n
     painter.end();
     picture.save(path);
     return path;
+}
+
+// Keys as a user types them: each one goes to the control that has the focus
+// when it is pressed (none when no control has it).
+inline void PressToFocus(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    if (QWidget* focus = QApplication::focusWidget()) QTest::keyClick(focus, key, modifiers);
+}
+inline void TypeToFocus(const QString& text) {
+    for (QChar ch : text)
+        if (QWidget* focus = QApplication::focusWidget()) QTest::keyClick(focus, ch.toLatin1());
 }
 
 // Runs `act` on the next modal dialog as soon as it shows (polled every 20 ms,

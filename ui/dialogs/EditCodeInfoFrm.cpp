@@ -40,6 +40,7 @@ TfrmEditCodeInfo::TfrmEditCodeInfo(QWidget* parent) : QDialog(parent) {
     edtTypePathButton->setToolTip(QStringLiteral("Select Type"));
     mmoHint = static_cast<QPlainTextEdit*>(named(new QPlainTextEdit(this), "mmoHint"));
     mmoHint->setTabChangesFocus(true);
+    LblHintKeys = static_cast<QLabel*>(named(new QLabel(this), "LblHintKeys"));
     btnOK = static_cast<QPushButton*>(named(new QPushButton(this), "btnOK"));
     btnCancel = static_cast<QPushButton*>(named(new QPushButton(this), "btnCancel"));
     for (QPushButton* b : {btnOK, btnCancel}) {
@@ -58,6 +59,7 @@ TfrmEditCodeInfo::TfrmEditCodeInfo(QWidget* parent) : QDialog(parent) {
     LblTitle->setText(QStringLiteral("Title:"));
     LblType->setText(QStringLiteral("Type:"));
     LblHint->setText(QStringLiteral("Hint:"));
+    LblHintKeys->setText(QStringLiteral("Enter starts a new line; Ctrl+Enter saves."));
     btnOK->setText(QStringLiteral("&Ok"));
     btnCancel->setText(QStringLiteral("&Cancel"));
     AlignUI();
@@ -90,10 +92,15 @@ void TfrmEditCodeInfo::AlignUI() {
     edtCaption->setGeometry(left, 0, width, rowHeight);
     edtTypePath->setGeometry(left, 0, width, rowHeight);
     mmoHint->setGeometry(left, LblHint->y(), width, kHintHeight);
+    // The note in the labels' font, greyed, right under the hint.
+    QPalette quiet = LblHintKeys->palette();
+    quiet.setColor(QPalette::WindowText, quiet.color(QPalette::Disabled, QPalette::WindowText));
+    LblHintKeys->setPalette(quiet);
+    LblHintKeys->setGeometry(left, mmoHint->y() + mmoHint->height() + 3, width, LblHintKeys->sizeHint().height());
     edtCaption->move(left, LblTitle->y() + (LblTitle->height() - edtCaption->height()) / 2);
     edtTypePath->move(left, LblType->y() + (LblType->height() - edtTypePath->height()) / 2);
 
-    btnOK->move(kClientWidth - btnOK->width() - btnCancel->width() - 20, mmoHint->y() + mmoHint->height() + 10);
+    btnOK->move(kClientWidth - btnOK->width() - btnCancel->width() - 20, LblHintKeys->y() + LblHintKeys->height() + 10);
     btnCancel->move(btnOK->x() + btnOK->width() + 10, btnOK->y() + (btnOK->height() - btnCancel->height()) / 2);
     resize(kClientWidth, btnCancel->y() + btnCancel->height() + 10);
 }
@@ -139,8 +146,9 @@ bool TfrmEditCodeInfo::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (IsEnterKey(key)) {
-        // Shift+Enter starts a new line of the hint; a plain Enter moves on.
-        if (watched == mmoHint && (key->modifiers() & Qt::ShiftModifier)) {
+        // The hint is text of several lines: Enter (or Shift+Enter) starts a
+        // new one there. Elsewhere Enter moves on to the next field.
+        if (watched == mmoHint) {
             mmoHint->insertPlainText(QStringLiteral("\n"));
             return true;
         }

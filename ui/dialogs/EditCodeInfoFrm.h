@@ -19,6 +19,7 @@ public:
     explicit TfrmEditCodeInfo(QWidget* parent = nullptr);
 
     QLabel *LblTitle, *LblType, *LblHint;
+    QLabel* LblHintKeys;  // under the hint: what Enter and Ctrl+Enter do there
     QLineEdit* edtCaption;
     QLineEdit* edtTypePath;  // its button (at the right end) opens the type picker
     QAction* edtTypePathButton;

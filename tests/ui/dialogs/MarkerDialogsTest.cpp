@@ -109,7 +109,12 @@ TEST_F(MarkerDialogsTest, EditorLayoutFollowsItsMeasures) {
     EXPECT_EQ(editor.edtCaption->x(), editor.LblTitle->x() + editor.LblTitle->width() + 10);
     EXPECT_EQ(editor.edtCaption->x() + editor.edtCaption->width(), 330);
     EXPECT_EQ(editor.btnCancel->x() + editor.btnCancel->width(), 330);
-    EXPECT_EQ(editor.btnOK->y(), editor.mmoHint->y() + editor.mmoHint->height() + 10);
+    // The note on the hint's keys right under it, then the buttons.
+    EXPECT_FALSE(editor.LblHintKeys->text().isEmpty());
+    EXPECT_EQ(editor.LblHintKeys->x(), editor.mmoHint->x());
+    EXPECT_GE(editor.LblHintKeys->y(), editor.mmoHint->y() + editor.mmoHint->height());
+    EXPECT_LE(editor.LblHintKeys->x() + editor.LblHintKeys->sizeHint().width(), 330);  // one line, not cut
+    EXPECT_EQ(editor.btnOK->y(), editor.LblHintKeys->y() + editor.LblHintKeys->height() + 10);
     EXPECT_EQ(editor.height(), editor.btnCancel->y() + editor.btnCancel->height() + 10);
 }
 
@@ -173,13 +178,47 @@ TEST_F(MarkerDialogsTest, EnterMovesOnAndInAnEmptyTypeOpensThePicker) {
 
     PressEnter(editor.edtTypePath);
     EXPECT_EQ(editor.focusWidget(), editor.mmoHint);
-    // Shift+Enter writes a line break into the hint; Enter moves on.
-    QTest::keyClicks(editor.mmoHint, QStringLiteral("a"));
-    PressEnter(editor.mmoHint, Qt::ShiftModifier);
-    QTest::keyClicks(editor.mmoHint, QStringLiteral("b"));
-    EXPECT_EQ(editor.mmoHint->toPlainText(), QStringLiteral("a\nb"));
-    PressEnter(editor.mmoHint);
-    EXPECT_EQ(editor.focusWidget(), editor.btnOK);
+}
+
+// The hint is text of several lines: Enter there starts a new line and keeps
+// the focus; Ctrl+Enter, from the hint too, is OK. Typed as a user types:
+// each key goes to the control that has the focus at that moment.
+TEST_F(MarkerDialogsTest, EnterInTheHintStartsALineAndCtrlEnterSaves) {
+    struct Case {
+        const char* Name;
+        Qt::Key NewLine;
+        Qt::KeyboardModifiers NewLineMods;
+        Qt::Key Save;
+        Qt::KeyboardModifiers SaveMods;
+    } cases[] = {
+        {"Return", Qt::Key_Return, Qt::NoModifier, Qt::Key_Return, Qt::ControlModifier},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier},
+        {"Shift+Return", Qt::Key_Return, Qt::ShiftModifier, Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCodeInfoObj m = Marker();
+        m.Hint.clear();
+        bool stayedOpen = false;
+        OnNextModal([&](QWidget* w) {
+            auto* editor = qobject_cast<TfrmEditCodeInfo*>(w);
+            ASSERT_TRUE(editor);
+            QApplication::setActiveWindow(editor);
+            editor->mmoHint->setFocus();
+            TypeToFocus(QStringLiteral("line one"));
+            PressToFocus(c.NewLine, c.NewLineMods);
+            TypeToFocus(QStringLiteral("line two"));
+            stayedOpen = editor->isVisible() && editor->focusWidget() == editor->mmoHint;
+            if (c.NewLine == Qt::Key_Return && c.NewLineMods == Qt::NoModifier)
+                Shot(editor, QStringLiteral("marker_editor_hint_lines"));
+            PressToFocus(c.Save, c.SaveMods);
+            if (editor->isVisible()) editor->reject();  // Ctrl+Enter did not close it
+        });
+        ASSERT_TRUE(EditMarker(m));
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(m.Hint, "line one\r\nline two");
+        EXPECT_EQ(m.Title, "Parse");
+    }
 }
 
 TEST_F(MarkerDialogsTest, PickerChoosesLeafTypesOnly) {
