@@ -140,12 +140,19 @@ void TEditorPages::ConnectActions() {
         });
     }
     for (int i = 0; i < 10; ++i) {
-        connect(m.SynSBM[static_cast<std::size_t>(i)], &QAction::triggered, this, [this, i] {
+        QAction* toggle = m.SynSBM[static_cast<std::size_t>(i)];
+        QAction* go = m.SynGBM[static_cast<std::size_t>(i)];
+        connect(toggle, &QAction::triggered, this, [this, i] {
             if (TSynEditor* e = ActiveEditor()) e->ToggleBookmark(i);
         });
-        connect(m.SynGBM[static_cast<std::size_t>(i)], &QAction::triggered, this, [this, i] {
+        connect(go, &QAction::triggered, this, [this, i] {
             if (TSynEditor* e = ActiveEditor()) e->GotoBookmark(i);
         });
+        // The editor takes these keys itself, whatever the layout gives for
+        // them; the menus show them only, so they act where the caret is.
+        toggle->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key(Qt::Key_0 + i)));
+        go->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + i)));
+        for (QAction* a : {toggle, go}) a->setShortcutContext(Qt::WidgetShortcut);
     }
     connect(m.ActSaveFile, &QAction::triggered, this, [this] { SavePage(ActivePageIndex()); });
     connect(m.ActSaveAllFiles, &QAction::triggered, this, [this] {
@@ -337,7 +344,7 @@ bool TEditorPages::SaveEditor(TSynEditor* editor) {
     if (!FileExists(file)) expected = TFileVersion{};
     for (;;) {
         try {
-            editor->Version = SavePageFile(file, editor->Bytes(), editor->Tag == 1, editor->LineBreak,
+            editor->Version = SavePageFile(file, editor->PageText(), editor->Tag == 1, editor->LineBreak,
                                            expected ? &*expected : nullptr);
             break;
         } catch (const EFileError& e) {

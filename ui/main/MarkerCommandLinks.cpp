@@ -23,7 +23,7 @@ bool TPagesForMarkers::PageText(const std::string& fileName, TStringList& lines,
     const int index = Pages_.FindPageOfFile(fileName);
     TSynEditor* editor = index < 0 ? nullptr : Pages_.EditorOfPage(index);
     if (!editor) return false;
-    lines = SplitLines(editor->Bytes());
+    lines = SplitLines(editor->PageText());
     isRead = editor->Tag == 1;
     return true;
 }

@@ -1,6 +1,7 @@
 #include "ui/main/SynEditor.h"
 
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -43,6 +44,30 @@ QFont EditorFont(const QString& name, int pixels) {
 }
 
 bool ReadBool(const TIniFile& ini, const char* key, bool def) { return ini.ReadBool(kEditorSection, key, def); }
+
+bool IsLineBreakByte(char c) { return c == '\n' || c == '\r'; }
+
+// The XKB key codes (evdev code + 8) of the digit row 1..9, 0: the same on
+// every layout.
+constexpr quint32 kScanCodeOfDigit1 = 10;
+constexpr quint32 kScanCodeOfDigit0 = 19;
+
+// The digits a US layout gives with Shift: !@#$%^&*() over 1..9, 0.
+int UsShiftedDigit(int key) {
+    switch (key) {
+        case Qt::Key_Exclam: return 1;
+        case Qt::Key_At: return 2;
+        case Qt::Key_NumberSign: return 3;
+        case Qt::Key_Dollar: return 4;
+        case Qt::Key_Percent: return 5;
+        case Qt::Key_AsciiCircum: return 6;
+        case Qt::Key_Ampersand: return 7;
+        case Qt::Key_Asterisk: return 8;
+        case Qt::Key_ParenLeft: return 9;
+        case Qt::Key_ParenRight: return 0;
+        default: return -1;
+    }
+}
 }  // namespace
 
 TEditorSettings TEditorSettings::Read(const TIniFile& ini) {
@@ -113,7 +138,15 @@ std::string TSynEditor::Bytes() const {
     return out;
 }
 
+std::string TSynEditor::PageText() const {
+    std::string text = Bytes();
+    if (EndsWithBreak_ && !text.empty() && !IsLineBreakByte(text.back()))
+        text += LineBreak.empty() ? std::string("\n") : LineBreak;
+    return text;
+}
+
 void TSynEditor::SetBytes(std::string_view bytes) {
+    EndsWithBreak_ = !bytes.empty() && IsLineBreakByte(bytes.back());
     const bool wasModified = isModified();
     const bool readOnly = isReadOnly();
     setReadOnly(false);
@@ -183,6 +216,28 @@ int TSynEditor::BookmarkLine(int number) const {
     return const_cast<TSynEditor*>(this)->markerFindNext(0, 1u << number);
 }
 
+bool TSynEditor::KeyboardScanCodes() {
+    // The X and Wayland platforms give the XKB key code.
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"));
+}
+
+TSynEditor::TBookmarkKey TSynEditor::BookmarkKeyOf(const QKeyEvent* event, bool scanCodes) {
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    if (!(mods & Qt::ControlModifier) || (mods & (Qt::AltModifier | Qt::MetaModifier))) return {};
+    const quint32 scan = scanCodes ? event->nativeScanCode() : 0;
+    const int key = event->key();
+    int number = -1;
+    if (scan >= kScanCodeOfDigit1 && scan <= kScanCodeOfDigit0)
+        number = static_cast<int>(scan - kScanCodeOfDigit1 + 1) % 10;
+    else if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        number = key - Qt::Key_0;
+    else if (scan == 0 && (mods & Qt::ShiftModifier))
+        number = UsShiftedDigit(key);
+    if (number < 0) return {};
+    return {number, (mods & Qt::ShiftModifier) != 0};
+}
+
 void TSynEditor::SetActiveLineGlyph(const QPixmap& glyph) {
     if (glyph.isNull()) return;
     markerDefine(glyph.scaled(14, 14, Qt::KeepAspectRatio, Qt::SmoothTransformation), kActiveLineMarker);
@@ -231,11 +286,34 @@ void TSynEditor::changeEvent(QEvent* event) {
         SetHighlighterSlot(Slot_);
 }
 
+bool TSynEditor::event(QEvent* event) {
+    // The bookmark keys are the editor's own: no shortcut of the window takes
+    // them while the editor has the focus.
+    if (event->type() == QEvent::ShortcutOverride &&
+        BookmarkKeyOf(static_cast<QKeyEvent*>(event), KeyboardScanCodes()).Number >= 0) {
+        event->accept();
+        return true;
+    }
+    return QsciScintilla::event(event);
+}
+
 void TSynEditor::keyPressEvent(QKeyEvent* event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && (event->modifiers() & Qt::ControlModifier)) {
         event->accept();
         emit CtrlEnterPressed();
+        return;
+    }
+    if (const TBookmarkKey bookmark = BookmarkKeyOf(event, KeyboardScanCodes()); bookmark.Number >= 0) {
+        // A key like any other for the marking rules, but it never reaches
+        // the text.
+        event->accept();
+        Marked_ = true;
+        emit Marked();
+        if (bookmark.Toggle)
+            ToggleBookmark(bookmark.Number);
+        else
+            GotoBookmark(bookmark.Number);
         return;
     }
     // A modifier key alone is the start of a chord (Ctrl+Enter, Ctrl+C):

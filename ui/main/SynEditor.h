@@ -12,6 +12,7 @@
 
 #include "service/PageFile.h"
 
+class QKeyEvent;
 class QMenu;
 
 namespace pinlore {
@@ -57,6 +58,13 @@ public:
     // the undo history; it neither sets nor clears the modified flag.
     std::string Bytes() const;
     void SetBytes(std::string_view bytes);
+    // The text the page stands for: the bytes, and the file's break at the
+    // end when the text set last ended with a break and now ends without
+    // one. The empty line after a file's last break is where one types the
+    // next line; what is typed there keeps the file ending with its break,
+    // as in any desktop editor. A text that ended without a break (or was
+    // empty) is given as it is.
+    std::string PageText() const;
 
     // Set by the marking rules and by any change of the text; cleared by a
     // save.
@@ -76,6 +84,21 @@ public:
     bool GotoBookmark(int number);
     int BookmarkLine(int number) const;  // -1 when not set
 
+    // The bookmark keys: Ctrl+Shift+digit toggles that bookmark on the caret
+    // line, Ctrl+digit goes to it. The digit is found by the key of the
+    // digit row whatever the layout makes of it ('#' for Ctrl+Shift+3 on a
+    // US layout, '&' for Ctrl+1 on a French one): by its scan code where the
+    // events carry the keyboard's (scanCodes), else by the key, a digit or a
+    // US layout's shifted digit. No digit is ever typed by them.
+    struct TBookmarkKey {
+        int Number = -1;  // 0-9; -1: not a bookmark key
+        bool Toggle = false;
+        bool operator==(const TBookmarkKey&) const = default;
+    };
+    static TBookmarkKey BookmarkKeyOf(const QKeyEvent* event, bool scanCodes);
+    // Whether this platform's key events carry the keyboard's scan codes.
+    static bool KeyboardScanCodes();
+
     // The glyph of the caret line (the main window's img1 picture).
     void SetActiveLineGlyph(const QPixmap& glyph);
     void ApplySettings(const TEditorSettings& settings);
@@ -93,6 +116,7 @@ signals:
     void Marked();
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -105,6 +129,7 @@ protected:
 private:
     void ShowActiveLine();
     bool Marked_ = false;
+    bool EndsWithBreak_ = false;  // the text set last ended with a line break
     int Slot_ = 0;
     int ActiveLineMarkerHandle_ = -1;
     TEditorSettings Settings_;

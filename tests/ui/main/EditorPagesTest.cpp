@@ -2,8 +2,11 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
@@ -13,8 +16,10 @@
 
 #include "ModalQueue.h"
 #include "UiLibraryFixture.h"
+#include "markers/FileIO.h"
 #include "markers/SourceFileOperation.h"
 #include "markers/StringOps.h"
+#include "ui/dialogs/EditCodeInfoFrm.h"
 #include "ui/main/SynHighlighters.h"
 #include "ui/main/ViewFrm.h"
 
@@ -128,6 +133,45 @@ TEST_F(EditorPagesTest, SavingAnUneditedPageKeepsTheBytes) {
     ASSERT_TRUE(files);
     ASSERT_EQ(files->Count(), 1);
     EXPECT_TRUE(static_cast<TFileInfoObj*>(files->Item(0))->IsRead);
+}
+
+// What is typed on the empty line after a file's last break is saved with
+// the file's break after it, as it was read; a file that ended without a
+// break (or was empty) is saved as typed.
+TEST_F(EditorPagesTest, TypingOnTheEmptyLastLineKeepsTheFileEndingWithItsBreak) {
+    TMain main;
+    TEditorPages& pages = Pages(main);
+    const std::string pas = Files.File("r.pas");
+    const std::string rm = ReadMarker(pas);
+    struct Row {
+        const char* name;
+        std::string file, bytes, saved;
+    } rows[] = {
+        {"LF", "lf.c", "a\nb\n", "a\nb\nc\n"},
+        {"CR LF", "crlf.c", "a\r\nb\r\n", "a\r\nb\r\nc\r\n"},
+        {"CR", "cr.c", "a\rb\r", "a\rb\rc\r"},
+        {"read marker first", "r.pas", rm + "\na\n", rm + "\na\nc\n"},
+        {"no break at the end", "nb.c", "a\nb", "a\nbc"},
+        {"empty", "e.c", "", "c"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string path = MakeFile(r.file, r.bytes);
+        ASSERT_TRUE(pages.OpenFileInPage(path));
+        TSynEditor* editor = pages.ActiveEditor();
+        QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);  // the end of the text
+        QTest::keyClicks(editor, QStringLiteral("c"));
+        ASSERT_TRUE(pages.SavePage(pages.ActivePageIndex()));
+        EXPECT_EQ(test::ReadBytes(path), r.saved);
+        // Saved again after the next line: still one break at the end.
+        if (r.saved.back() == '\n' || r.saved.back() == '\r') {
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTest::keyClicks(editor, QStringLiteral("d"));
+            ASSERT_TRUE(pages.SavePage(pages.ActivePageIndex()));
+            const std::string lineBreak = LineBreakOf(r.bytes);
+            EXPECT_EQ(test::ReadBytes(path), r.saved + "d" + lineBreak);
+        }
+    }
 }
 
 TEST_F(EditorPagesTest, KeysAndEditActionsMarkThePageCtrlEnterDoesNot) {
@@ -498,6 +542,146 @@ TEST_F(EditorPagesTest, BookmarksToggleAndJump) {
     main.SynSBM[4]->trigger();  // elsewhere: moves
     EXPECT_EQ(editor->BookmarkLine(4), 25);
     EXPECT_FALSE(editor->Modified());
+}
+
+// Ctrl+Shift+digit toggles the bookmark on the caret line, Ctrl+digit goes
+// to it; neither types the digit, or what the layout gives for it, into the
+// page. Bookmarks follow their line as the text is edited.
+TEST_F(EditorPagesTest, BookmarkKeysToggleAndJumpAndTypeNothing) {
+    TMain main;
+    TEditorPages& pages = Pages(main);
+    const std::string text = Lines(1, 30);
+    const std::string path = MakeFile("k.c", text);
+    main.resize(900, 700);
+    main.show();
+    ASSERT_TRUE(pages.OpenFileInPage(path));
+    TSynEditor* editor = pages.ActiveEditor();
+    QApplication::setActiveWindow(&main);
+    editor->setFocus();
+    struct Case {
+        const char* name;
+        Qt::Key set, go;
+        int number;
+    } cases[] = {
+        {"digit keys", Qt::Key_3, Qt::Key_3, 3},
+        {"Ctrl+Shift+3 as a US layout gives it", Qt::Key_NumberSign, Qt::Key_3, 3},
+        {"bookmark 0, Ctrl+Shift+0 as a US layout gives it", Qt::Key_ParenRight, Qt::Key_0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->setCursorPosition(4, 2);  // "line 5"
+        test::PressToFocus(c.set, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(editor->BookmarkLine(c.number), 4);
+        EXPECT_TRUE(editor->markersAtLine(4) & (1u << c.number));  // its glyph in the margin
+        if (c.number == 3) {
+            QApplication::processEvents();
+            test::Shot(&main, QStringLiteral("editor_page_bookmark"));
+            test::Shot(main.MMSetBookMark, QStringLiteral("menu_toggle_bookmarks"));  // the keys beside
+        }
+        editor->setCursorPosition(20, 0);
+        test::PressToFocus(c.go, Qt::ControlModifier);
+        EXPECT_EQ(editor->CaretLine(), 4);
+        test::PressToFocus(c.set, Qt::ControlModifier | Qt::ShiftModifier);  // on its line again: off
+        EXPECT_EQ(editor->BookmarkLine(c.number), -1);
+        EXPECT_EQ(editor->Bytes(), text);
+    }
+
+    editor->setCursorPosition(4, 0);
+    test::PressToFocus(Qt::Key_7, Qt::ControlModifier | Qt::ShiftModifier);
+    editor->insertAt(QStringLiteral("// new\n"), 0, 0);
+    editor->setCursorPosition(25, 0);
+    test::PressToFocus(Qt::Key_7, Qt::ControlModifier);
+    EXPECT_EQ(editor->CaretLine(), 5);
+    EXPECT_EQ(editor->Bytes(), "// new\n" + text);
+    EXPECT_EQ(test::ReadBytes(path), text);  // bookmarks are not kept in the file
+}
+
+// The digit of a bookmark key is the key of the digit row, whatever the
+// layout makes of it: the scan code tells where the events carry it, the key
+// (a digit, or a US layout's shifted digit) where they do not.
+TEST(SynEditorKeys, BookmarkKeyIsTheDigitRowKeyWhateverTheLayout) {
+    using K = TSynEditor::TBookmarkKey;
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier, ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    struct Case {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers mods;
+        quint32 scan;
+        bool scanCodes;
+        K want;
+    } cases[] = {
+        {"Ctrl+3", Qt::Key_3, ctrl, 0, false, {3, false}},
+        {"Ctrl+Shift+3 as a digit", Qt::Key_3, ctrlShift, 0, false, {3, true}},
+        {"Ctrl+Shift+3 as US '#'", Qt::Key_NumberSign, ctrlShift, 0, false, {3, true}},
+        {"Ctrl+Shift+0 as US ')'", Qt::Key_ParenRight, ctrlShift, 0, false, {0, true}},
+        {"Ctrl+Shift+1 as US '!'", Qt::Key_Exclam, ctrlShift, 0, false, {1, true}},
+        {"Ctrl+Shift+3 as German section sign", Qt::Key_section, ctrlShift, 12, true, {3, true}},
+        {"Ctrl+Shift+9 as German ')' is 9, not US 0", Qt::Key_ParenRight, ctrlShift, 18, true, {9, true}},
+        {"Ctrl+1 as French '&'", Qt::Key_Ampersand, ctrl, 10, true, {1, false}},
+        {"Ctrl+0 as French a grave", Qt::Key_Agrave, ctrl, 19, true, {0, false}},
+        {"Ctrl+3 with its scan code", Qt::Key_3, ctrl, 12, true, {3, false}},
+        {"keypad digit", Qt::Key_5, ctrl | Qt::KeypadModifier, 84, true, {5, false}},
+        {"UK '#' key off the digit row", Qt::Key_NumberSign, ctrlShift, 51, true, {}},
+        {"'&' with Ctrl alone, no scan code", Qt::Key_Ampersand, ctrl, 0, false, {}},
+        {"a digit without Ctrl", Qt::Key_3, Qt::NoModifier, 12, true, {}},
+        {"'#' without Ctrl", Qt::Key_NumberSign, Qt::ShiftModifier, 0, false, {}},
+        {"Ctrl+Alt+3", Qt::Key_3, ctrl | Qt::AltModifier, 12, true, {}},
+        {"Ctrl+S", Qt::Key_S, ctrl, 39, true, {}},
+    };
+    for (const Case& c : cases) {
+        const QKeyEvent press(QEvent::KeyPress, c.key, c.mods, c.scan, 0, 0);
+        EXPECT_EQ(TSynEditor::BookmarkKeyOf(&press, c.scanCodes), c.want) << c.name;
+    }
+}
+
+// A new marker's hint typed as a user types it, Enter between its lines and
+// Ctrl+Enter to finish: all of it goes to the marker, none to the page.
+TEST_F(EditorPagesTest, ANewMarkersHintTypedWithEnterStaysOutOfThePage) {
+    TMain main;
+    TEditorPages& pages = Pages(main);
+    const std::string path = MakeFile("h.c", "int a;\nint b;\n");
+    main.resize(900, 700);
+    main.show();
+    ASSERT_TRUE(pages.OpenFileInPage(path));
+    TSynEditor* editor = pages.ActiveEditor();
+    QApplication::setActiveWindow(&main);
+    editor->setFocus();
+    editor->setCursorPosition(1, 0);
+
+    bool closedByCtrlEnter = false;
+    test::OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<TfrmEditCodeInfo*>(w);
+        ASSERT_TRUE(dialog);
+        QApplication::setActiveWindow(dialog);
+        dialog->edtCaption->setText(QStringLiteral("Entry"));
+        dialog->edtTypePath->setText(QStringLiteral("Parsing"));
+        dialog->mmoHint->setFocus();
+        test::TypeToFocus(QStringLiteral("line one"));
+        test::PressToFocus(Qt::Key_Return);
+        test::TypeToFocus(QStringLiteral("line two"));
+        ASSERT_TRUE(dialog->isVisible());
+        test::PressToFocus(Qt::Key_Return, Qt::ControlModifier);
+        closedByCtrlEnter = !dialog->isVisible();
+    });
+    test::PressToFocus(Qt::Key_Return, Qt::ControlModifier);  // New Marker
+    EXPECT_TRUE(closedByCtrlEnter);
+
+    const std::string saved = test::ReadBytes(path);
+    const TStringList lines = SplitLines(saved);
+    ASSERT_EQ(lines.size(), 3u) << saved;
+    EXPECT_EQ(lines[0], "int a;");
+    EXPECT_NE(lines[1].find("Entry"), std::string::npos);
+    EXPECT_EQ(lines[2], "int b;");
+    const std::size_t one = lines[1].find("line one"), two = lines[1].find("line two");
+    ASSERT_NE(one, std::string::npos);
+    ASSERT_NE(two, std::string::npos);
+    EXPECT_LT(one, two);
+    EXPECT_EQ(pages.ActiveText(), saved);
+    EXPECT_FALSE(editor->Modified());
+    auto markers = LoadList(TCodeInfoObj::ClassRef);
+    ASSERT_TRUE(markers);
+    ASSERT_EQ(markers->Count(), 1);
+    EXPECT_EQ(static_cast<TCodeInfoObj*>(markers->Item(0))->Hint, "line one\r\nline two");
 }
 
 TEST_F(EditorPagesTest, OneHighlighterForAllPagesKeptAcrossRestarts) {
