@@ -62,10 +62,12 @@ constexpr const char* kHelp =
     "                       (SQL LIKE wildcards % and _ allowed), --favourites only\n"
     "                       favourites; given together, all must hold. Exits 1 when\n"
     "                       no marker matches, unless --allow-empty\n"
-    "  export --format json|csv|markdown [--jsonl] [--output FILE] [filters]\n"
+    "  export --format json|csv|markdown [--jsonl] [--raw] [--output FILE] [filters]\n"
     "                       the markers (the filters of markers) with file, line,\n"
     "                       title, type, hint, favourite and the file's read flag;\n"
-    "                       --jsonl: one JSON object a line\n"
+    "                       --jsonl: one JSON object a line. A CSV cell that begins\n"
+    "                       with = + - @ gets a leading ' so that spreadsheets do not\n"
+    "                       run it as a formula; --raw writes it as it is\n"
     "  rename-type OLD NEW  give the markers of type OLD (not its subtypes) the type NEW,\n"
     "                       in the library and in their files; a file that cannot be\n"
     "                       rewritten is named and its markers keep OLD\n"
@@ -336,7 +338,7 @@ const std::vector<TCommandSpec>& Commands() {
                  {type, file, key, favourites, favorites, json, null, zero, {"--allow-empty", O::kFlag}}, RunMarkers}),
         library({"export", nullptr, 0, 0,
                  {{"--format", O::kValue}, {"--output", O::kValue}, type, file, key, favourites, favorites,
-                  {"--jsonl", O::kFlag}},
+                  {"--jsonl", O::kFlag}, {"--raw", O::kFlag}},
                  RunExportCommand}),
         library({"rename-type", nullptr, 2, 2, {}, RunRenameType}),
         library({"empty", nullptr, 0, 0, {}, RunEmpty}),

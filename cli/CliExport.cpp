@@ -233,6 +233,10 @@ int RunExport(const std::map<std::string, std::string>& values, const std::set<s
                "Try 'pinlore-cli --help' for more information.\n";
         return 2;
     }
+    if (flags.count("--raw") && *format != TExportFormat::Csv) {
+        err << "pinlore-cli: export: --raw goes with --format csv\n";
+        return 2;
+    }
     if (flags.count("--jsonl")) {
         if (*format != TExportFormat::Json && *format != TExportFormat::JsonLines) {
             err << "pinlore-cli: export: --jsonl goes with --format json\n";
@@ -241,7 +245,7 @@ int RunExport(const std::map<std::string, std::string>& values, const std::set<s
         format = TExportFormat::JsonLines;
     }
     auto write = [&](std::ostream& to) {
-        TMarkerExportWriter writer(to, *format);
+        TMarkerExportWriter writer(to, *format, flags.count("--raw") > 0);
         ForEachMarkerRecord(MarkerFilterOf(values, flags), [&](const TMarkerRecord& m) { writer.Add(m); });
         writer.Finish();
     };

@@ -171,7 +171,12 @@ std::string JsonString(std::string_view text) {
     return out + "\"";
 }
 
-std::string CsvField(std::string_view text) {
+std::string CsvField(std::string_view text, bool raw) {
+    std::string guarded;
+    if (!raw && !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) {
+        guarded = "'" + std::string(text);
+        text = guarded;
+    }
     if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
     std::string out = "\"";
     for (char c : text) {
@@ -181,7 +186,8 @@ std::string CsvField(std::string_view text) {
     return out + "\"";
 }
 
-TMarkerExportWriter::TMarkerExportWriter(std::ostream& out, TExportFormat format) : Out_(out), Format_(format) {
+TMarkerExportWriter::TMarkerExportWriter(std::ostream& out, TExportFormat format, bool rawCsv)
+    : Out_(out), Format_(format), RawCsv_(rawCsv) {
     if (Format_ == TExportFormat::Json) Out_ << '[';
     if (Format_ == TExportFormat::Csv) Out_ << "file,line,title,type,hint,favourite,read\r\n";
 }
@@ -195,8 +201,8 @@ void TMarkerExportWriter::Add(const TMarkerRecord& r) {
             Out_ << JsonObject(r) << '\n';
             break;
         case TExportFormat::Csv:
-            Out_ << CsvField(r.File) << ',' << r.Line << ',' << CsvField(r.Title) << ',' << CsvField(r.Type) << ','
-                 << CsvField(r.Hint) << ',' << (r.Favourite ? "true" : "false") << ','
+            Out_ << CsvField(r.File, RawCsv_) << ',' << r.Line << ',' << CsvField(r.Title, RawCsv_) << ','
+                 << CsvField(r.Type, RawCsv_) << ',' << CsvField(r.Hint, RawCsv_) << ',' << (r.Favourite ? "true" : "false") << ','
                  << (r.FileRead ? "true" : "false") << "\r\n";
             break;
         case TExportFormat::Markdown:

@@ -50,7 +50,9 @@ std::string ExportMarkers(const std::vector<TMarkerRecord>& records, TExportForm
 // a table a type, keeps them until Finish.
 class TMarkerExportWriter {
 public:
-    TMarkerExportWriter(std::ostream& out, TExportFormat format);
+    // rawCsv: CSV cells are written as they are, also those a spreadsheet
+    // would take for a formula.
+    TMarkerExportWriter(std::ostream& out, TExportFormat format, bool rawCsv = false);
     void Add(const TMarkerRecord& record);
     // Ends the text; no record may follow.
     void Finish();
@@ -59,13 +61,16 @@ public:
 private:
     std::ostream& Out_;
     TExportFormat Format_;
+    bool RawCsv_ = false;
     std::size_t Count_ = 0;
     std::vector<TMarkerRecord> Kept_;  // Markdown's
 };
 
 // A JSON string literal of the text (quotes included).
 std::string JsonString(std::string_view text);
-// One CSV field, quoted when needed.
-std::string CsvField(std::string_view text);
+// One CSV field, quoted when needed. Unless raw, a text a spreadsheet would
+// run as a formula (it begins with "=", "+", "-", "@", a tab or a CR) gets a
+// leading "'", as spreadsheet programs' own CSV writers do.
+std::string CsvField(std::string_view text, bool raw = false);
 
 }  // namespace pinlore

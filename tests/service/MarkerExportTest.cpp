@@ -99,6 +99,28 @@ TEST(MarkerExport, CsvReadBackByACsvReaderWithItsHeader) {
     EXPECT_EQ(CsvField("a\"b"), "\"a\"\"b\"");
 }
 
+TEST(MarkerExport, CsvCellsASpreadsheetWouldRunAsFormulasAreGuarded) {
+    const struct {
+        const char* text;
+        const char* guarded;
+    } cases[] = {
+        {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+        {"+1", "'+1"},
+        {"-x", "'-x"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tcmd", "'\tcmd"},
+        {"\rx", "\"'\rx\""},
+        {"a=b", "a=b"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CsvField(c.text), c.guarded) << c.text;
+    std::ostringstream raw;
+    TMarkerExportWriter writer(raw, TExportFormat::Csv, true);
+    writer.Add({"/src/a.c", 1, "=1+1", "T\\", "-h", false, false});
+    writer.Finish();
+    EXPECT_THAT(raw.str(), HasSubstr("\r\n/src/a.c,1,=1+1,T\\,-h,false,false\r\n"));
+}
+
 TEST(MarkerExport, MarkdownGroupsByTypeAndEscapesCells) {
     auto records = TrickyRecords();
     records.push_back({"/src/b.c", 1, "a|b", "net\\", "", false, false});

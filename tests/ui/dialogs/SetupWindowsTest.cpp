@@ -159,8 +159,9 @@ TEST_F(PathWindowTest, ButtonsFollowTheEditAndTheSelection) {
         {Dir("b"), false, true, false},
         {Dir("none"), false, false, false},
         {Dir("a"), false, false, false},  // listed already
-        {Dir("A"), false, true, false},   // the Add test is exact
-        {Dir("A"), true, true, false},    // Replace ignores letter case
+        {Dir("A"), false, true, false},   // letter case counts
+        {Dir("A"), true, true, true},
+        {Dir("a") + "/", true, false, false},  // the same folder
         {Dir("b"), true, true, true},
     };
     for (const auto& c : cases) {
