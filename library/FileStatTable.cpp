@@ -26,12 +26,20 @@ CREATE TABLE IF NOT EXISTS FileStatRoot (
   FileTypes INTEGER NOT NULL) WITHOUT ROWID;
 CREATE TRIGGER IF NOT EXISTS FileStat_Marker_Delete AFTER DELETE ON 代码信息表 BEGIN
   UPDATE FileStat SET Mtime = -1 WHERE Path = OLD.所属文件; END;
-CREATE TRIGGER IF NOT EXISTS FileStat_Marker_Update AFTER UPDATE ON 代码信息表 BEGIN
-  UPDATE FileStat SET Mtime = -1 WHERE Path IN (OLD.所属文件, NEW.所属文件); END;
+CREATE TRIGGER IF NOT EXISTS FileStat_Marker_Change AFTER UPDATE ON 代码信息表 BEGIN
+  UPDATE FileStat SET Mtime = -1 WHERE Path = OLD.所属文件;
+  INSERT OR REPLACE INTO FileStat VALUES (NEW.所属文件, -1, -1, -1, -1, -1); END;
+CREATE TRIGGER IF NOT EXISTS FileStat_Marker_Insert AFTER INSERT ON 代码信息表
+  WHEN NEW.代码编号 <= (SELECT max(MaxMarkerId) FROM FileStatRoot) BEGIN
+  INSERT OR REPLACE INTO FileStat VALUES (NEW.所属文件, -1, -1, -1, -1, -1); END;
 CREATE TRIGGER IF NOT EXISTS FileStat_File_Delete AFTER DELETE ON 待整理文件表 BEGIN
   UPDATE FileStat SET Mtime = -1 WHERE Path = OLD.完整路径; END;
-CREATE TRIGGER IF NOT EXISTS FileStat_File_Update AFTER UPDATE ON 待整理文件表 BEGIN
-  UPDATE FileStat SET Mtime = -1 WHERE Path IN (OLD.完整路径, NEW.完整路径); END;
+CREATE TRIGGER IF NOT EXISTS FileStat_File_Change AFTER UPDATE ON 待整理文件表 BEGIN
+  UPDATE FileStat SET Mtime = -1 WHERE Path = OLD.完整路径;
+  INSERT OR REPLACE INTO FileStat VALUES (NEW.完整路径, -1, -1, -1, -1, -1); END;
+CREATE TRIGGER IF NOT EXISTS FileStat_File_Insert AFTER INSERT ON 待整理文件表
+  WHEN NEW.路径编号 <= (SELECT max(MaxFileId) FROM FileStatRoot) BEGIN
+  INSERT OR REPLACE INTO FileStat VALUES (NEW.完整路径, -1, -1, -1, -1, -1); END;
 CREATE TEMP TABLE IF NOT EXISTS PinloreDrop (Path TEXT PRIMARY KEY) WITHOUT ROWID;
 )SQL";
 
@@ -62,6 +70,11 @@ struct TStatement {
 
 TFileStatTable::TFileStatTable(sqlite3* db) : Db_(db) {
     if (!Db_) throw EDatabaseError("The library is closed");
+    // Libraries made before a changed row's new path was minded have these
+    // in place of the *_Change triggers.
+    if (Scalar("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name IN "
+               "('FileStat_Marker_Update', 'FileStat_File_Update')") > 0)
+        Exec("DROP TRIGGER IF EXISTS FileStat_Marker_Update; DROP TRIGGER IF EXISTS FileStat_File_Update;");
     Exec(kStatSchema);
 }
 

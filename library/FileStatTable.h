@@ -8,8 +8,10 @@
 //                                                 one row a folder scanned whole
 // Triggers on the marker and file tables make a file's row unsure whenever
 // its library rows are deleted or changed by anything, so a sure row always
-// stands for rows the library still holds as they were stored; rows added
-// since are told by their ids (TScanRoot).
+// stands for rows the library still holds as they were stored; a row changed
+// to another path, or added under an id at or below a scan's highest, makes
+// that path's row unsure too (added when missing). Rows added since a scan
+// are told by their ids (TScanRoot).
 #include <cstdint>
 #include <string>
 #include <unordered_map>

@@ -15,6 +15,7 @@
 
 #include "ReloadFixture.h"
 #include "import/DirectoryImport.h"
+#include "library/SqlText.h"
 #include "service/Reload.h"
 #include "service/uPublicUnit.h"
 
@@ -147,7 +148,11 @@ TEST_F(IncrementalReloadTest, SeededChangesBetweenReloadsGiveWhatAFullReloadGive
                 const std::string name = kNames[rng() % std::size(kNames)];
                 const std::string other = kNames[rng() % std::size(kNames)];
                 const bool exists = fs::exists(path(name));
-                switch (rng() % 8) {
+                auto exec = [](const std::string& sql) {
+                    ASSERT_EQ(sqlite3_exec(LibrarySource().Handle(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+                        << sql;
+                };
+                switch (rng() % 10) {
                     case 0:  // edit or add
                         put(name, RandomText(rng, name));
                         break;
@@ -187,6 +192,19 @@ TEST_F(IncrementalReloadTest, SeededChangesBetweenReloadsGiveWhatAFullReloadGive
                     case 6:  // rows of a file the scan would not store
                         SavedMarker("Stray", "S\\", path("stray.c"));
                         AddFileRecord(path("gone/x.c"), true);
+                        break;
+                    case 7:  // a marker row is moved to a file that is not there
+                        exec("UPDATE 代码信息表 SET 所属文件 = " + QuotedStr(path("sub/missing.c")) +
+                             " WHERE 代码编号 = (SELECT min(代码编号) FROM 代码信息表)");
+                        break;
+                    case 8:  // a row comes in under the id of one that went
+                        exec("DELETE FROM 代码信息表 WHERE 代码编号 = (SELECT min(代码编号) FROM 代码信息表)");
+                        exec("INSERT INTO 代码信息表 (代码编号, 代码名称, 类型路径, 所属文件, 文件扩展名) SELECT "
+                             "coalesce((SELECT min(代码编号) FROM 代码信息表), 2) - 1, 'Low', 'L\\', " +
+                             QuotedStr(path(name)) + ", '.c'");
+                        exec("INSERT INTO 待整理文件表 (路径编号, 完整路径) SELECT "
+                             "coalesce((SELECT min(路径编号) FROM 待整理文件表), 2) - 1, " + QuotedStr(path("sub/low.c")) +
+                             " WHERE coalesce((SELECT min(路径编号) FROM 待整理文件表), 2) > 1");
                         break;
                     default:  // the file window's Add of one file
                         if (exists && !name.ends_with(".txt")) {
