@@ -76,7 +76,9 @@ constexpr const char* kHelp =
     "\n"
     "  --help               this text\n"
     "  --version            the version\n"
-    "  --json               paths, files, types, markers: JSON output\n"
+    "  --json               paths, files, types, markers: JSON output; a file path\n"
+    "                       that is not UTF-8 comes with its bytes in base64 as well\n"
+    "                       (\"file_base64\", \"path_base64\"); -0 gives them as they are\n"
     "  -0, --null           paths, files, types, markers: records ended by NUL\n"
     "\n"
     "Exit status: 0 success, 1 an error (or no marker matched), 2 a usage error.\n";

@@ -201,7 +201,7 @@ void WriteFileList(std::ostream& out, const std::vector<std::pair<std::string, b
     }
     out << '[';
     for (std::size_t i = 0; i < files.size(); ++i)
-        out << (i ? ",\n " : "\n ") << "{\"path\":" << JsonString(files[i].first)
+        out << (i ? ",\n " : "\n ") << "{" << JsonPathMembers("path", files[i].first)
             << ",\"read\":" << (files[i].second ? "true" : "false") << '}';
     out << (files.empty() ? "]\n" : "\n]\n");
 }

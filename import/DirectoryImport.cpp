@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
 #include <ctime>
 #include <cstring>
 #include <limits>
@@ -84,6 +85,7 @@ TScannedFile ScanFile(const std::string& path, bool clearReadOnly) {
 TDirectoryScan::TDirectoryScan() {
     Finder_.OnFoundFile = [this](TFileFind& finder) { FoundFile(finder); };
     Finder_.OnFoundLeftover = [this](TFileFind& finder) { FoundLeftover(finder.FoundPath()); };
+    Finder_.OnPathTooLong = [this](TFileFind& finder) { FoundTooLong(finder.FoundPath()); };
 }
 
 TDirectoryScan::~TDirectoryScan() = default;
@@ -129,6 +131,11 @@ void TDirectoryScan::FoundLeftover(const std::string& path) {
     if (!LeftoverIsAbandoned(path)) return;
     if (::unlink(path.c_str()) != 0) return;
     Report(path, "Removed \"" + path + "\", a temporary copy that an interrupted write left behind.");
+}
+
+void TDirectoryScan::FoundTooLong(const std::string& path) {
+    Report(path, "\"" + path + "\" was left out: its path is longer than the system lets a program open (" +
+                     std::to_string(PATH_MAX - 1) + " bytes).");
 }
 
 void TDirectoryScan::Run(const std::string& dir, const std::string& mask) {
@@ -217,6 +224,10 @@ void TDirectoryScan::ReadItem(TScanItem& item) const {
 void TDirectoryScan::DeliverItem(TScanItem& item, bool announced) {
     if (item.Leftover) {
         FoundLeftover(item.Path);
+        return;
+    }
+    if (item.TooLong) {
+        FoundTooLong(item.Path);
         return;
     }
     if (OnScanning && !announced) {

@@ -113,6 +113,7 @@ private:
     // form that no running write holds is removed, anything else is left
     // alone; both are reported through OnFileError.
     void FoundLeftover(const std::string& path);
+    void FoundTooLong(const std::string& path);
     void Report(const std::string& path, const std::string& message);
     TFileFind Finder_;
     TScanPipeline* Pipeline_ = nullptr;  // while a run on several threads goes on

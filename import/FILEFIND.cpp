@@ -121,6 +121,7 @@ struct TFileFind::TFrame {
         std::string Name;
         bool IsDir;
         bool IsLeftover = false;
+        bool IsTooLong = false;
         bool operator<(const TEntry& other) const { return Name < other.Name; }
     };
     std::string Dir;
@@ -161,7 +162,7 @@ void TFileFind::PassMessages() {
 // links to regular files are reported like the files. Other kinds of entry
 // (pipes, sockets, devices) are never reported: reading one would block or
 // make no sense. Entries whose full path would not fit in PATH_MAX are left
-// out: no one could open them by that path. A directory that cannot be opened
+// out: no one could open them by that path (they are told by OnPathTooLong). A directory that cannot be opened
 // yields nothing; a read error ends the directory with what was read.
 void TFileFind::ReadDirectory(TFrame& frame, bool isStart, const std::string& lowerMask) {
     int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
@@ -181,7 +182,10 @@ void TFileFind::ReadDirectory(TFrame& frame, bool isStart, const std::string& lo
         if (!e) break;
         std::string_view name = e->d_name;
         if (name == "." || name == "..") continue;
-        if (frame.Dir.size() + name.size() >= PATH_MAX) continue;
+        if (frame.Dir.size() + name.size() >= PATH_MAX) {
+            if (OnPathTooLong) frame.Entries.push_back({std::string(name), false, false, true});
+            continue;
+        }
 
         bool matches = MatchesLowerMask(name, lowerMask);
         unsigned char type = e->d_type;
@@ -236,6 +240,10 @@ void TFileFind::Walk() {
         FoundPath_ = path;
         if (entry.IsLeftover) {
             OnFoundLeftover(*this);
+            continue;
+        }
+        if (entry.IsTooLong) {
+            OnPathTooLong(*this);
             continue;
         }
         if (!entry.IsDir) {

@@ -158,6 +158,10 @@ public:
     // A regular file named like the temporary file of an interrupted write
     // (LooksLikeTemporaryFileName in markers/FileIO.h); looked for only when set.
     TNotifyEvent OnFoundLeftover;
+    // An entry whose full path would not fit in PATH_MAX: no one could open
+    // it by that path, so it is left out (a folder with its whole tree);
+    // FoundPath gives the path.
+    TNotifyEvent OnPathTooLong;
     // The walk ended: normally, by stopping, or by an error. An error thrown
     // by a handler reaches the code that set Enabled after this event.
     TNotifyEvent OnSearchCompeleted;

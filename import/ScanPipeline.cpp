@@ -97,16 +97,18 @@ void TScanPipeline::Run(const std::string& dir, const std::string& mask, int thr
                 auto chunk = std::make_unique<TChunk>();
                 TFileFind finder;
                 finder.ProcessMessages = [] {};  // the calling thread passes, not this one
-                auto found = [&](TFileFind& f, bool leftover) {
+                auto found = [&](TFileFind& f, bool leftover, bool tooLong = false) {
                     auto item = std::make_unique<TScanItem>();
                     item->Path = f.FoundPath();
                     item->Leftover = leftover;
+                    item->TooLong = tooLong;
                     chunk->Items.push_back(std::move(item));
                     if (chunk->Items.size() < kChunk) return;
                     if (!push(std::exchange(chunk, std::make_unique<TChunk>()))) f.SetEnabled(false);
                 };
                 finder.OnFoundFile = [&](TFileFind& f) { found(f, false); };
                 finder.OnFoundLeftover = [&](TFileFind& f) { found(f, true); };
+                finder.OnPathTooLong = [&](TFileFind& f) { found(f, false, true); };
                 finder.SetSearch(mask);
                 finder.SetStartPath(dir);
                 finder.Filter = Filter;
@@ -137,7 +139,7 @@ void TScanPipeline::Run(const std::string& dir, const std::string& mask, int thr
                     lock.unlock();
                     for (auto& item : chunk->Items) {
                         if (state.Stopped) break;
-                        if (item->Leftover) continue;
+                        if (item->Leftover || item->TooLong) continue;
                         try {
                             if (Work) Work(*item);
                         } catch (...) {

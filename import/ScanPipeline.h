@@ -25,6 +25,7 @@ int ScanThreadCount();
 struct TScanItem {
     std::string Path;
     bool Leftover = false;  // a temporary file of an interrupted write; not read
+    bool TooLong = false;   // a path longer than PATH_MAX; not read
     // The file's status as a worker first saw it, before reading it: size,
     // inode and exact time (never unsure).
     std::optional<TFileStamp> Seen;

@@ -1,5 +1,12 @@
 #include "service/ExternalEditor.h"
 
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 namespace pinlore {
 
 namespace {
@@ -106,6 +113,58 @@ std::optional<std::vector<std::string>> ExternalEditorCommand(std::string_view t
     if (argv.front().empty()) return std::nullopt;
     if (!fileGiven) argv.push_back(fileArg);
     return argv;
+}
+
+bool StartDetached(const std::vector<std::string>& command, std::string* error) {
+    auto fail = [&](int code) {
+        if (error) *error = std::strerror(code);
+        return false;
+    };
+    if (command.empty() || command.front().empty()) return fail(ENOENT);
+    // Everything the child needs is made before the fork: a forked copy of
+    // a program with threads may only make calls that are safe in a signal
+    // handler.
+    std::vector<char*> argv;
+    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    // The grandchild writes why its exec failed into the pipe; a successful
+    // exec closes it empty.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return fail(errno);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        const int code = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        return fail(code);
+    }
+    if (child == 0) {
+        ::close(report[0]);
+        ::setsid();
+        const pid_t grandchild = ::fork();
+        if (grandchild == 0) {
+            ::execvp(argv[0], argv.data());
+            const int code = errno;
+            [[maybe_unused]] ssize_t written = ::write(report[1], &code, sizeof code);
+            ::_exit(127);
+        }
+        if (grandchild < 0) {
+            const int code = errno;
+            [[maybe_unused]] ssize_t written = ::write(report[1], &code, sizeof code);
+        }
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    int code = 0;
+    ssize_t got;
+    while ((got = ::read(report[0], &code, sizeof code)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    if (got == static_cast<ssize_t>(sizeof code)) return fail(code);
+    return true;
 }
 
 }  // namespace pinlore

@@ -28,4 +28,10 @@ std::string ExternalEditorTemplate(std::string_view setting, std::string_view vi
 std::optional<std::vector<std::string>> ExternalEditorCommand(std::string_view templateText, const std::string& file,
                                                               int line);
 
+// Starts the program (looked up in $PATH when its name has no "/") with the
+// arguments, in a session of its own that outlives this program; the bytes
+// of each argument are passed as they are (a file name need not be UTF-8).
+// True when the program started; else false and, when error is given, why.
+bool StartDetached(const std::vector<std::string>& command, std::string* error = nullptr);
+
 }  // namespace pinlore

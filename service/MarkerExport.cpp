@@ -1,6 +1,7 @@
 #include "service/MarkerExport.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include <map>
@@ -42,8 +43,30 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
     return length;
 }
 
+bool IsUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = Utf8SequenceLength(text, i);
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
+}
+
+std::string Base64(std::string_view bytes) {
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+        std::uint32_t group = 0;
+        for (std::size_t k = 0; k < 3; ++k)
+            group = (group << 8) | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+        for (std::size_t k = 0; k < 4; ++k) out += k <= n ? kDigits[(group >> (18 - 6 * k)) & 0x3F] : '=';
+    }
+    return out;
+}
+
 std::string JsonObject(const TMarkerRecord& r) {
-    return "{\"file\":" + JsonString(r.File) + ",\"line\":" + std::to_string(r.Line) +
+    return "{" + JsonPathMembers("file", r.File) + ",\"line\":" + std::to_string(r.Line) +
            ",\"title\":" + JsonString(r.Title) + ",\"type\":" + JsonString(r.Type) +
            ",\"hint\":" + JsonString(r.Hint) + ",\"favourite\":" + (r.Favourite ? "true" : "false") +
            ",\"read\":" + (r.FileRead ? "true" : "false") + "}";
@@ -169,6 +192,12 @@ std::string JsonString(std::string_view text) {
         ++i;
     }
     return out + "\"";
+}
+
+std::string JsonPathMembers(std::string_view key, std::string_view path) {
+    std::string out = JsonString(key) + ":" + JsonString(path);
+    if (!IsUtf8(path)) out += "," + JsonString(std::string(key) + "_base64") + ":\"" + Base64(path) + "\"";
+    return out;
 }
 
 std::string CsvField(std::string_view text, bool raw) {

@@ -66,8 +66,13 @@ private:
     std::vector<TMarkerRecord> Kept_;  // Markdown's
 };
 
-// A JSON string literal of the text (quotes included).
+// A JSON string literal of the text (quotes included). Bytes that are not
+// UTF-8 become U+FFFD.
 std::string JsonString(std::string_view text);
+// The JSON member "key":"path"; when the path's bytes are not all UTF-8 it is
+// followed by "key_base64" holding them in base64 (RFC 4648), so that a
+// reader gets the exact name a file system gave.
+std::string JsonPathMembers(std::string_view key, std::string_view path);
 // One CSV field, quoted when needed. Unless raw, a text a spreadsheet would
 // run as a formula (it begins with "=", "+", "-", "@", a tab or a CR) gets a
 // leading "'", as spreadsheet programs' own CSV writers do.

@@ -315,11 +315,17 @@ TEST(FileFind, PathsBeyondPathMaxAreLeftOut) {
     finder.OnFoundDir = [&](TFileFind& f) { longest = std::max(longest, f.FoundPath().size()); };
     finder.OnFoundFile = [&](TFileFind& f) { files.push_back(f.FoundPath()); };
     finder.OnSearchCompeleted = [&](TFileFind&) { ++completed; };
+    std::vector<std::string> tooLong;
+    finder.OnPathTooLong = [&](TFileFind& f) { tooLong.push_back(f.FoundPath()); };
     Walk(finder, dir.Path().string(), "*.pas");
     EXPECT_THAT(files, ElementsAre((upper / "reachable.pas").string()));
     EXPECT_LT(longest, std::size_t{PATH_MAX});
     EXPECT_GT(longest, std::size_t{PATH_MAX} - 3);
     EXPECT_EQ(completed, 1);
+    // The one folder that no longer fits is told, once, and not walked.
+    ASSERT_EQ(tooLong.size(), 1u);
+    EXPECT_GE(tooLong[0].size(), std::size_t{PATH_MAX});
+    EXPECT_EQ(tooLong[0].rfind((upper / "l").string(), 0), 0u);
 }
 
 TEST(FileFind, PendingMessagePassRunsAtTheFirstEntryAndCanStopTheWalk) {

@@ -5,6 +5,12 @@
 
 #include "service/ExternalEditor.h"
 
+#include <chrono>
+#include <thread>
+
+#include "markers/FileIO.h"
+#include "support/TestSupport.h"
+
 namespace pinlore::test {
 namespace {
 
@@ -43,6 +49,22 @@ TEST(ExternalEditor, TemplateFromTheSettingThenVisualThenEditorThenTheOpener) {
     // An editor path with a quote survives the round trip.
     EXPECT_EQ(ExternalEditorCommand(ExternalEditorTemplate("", "\"/opt/it's/ed\"", ""), "/a.c", 4),
               (Args{"/opt/it's/ed", "+4", "/a.c"}));
+}
+
+TEST(ExternalEditor, StartsDetachedWithEachArgumentsBytesAsTheyAre) {
+    TempDir dir;
+    const std::string out = dir.File("out");
+    // A name that is not UTF-8, and one a shell would expand.
+    const std::string name = "caf\xE9 $HOME;*";
+    std::string error;
+    ASSERT_TRUE(StartDetached({"sh", "-c", "printf %s \"$1\" > \"$2.tmp\" && mv \"$2.tmp\" \"$2\"", "sh", name, out}, &error))
+        << error;
+    for (int i = 0; i < 500 && !FileExists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(ReadBytes(out), name);
+
+    EXPECT_FALSE(StartDetached({dir.File("no such editor")}, &error));
+    EXPECT_THAT(error, ::testing::HasSubstr("No such file"));
+    EXPECT_FALSE(StartDetached({}, &error));
 }
 
 }  // namespace

@@ -99,6 +99,15 @@ TEST(MarkerExport, CsvReadBackByACsvReaderWithItsHeader) {
     EXPECT_EQ(CsvField("a\"b"), "\"a\"\"b\"");
 }
 
+TEST(MarkerExport, AJsonPathThatIsNotUtf8ComesWithItsBytes) {
+    EXPECT_EQ(JsonPathMembers("file", "/src/\xC3\xBC.c"), "\"file\":\"/src/\xC3\xBC.c\"");
+    EXPECT_EQ(JsonPathMembers("file", "/a/caf\xE9.c"),
+              "\"file\":\"/a/caf\xEF\xBF\xBD.c\",\"file_base64\":\"L2EvY2Fm6S5j\"");
+    // Padding of the last group.
+    EXPECT_THAT(JsonPathMembers("p", "\xFF"), HasSubstr("\"p_base64\":\"/w==\""));
+    EXPECT_THAT(JsonPathMembers("p", "\xFF\xFE"), HasSubstr("\"p_base64\":\"//4=\""));
+}
+
 TEST(MarkerExport, CsvCellsASpreadsheetWouldRunAsFormulasAreGuarded) {
     const struct {
         const char* text;

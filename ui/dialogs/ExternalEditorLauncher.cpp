@@ -1,7 +1,6 @@
 #include "ui/dialogs/ExternalEditorLauncher.h"
 
 #include <QMessageBox>
-#include <QProcess>
 #include <utility>
 
 #include "service/ExternalEditor.h"
@@ -14,9 +13,7 @@ namespace pinlore {
 namespace {
 
 TDetachedStarter& Starter() {
-    static TDetachedStarter starter = [](const QString& program, const QStringList& arguments) {
-        return QProcess::startDetached(program, arguments);
-    };
+    static TDetachedStarter starter = [](const std::vector<std::string>& command) { return StartDetached(command); };
     return starter;
 }
 
@@ -31,11 +28,8 @@ bool OpenInExternalEditor(QWidget* parent, const std::string& file, int line) {
     std::string text = ExternalEditorTemplate(setting, qEnvironmentVariable("VISUAL").toStdString(),
                                               qEnvironmentVariable("EDITOR").toStdString());
     auto command = ExternalEditorCommand(text, file, line);
-    if (command) {
-        QStringList arguments;
-        for (std::size_t i = 1; i < command->size(); ++i) arguments << QString::fromLocal8Bit((*command)[i]);
-        if (Starter()(QString::fromLocal8Bit(command->front()), arguments)) return true;
-    }
+    // The file name's bytes go to the editor as they are, UTF-8 or not.
+    if (command && Starter()(*command)) return true;
     QMessageBox::warning(parent, QStringLiteral("Information"),
                          QStringLiteral("The external editor could not be started:\n%1").arg(FromBytes(text)),
                          QMessageBox::Ok);

@@ -2,10 +2,9 @@
 // "Open in external editor": starts the command of [Setup] "ExternalEditor"
 // (or the default of ExternalEditorTemplate) for a file and a line, detached,
 // with the program and its arguments given directly, never through a shell.
-#include <QString>
-#include <QStringList>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -13,8 +12,9 @@ namespace pinlore {
 
 class TCodeInfoObj;
 
-// Starts a program detached; true when it started. Tests replace it.
-using TDetachedStarter = std::function<bool(const QString& program, const QStringList& arguments)>;
+// Starts a program detached (its path, then its arguments, as bytes); true
+// when it started. Tests replace it.
+using TDetachedStarter = std::function<bool(const std::vector<std::string>& command)>;
 TDetachedStarter SetDetachedStarter(TDetachedStarter starter);
 
 // Opens the file at the line (1-based) in the external editor. A command that

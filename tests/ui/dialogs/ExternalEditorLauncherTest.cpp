@@ -15,17 +15,17 @@ TEST(ExternalEditorLauncher, StartsTheSettingsCommandWithTheFileAsOneArgument) {
     test::TProgramHome home;
     home.Open();
     Settings().WriteString("Setup", "ExternalEditor", "'/opt/my editor/ed' --goto %f:%l");
-    QString program;
-    QStringList arguments;
+    std::vector<std::string> command;
     bool result = true;
-    TDetachedStarter previous = SetDetachedStarter([&](const QString& p, const QStringList& a) {
-        program = p;
-        arguments = a;
+    TDetachedStarter previous = SetDetachedStarter([&](const std::vector<std::string>& given) {
+        command = given;
         return result;
     });
     EXPECT_TRUE(OpenInExternalEditor(nullptr, "/src/it's a \"file\".c", 42));
-    EXPECT_EQ(program, QStringLiteral("/opt/my editor/ed"));
-    EXPECT_EQ(arguments, (QStringList{QStringLiteral("--goto"), QStringLiteral("/src/it's a \"file\".c:42")}));
+    EXPECT_EQ(command, (std::vector<std::string>{"/opt/my editor/ed", "--goto", "/src/it's a \"file\".c:42"}));
+    // A name that is not UTF-8 reaches the editor byte for byte.
+    EXPECT_TRUE(OpenInExternalEditor(nullptr, "/src/caf\xE9.c", 1));
+    EXPECT_EQ(command.back(), "/src/caf\xE9.c:1");
 
     // A library marker opens at the line where it stands in its file.
     const std::string file = home.File("it's here.c");
@@ -36,7 +36,7 @@ TEST(ExternalEditorLauncher, StartsTheSettingsCommandWithTheFileAsOneArgument) {
     marker.OwnerFile = file;
     marker.FileExt = ".c";
     EXPECT_TRUE(OpenMarkerInExternalEditor(nullptr, marker));
-    EXPECT_EQ(arguments.last(), QString::fromStdString(file) + QStringLiteral(":3"));
+    EXPECT_EQ(command.back(), file + ":3");
 
     result = false;
     auto seen = test::AnswerNextBox(QMessageBox::Ok);
