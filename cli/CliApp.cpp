@@ -22,6 +22,7 @@
 #include "service/LibraryQueries.h"
 #include "service/Progress.h"
 #include "service/Reload.h"
+#include "service/SearchPaths.h"
 #include "service/uPublicUnit.h"
 
 #ifndef PINLORE_VERSION
@@ -204,12 +205,13 @@ int RunAddFiles(const TCommandLine& line, const TCommandIo& io) {
     return kExitOk;
 }
 
+// reload [DIR...] and reload --all: the search paths, or the folders given.
 int RunReload(const TCommandLine& line, const TCommandIo& io) {
+    if (line.Has("--all") && !line.Operands.empty()) throw EUsage("reload: --all takes no folder");
     TCommandModule module;
     std::vector<std::string> paths;
     if (line.Operands.empty()) {
-        auto list = LoadList(TSearchPathObj::ClassRef);
-        for (int i = 0; i < list->Count(); ++i) paths.push_back(list->ItemAs<TSearchPathObj>(i)->FullPath);
+        paths = SearchPathNames();
     } else {
         for (const auto& given : line.Operands) {
             // A folder that vanished is reloaded (its entries go), but an
@@ -223,12 +225,10 @@ int RunReload(const TCommandLine& line, const TCommandIo& io) {
             paths.push_back(path);
         }
     }
-    int files = 0, markers = 0;
-    const bool full = line.Has("--full");
-    for (const auto& path : paths) ReloadPath(path, markers, files, io.Options.ShowProgress, full);
+    const TReloadTotals totals = ReloadSearchPaths(paths, io.Options.ShowProgress, line.Has("--full"));
     if (!LibraryFactory().RebuildTypeTable()) return kExitError;
     io.Out << "All Path Reload Complete.\n";
-    PrintCounts(io.Out, files, markers);
+    PrintCounts(io.Out, totals.Files, totals.Markers);
     return kExitOk;
 }
 
@@ -332,7 +332,7 @@ const std::vector<TCommandSpec>& Commands() {
     static const std::vector<TCommandSpec> commands = {
         library({"import", nullptr, 1, 1, {exclude, ignoreFiles}, RunImport}),
         library({"add-files", nullptr, 1, -1, {}, RunAddFiles}),
-        library({"reload", nullptr, 0, -1, {exclude, ignoreFiles, {"--full", O::kFlag}}, RunReload}),
+        library({"reload", nullptr, 0, -1, {exclude, ignoreFiles, {"--full", O::kFlag}, {"--all", O::kFlag}}, RunReload}),
         library({"paths", nullptr, 0, 0, {{"--home", O::kFlag}, json, null, zero}, RunPaths}),
         library({"files", nullptr, 0, 0, {{"--read", O::kFlag}, {"--unread", O::kFlag}, json, null, zero}, RunFiles}),
         library({"types", nullptr, 0, 0, {json, null, zero}, RunTypes}),
@@ -359,11 +359,6 @@ const std::vector<TCommandSpec>& Commands() {
         setup({"path", "add", 1, 1, {}, RunPathAdd}),
         setup({"path", "remove", 1, 1, {}, RunPathRemove}),
         setup({"path", "replace", 2, 2, {}, RunPathReplace}),
-        [&] {
-            TCommandSpec spec = setup({"reload", nullptr, 0, 0, {{"--all", O::kFlag}}, RunReloadAll});
-            spec.ChosenBy = "--all";
-            return spec;
-        }(),
         setup({"filetypes", "", 0, 0, {}, RunFileTypeList}),
         setup({"filetypes", "add", 4, 4, {{"--disabled", O::kFlag}}, RunFileTypeAdd}),
         setup({"filetypes", "edit", 1, 1, {exts, start, finish}, RunFileTypeEdit}),

@@ -6,15 +6,6 @@ namespace pinlore::cli {
 
 namespace {
 
-// Whether the flag is given before the "--" that ends the options.
-bool Given(const std::vector<std::string>& args, const char* flag) {
-    for (const auto& arg : args) {
-        if (arg == "--") return false;
-        if (arg == flag) return true;
-    }
-    return false;
-}
-
 // The entry of the table args name, and where its operands and options start.
 std::pair<const TCommandSpec*, std::size_t> Lookup(const std::vector<std::string>& args,
                                                    const std::vector<TCommandSpec>& table) {
@@ -23,20 +14,15 @@ std::pair<const TCommandSpec*, std::size_t> Lookup(const std::vector<std::string
     for (const auto& spec : table)
         if (name == spec.Name) entries.push_back(&spec);
     if (entries.empty()) throw EUsage("unknown command '" + name + "'");
-    for (const TCommandSpec* spec : entries)
-        if (spec->ChosenBy && Given(args, spec->ChosenBy)) return {spec, 1};
-
     auto withAction = [&](const std::string& action) -> const TCommandSpec* {
         for (const TCommandSpec* spec : entries)
-            if (!spec->ChosenBy && spec->Action && action == spec->Action) return spec;
+            if (spec->Action && action == spec->Action) return spec;
         return nullptr;
     };
     bool hasActions = false;
     for (const TCommandSpec* spec : entries) hasActions = hasActions || spec->Action;
     if (!hasActions) {
-        for (const TCommandSpec* spec : entries)
-            if (!spec->ChosenBy) return {spec, 1};
-        throw EUsage("unknown command '" + name + "'");
+        return {entries.front(), 1};
     }
     if (args.size() == 1) {
         if (const TCommandSpec* spec = withAction("")) return {spec, 1};

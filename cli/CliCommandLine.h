@@ -71,8 +71,6 @@ struct TCommandSpec {
     // as a comment start may be).
     bool DashWordsAreOptions = true;
     bool EmptyOperandsRefused = false;
-    // The command is chosen by this flag among its name's entries (reload --all).
-    const char* ChosenBy = nullptr;
 };
 
 struct TParsedCommand {

@@ -19,7 +19,7 @@ const char* const kSetupCommandsHelp =
     "  path add DIR         record DIR as a search path (nothing is scanned)\n"
     "  path remove DIR      forget the search path DIR (its entries stay)\n"
     "  path replace OLD NEW the search path OLD becomes NEW (nothing is scanned)\n"
-    "  reload --all         scan every search path again\n"
+    "  reload --all         scan every search path again (as reload without folders)\n"
     "  filetypes            the file types: name, extensions, comment start,\n"
     "                       comment finish, True/False for enabled; tab-separated\n"
     "  filetypes add NAME EXTS START FINISH [--disabled]\n"
@@ -42,12 +42,6 @@ std::string OneLine(std::string text) {
     return text;
 }
 
-std::string Lf(std::string text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
-    return out;
-}
 
 bool HasCustomType(const std::string& typePath) {
     for (const auto& t : LoadCustomTypes())
@@ -75,15 +69,6 @@ int RunPathReplace(const TCommandLine& line, const TCommandIo&) {
     const std::string to = line.Operands[1].empty() ? "" : AbsolutePath(line.Operands[1]);
     TCommandModule module;
     ReplaceSearchPathNamed(AbsolutePath(line.Operands[0]), to);
-    return kExitOk;
-}
-
-int RunReloadAll(const TCommandLine&, const TCommandIo& io) {
-    TCommandModule module;
-    const std::vector<std::string> paths = SearchPathNames();
-    const TReloadTotals totals = ReloadSearchPaths(paths, io.Options.ShowProgress);
-    LibraryFactory().RebuildTypeTable();
-    io.Out << Lf(ReloadSummaryText(totals)) << '\n';
     return kExitOk;
 }
 

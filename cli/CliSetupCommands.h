@@ -14,7 +14,6 @@ struct TCommandIo;
 int RunPathAdd(const TCommandLine& line, const TCommandIo& io);
 int RunPathRemove(const TCommandLine& line, const TCommandIo& io);
 int RunPathReplace(const TCommandLine& line, const TCommandIo& io);
-int RunReloadAll(const TCommandLine& line, const TCommandIo& io);
 int RunFileTypeList(const TCommandLine& line, const TCommandIo& io);
 int RunFileTypeAdd(const TCommandLine& line, const TCommandIo& io);
 int RunFileTypeEdit(const TCommandLine& line, const TCommandIo& io);

@@ -119,31 +119,6 @@ bool SameMarker(const TCodeInfoObj& a, const TCodeInfoObj& b) {
     return a.Title == b.Title && a.TypePath == b.TypePath && a.OwnerFile == b.OwnerFile && a.Hint == b.Hint;
 }
 
-bool RenameTypeInLibraryAndFiles(const std::string& oldTypePath, const std::string& newTypePath) {
-    auto list = LoadList(TCodeInfoObj::ClassRef, LikeLiteral(lib::kTypePath, oldTypePath, ""));
-    std::string failures;
-    for (int i = 0; i < list->Count(); ++i) {
-        auto* marker = list->ItemAs<TCodeInfoObj>(i);
-        std::unique_ptr<TCodeInfoObj> oldVersion = CloneMarker(*marker);
-        marker->TypePath = ReplaceText(marker->TypePath, oldTypePath, newTypePath);
-        marker->MarkModified();
-        marker->Save();
-        if (!IsExistingFile(marker->OwnerFile)) continue;
-        // One file that cannot be rewritten must not stop the others; the user
-        // hears of every such file at the end.
-        try {
-            ReplaceMarkerInFile(*oldVersion, *marker);
-        } catch (const std::exception& e) {
-            failures += std::string(failures.empty() ? "" : "\n") + e.what();
-        }
-    }
-    if (!failures.empty()) {
-        UserReport().ShowError("The type was renamed in the library, but not in these files:\n" + failures);
-        return false;
-    }
-    return true;
-}
-
 std::string MarkerSearchTemplate() { return "代码名称 Like |类型路径 Like "; }
 
 std::string Enclose(const std::string& text, const std::string& left, const std::string& right) {

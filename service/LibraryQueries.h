@@ -32,10 +32,6 @@ bool SearchPathExists(const std::string& path);
 bool MarkerExists(const TCodeInfoObj& marker);
 bool SameMarker(const TCodeInfoObj& a, const TCodeInfoObj& b);
 
-// Every marker whose type path is the old one (not its subtypes) gets the new
-// one, in the library and in its file's marker line.
-bool RenameTypeInLibraryAndFiles(const std::string& oldTypePath, const std::string& newTypePath);
-
 // Condition helpers.
 std::string MarkerSearchTemplate();  // "代码名称 Like |类型路径 Like "
 std::string Enclose(const std::string& text, const std::string& left, const std::string& right);

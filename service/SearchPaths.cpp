@@ -98,9 +98,9 @@ void ReplaceSearchPathNamed(const std::string& oldPath, const std::string& newPa
     ReplaceSearchPath(record, newPath);
 }
 
-TReloadTotals ReloadSearchPaths(const std::vector<std::string>& paths, bool showProgress) {
+TReloadTotals ReloadSearchPaths(const std::vector<std::string>& paths, bool showProgress, bool full) {
     TReloadTotals totals;
-    for (const auto& path : paths) ReloadPath(path, totals.Markers, totals.Files, showProgress);
+    for (const auto& path : paths) ReloadPath(path, totals.Markers, totals.Files, showProgress, full);
     return totals;
 }
 

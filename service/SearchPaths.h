@@ -47,13 +47,13 @@ void AddSearchPathChecked(const std::string& path);
 void RemoveSearchPathNamed(const std::string& path);
 void ReplaceSearchPathNamed(const std::string& oldPath, const std::string& newPath);
 
-// Reloads the paths in order (each with its own progress when showProgress);
-// the counts add up over all of them.
+// Reloads the paths in order (each with its own progress when showProgress;
+// every file read again when full); the counts add up over all of them.
 struct TReloadTotals {
     int Files = 0;
     int Markers = 0;
 };
-TReloadTotals ReloadSearchPaths(const std::vector<std::string>& paths, bool showProgress);
+TReloadTotals ReloadSearchPaths(const std::vector<std::string>& paths, bool showProgress, bool full = false);
 
 // "All Path Reload Complete.\r\nFiles:  <files>.\r\nMarkers:  <markers>."
 std::string ReloadSummaryText(const TReloadTotals& totals);

@@ -63,6 +63,11 @@ TEST_F(CliSetup, ReloadAllSumsEveryPath) {
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out, "All Path Reload Complete.\nFiles:  2.\nMarkers:  3.\n");
     EXPECT_THAT(Run({"markers"}).Out, HasSubstr("X2"));
+    // The same reload as without --all, with its options.
+    std::filesystem::create_directories(Dir("a") + "/gen");
+    WriteBytes(Dir("a") + "/gen/w.c", Marker("W"));
+    EXPECT_EQ(Run({"reload", "--all", "--full", "--exclude=gen"}).Out, r.Out);
+    EXPECT_EQ(Run({"reload"}).Out, "All Path Reload Complete.\nFiles:  3.\nMarkers:  4.\n");
 }
 
 TEST_F(CliSetup, FileTypesAreListedAndChangedInTableOrder) {

@@ -361,8 +361,7 @@ TEST(CliCommandLine, UsageErrorsOfEveryKindOfCommand) {
         {{"path", "move", "x"}, "path: unknown action 'move'"},
         {{"customtypes", "bogus"}, "customtypes: missing argument"},
         {{"customtypes", "bogus", "X"}, "customtypes: unknown action 'bogus'"},
-        {{"reload", "--all", "x"}, "reload: too many arguments"},
-        {{"reload", "--all", "--full"}, "unknown option '--full' for reload"},
+        {{"reload", "--all", "x"}, "reload: --all takes no folder"},
         {{"paths", "-0", "--json"}, "paths: --json and --null exclude each other"},
         {{"export", "--format", "csv", "x"}, "export: too many arguments"},
     };

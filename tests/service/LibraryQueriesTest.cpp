@@ -142,33 +142,6 @@ TEST_F(LibraryQueriesTest, SearchPathsAndReadFlags) {
     EXPECT_THAT(FilePaths(), UnorderedElementsAre("/a.c", "/it's.c"));
 }
 
-TEST_F(LibraryQueriesTest, RenameTypeRewritesLibraryAndFilesButNotSubtypes) {
-    Settings().WriteString("FileType", "Pascal", "*.pas|{|}|True");
-    std::string unit = Home.File("unit.pas");
-    WriteBytes(unit,
-               "unit x;\r\n"
-               "{<-M-><-C->-Open</-C-><-T->Net\\</-T-><-H-></-H-></-M->}\r\n"
-               "{<-M-><-C->Get</-C-><-T->Net\\Http\\</-T-><-H-></-H-></-M->}\r\n"
-               "end.\r\n");
-    SavedMarker("-Open", "Net\\", unit);
-    SavedMarker("Get", "Net\\Http\\", unit);
-    SavedMarker("Gone", "NET\\", Home.File("vanished.pas"));  // file no longer there: row still renamed
-
-    EXPECT_TRUE(RenameTypeInLibraryAndFiles("Net\\", "Network\\"));
-
-    EXPECT_EQ(ReadBytes(unit),
-              "unit x;\r\n"
-              "{<-M-><-C->-Open</-C-><-T->Network\\</-T-><-H-></-H-></-M->}\r\n"
-              "{<-M-><-C->Get</-C-><-T->Net\\Http\\</-T-><-H-></-H-></-M->}\r\n"
-              "end.\r\n");
-    std::vector<std::string> types;
-    auto all = LoadList(TCodeInfoObj::ClassRef);
-    for (int i = 0; i < all->Count(); ++i) types.push_back(all->ItemAs<TCodeInfoObj>(i)->TypePath);
-    EXPECT_THAT(types, ElementsAre("Network\\", "Net\\Http\\", "Network\\"));
-    EXPECT_EQ(all->ItemAs<TCodeInfoObj>(0)->TitlePrefix, "-");
-    EXPECT_TRUE(Report.Errors.empty());
-}
-
 TEST(ConditionHelpers, TextsAsTheWindowsUseThem) {
     EXPECT_EQ(MarkerSearchTemplate(), "代码名称 Like |类型路径 Like ");
     EXPECT_EQ(Parenthesize("a or b"), "(a or b)");
