@@ -19,8 +19,15 @@ const char* const kSqlErrorText = "SQL语句出现执行错误:";
 const char* const kReadOnlyText = "the library is read-only (it cannot be changed; queries can still read it)";
 const char* const kBusyText = "the library is busy (another Pinlore program is writing it)";
 
-// How long a statement waits for another connection's write to end.
-constexpr int kBusyTimeoutMs = 5000;
+// How long a statement waits for another connection's write to end: 5 s,
+// or the milliseconds in $PINLORE_BUSY_TIMEOUT_MS (0 to 600000).
+int BusyTimeoutMs() {
+    const char* text = std::getenv("PINLORE_BUSY_TIMEOUT_MS");
+    if (!text || !*text) return 5000;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    return (*end == '\0' && value >= 0 && value <= 600000) ? static_cast<int>(value) : 5000;
+}
 
 bool IsBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
 
@@ -243,7 +250,7 @@ public:
     }
     void SetBoolean(const std::string& field, bool value) override {
         std::size_t i = Settable(field);
-        Values_[i] = value ? "1" : "0";
+        Values_[i].assign(1, value ? '1' : '0');
         Filled_[i] = 2;
     }
 
@@ -337,7 +344,7 @@ TABSDataObjSource::TABSDataObjSource(const std::string& databaseName, bool readO
     sqlite3_extended_result_codes(Db_, 1);
     // The desktop program and the command-line companion share the library:
     // one waits for the other's write to finish instead of failing at once.
-    sqlite3_busy_timeout(Db_, kBusyTimeoutMs);
+    sqlite3_busy_timeout(Db_, BusyTimeoutMs());
     // Room for a whole import's changes in memory (pages are taken only as
     // needed): a transaction that outgrows the cache writes pages twice.
     sqlite3_exec(Db_, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);

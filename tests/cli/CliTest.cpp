@@ -22,6 +22,13 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
+// The programs started meanwhile give up on a busy library after 50 ms, not
+// after the 5 s a user's program waits.
+struct TShortBusyWait {
+    TShortBusyWait() { ::setenv("PINLORE_BUSY_TIMEOUT_MS", "50", 1); }
+    ~TShortBusyWait() { ::unsetenv("PINLORE_BUSY_TIMEOUT_MS"); }
+};
+
 class CliEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -178,6 +185,7 @@ TEST_F(CliEndToEnd, ImportWithoutMatchingFilesLeavesTheLibraryAlone) {
 
 TEST_F(CliEndToEnd, FailedCommitIsAnErrorWithoutFigures) {
     ASSERT_EQ(Run({"paths"}).Status, 0);  // makes the library
+    const TShortBusyWait shortWait;
     // Another program reads the library all along: the import's commit
     // waits for it in vain.
     sqlite3* reader = nullptr;
@@ -236,6 +244,7 @@ TEST_F(CliEndToEnd, OutputThatCannotBeWrittenIsAnError) {
 TEST_F(CliEndToEnd, EveryMessageNamesTheProgramAndWhatItIsAbout) {
     // Another program writes the library throughout.
     ASSERT_EQ(Run({"paths"}).Status, 0);
+    const TShortBusyWait shortWait;
     sqlite3* writer = nullptr;
     ASSERT_EQ(sqlite3_open(Home.File("Pinlore.Abs").c_str(), &writer), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
