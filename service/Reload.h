@@ -57,6 +57,15 @@ public:
 
 private:
     struct TIncremental;
+    // The steps of a run.
+    void OpenRun(TIncremental& state);
+    void ReplaceEntries(TIncremental& state);
+    void HookScan(TDirectoryScan& scan, TIncremental& state);
+    void FinishRun(TIncremental& state, bool walkComplete);
+    bool DropReplacedRows(TIncremental& state, bool walkComplete);
+    void DeleteOldRows(TIncremental& state, const std::string& markerWhere, const std::string& fileWhere);
+    void StoreStamps(TIncremental& state, bool walkComplete, bool droppedAny);
+
     std::string ProgressTitle_;
     bool RecordSearchPath_;
     bool Full_;

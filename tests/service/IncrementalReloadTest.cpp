@@ -351,10 +351,14 @@ TEST_F(IncrementalReloadTest, UnreadableFilesKeepTheirEntries) {
     struct AsOtherUser {
         bool On;
         explicit AsOtherUser(bool on) : On(on) {
-            if (On) EXPECT_EQ(::seteuid(65534), 0);
+            if (On) {
+                EXPECT_EQ(::seteuid(65534), 0);
+            }
         }
         ~AsOtherUser() {
-            if (On) EXPECT_EQ(::seteuid(0), 0);
+            if (On) {
+                EXPECT_EQ(::seteuid(0), 0);
+            }
         }
     };
     const std::string locked = Put("locked.c", {Marker("Locked")});
