@@ -20,14 +20,6 @@ namespace {
 constexpr std::uint32_t kAttrBits[] = {0x1, 0x2, 0x4, 0x10, 0x20, 0x80, 0x100, 0x800, 0x1000};
 constexpr unsigned kAttrCount = sizeof(kAttrBits) / sizeof(kAttrBits[0]);
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string LowerAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = LowerAscii(c);
-    return out;
-}
-
 // The extension of the last path component, from its last dot; empty when
 // there is no dot or nothing follows it.
 std::string_view ExtensionOf(std::string_view name) {
@@ -42,7 +34,7 @@ std::string_view ExtensionOf(std::string_view name) {
 bool MatchesLowerMask(std::string_view name, std::string_view lowerMask) {
     std::string_view ext = ExtensionOf(name);
     if (ext.empty()) return false;
-    return lowerMask.find(LowerAscii(ext)) != std::string_view::npos;
+    return lowerMask.find(AsciiLowerCase(ext)) != std::string_view::npos;
 }
 
 // The last path component, trailing slashes ignored.
@@ -104,7 +96,7 @@ bool SetFileAttrSet(const std::string& path, TFileAttrSet attrs) {
 // Matching and the pending-message pass
 
 bool MatchesSearch(std::string_view fileName, std::string_view mask) {
-    return MatchesLowerMask(fileName, LowerAscii(mask));
+    return MatchesLowerMask(fileName, AsciiLowerCase(mask));
 }
 
 TProcessMessages SetProcessMessages(TProcessMessages pass) {
@@ -218,7 +210,7 @@ void TFileFind::ReadDirectory(TFrame& frame, bool isStart, const std::string& lo
 // next entry of its parent.
 void TFileFind::Walk() {
     if (StartPath_.empty()) return;
-    const std::string lowerMask = LowerAscii(Search_);
+    const std::string lowerMask = AsciiLowerCase(Search_);
     PassDue_ = true;
 
     std::vector<TFrame> stack(1);

@@ -9,18 +9,12 @@
 #include <sstream>
 
 #include "library/CodeLibDataUnit.h"
+#include "markers/StringOps.h"
 #include "service/LibraryQueries.h"
 
 namespace pinlore {
 
 namespace {
-
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 // The length of the valid UTF-8 sequence at text[i]; 0 when there is none.
 std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
@@ -95,7 +89,7 @@ std::string ExportMarkdown(const std::vector<TMarkerRecord>& records) {
     std::vector<const TMarkerRecord*> rows;
     for (const auto& r : records) rows.push_back(&r);
     std::stable_sort(rows.begin(), rows.end(), [](const TMarkerRecord* a, const TMarkerRecord* b) {
-        std::string la = Lower(a->Type), lb = Lower(b->Type);
+        std::string la = AsciiLowerCase(a->Type), lb = AsciiLowerCase(b->Type);
         return la != lb ? la < lb : a->Type < b->Type;
     });
     std::string out = "# Markers\n";
@@ -143,7 +137,7 @@ std::vector<TMarkerRecord> MarkerRecordsOf(const std::vector<const TCodeInfoObj*
 }
 
 std::optional<TExportFormat> ExportFormatByName(std::string_view name) {
-    std::string n = Lower(name);
+    std::string n = AsciiLowerCase(name);
     if (n == "json") return TExportFormat::Json;
     if (n == "jsonl" || n == "ndjson") return TExportFormat::JsonLines;
     if (n == "csv") return TExportFormat::Csv;
