@@ -1,7 +1,9 @@
 #include "ui/dialogs/MarkerListModel.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <algorithm>
 
@@ -11,6 +13,24 @@ namespace {
 QString Column(const TCodeInfoObj& m, int column) {
     return QString::fromStdString(column == 0 ? m.Title : m.OwnerFile);
 }
+// Every row as tall as a row with the favourite picture, whichever row comes
+// first: the view takes one height for all rows from its first.
+class TMarkerRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        QStyleOptionViewItem withPicture(option);
+        initStyleOption(&withPicture, index);
+        withPicture.features |= QStyleOptionViewItem::HasDecoration;
+        const QWidget* view = option.widget;
+        const QStyle* style = view ? view->style() : QApplication::style();
+        const int tall = style->sizeFromContents(QStyle::CT_ItemViewItem, &withPicture, QSize(), view).height();
+        size.setHeight(std::max({size.height(), tall, withPicture.decorationSize.height() + 2}));
+        return size;
+    }
+};
+
 }  // namespace
 
 TMarkerListModel::TMarkerListModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -128,6 +148,7 @@ TMarkerListView::TMarkerListView(QWidget* parent) : QTreeView(parent), Model_(ne
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
+    setItemDelegate(new TMarkerRowDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setAllColumnsShowFocus(true);

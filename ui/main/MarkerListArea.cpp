@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "service/BrowseQueries.h"
@@ -55,11 +56,23 @@ TMarkerListArea::TMarkerListArea(TMain* main) : QObject(main), Main_(main), List
         pmCodeInfo->popup(List_->viewport()->mapToGlobal(pos));
     });
     connect(List_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateListActions(); });
+    // A list emptied or filled anew loses its selection without a word from
+    // the selection model.
+    connect(List_->Model(), &QAbstractItemModel::modelReset, this, [this] { UpdateListActions(); });
+    connect(List_->Model(), &QAbstractItemModel::rowsRemoved, this, [this] { UpdateListActions(); });
     connect(List_, &QAbstractItemView::clicked, this, [this] { OpenListSelection(); });
     connect(List_, &QAbstractItemView::doubleClicked, main->actLvCodeInfoProperties, &QAction::trigger);
+    // The rename runs once the in-place editor has closed: a message box it
+    // shows must not take the focus from an editor still open (which would
+    // commit the same text a second time).
     connect(List_->Model(), &TMarkerListModel::Edited, this, [this](int row, const QString& text) {
-        if (TCodeInfoObj* m = List_->Model()->Marker(row)) emit lvPasFilesEdited(m, text);
+        TCodeInfoObj* marker = List_->Model()->Marker(row);
+        if (!marker) return;
+        QTimer::singleShot(0, this, [this, marker, text] {
+            if (List_->Model()->RowOf(marker) >= 0) emit lvPasFilesEdited(marker, text);
+        });
     });
+    connect(main->actLvCodeInfoRename, &QAction::triggered, this, &TMarkerListArea::BeginRenameSelected);
     List_->installEventFilter(this);
 
     connect(main->btnSearch, &QPushButton::clicked, this, &TMarkerListArea::btnSearchClick);
@@ -137,6 +150,8 @@ void TMarkerListArea::btnSearchClick() {
 void TMarkerListArea::actSearchCodeInfoExecute() {
     Main_->pgc->setCurrentIndex(2);
     Main_->edtSearchKey->setFocus();
+    // The last key all selected: what the user types next replaces it.
+    Main_->edtSearchKey->selectAll();
 }
 
 void TMarkerListArea::actSearchCodeInfoInListExecute() {

@@ -213,6 +213,106 @@ TEST_F(BrowseTest, SearchTheLibraryOrTheListAndTheFindPageKeys) {
     EXPECT_EQ(main.StatusPanelText(0), QStringLiteral("[Count]1"));
 }
 
+// The row commands follow the selection: a list emptied or filled anew has
+// no selected row, and its commands are off until the user picks one.
+TEST_F(BrowseTest, RowCommandsAreOffOnceTheListIsEmptiedOrFilledAnew) {
+    struct Way {
+        const char* name;
+        std::function<void(TMain&)> run;
+    };
+    const Way ways[] = {
+        {"a new Find",
+         [](TMain& main) {
+             main.edtSearchKey->setText(QStringLiteral("Lex"));
+             main.btnSearch->click();
+             EXPECT_EQ(main.lvPasFiles->RowCount(), 2);
+         }},
+        {"Empty Marker Library",
+         [](TMain& main) {
+             AnswerBox(QMessageBox::Yes, QStringLiteral("empty your markers library"));
+             main.actClearAll->trigger();
+             EXPECT_EQ(main.lvPasFiles->RowCount(), 0);
+         }},
+        {"Reload All",
+         [](TMain& main) {
+             AnswerBox(QMessageBox::Yes, QStringLiteral("will be reload"));
+             AnswerBox(QMessageBox::Ok, QStringLiteral("Reload Complete"));
+             main.actReLoadAllDir->trigger();
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        if (LibraryCount() == 0) {  // emptied by the way before
+            test::SavedMarker("Lex numbers", "Parsing\\Lexer\\", "/src/lex.c");
+            test::SavedMarker("Parse tree", "Parsing\\", "/src/parse.c");
+        }
+        TMain main;
+        main.show();
+        main.edtSearchKey->clear();
+        main.btnSearch->click();
+        ASSERT_GT(main.lvPasFiles->RowCount(), 1);
+        main.lvPasFiles->SelectRow(1);
+        const QList<QAction*> commands = {main.actLvCodeInfoRename, main.actAddToBookMarkList, main.actLvCodeInfoDelete,
+                                          main.actLvCodeInfoProperties};
+        for (QAction* a : commands) ASSERT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+        way.run(main);
+        QApplication::processEvents();
+        EXPECT_EQ(main.lvPasFiles->SelectedRow(), -1);
+        for (QAction* a : commands) EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+        // Nothing happens without a row: the library keeps its markers.
+        const int before = LibraryCount();
+        QTest::keyClick(main.lvPasFiles, Qt::Key_Period);
+        EXPECT_EQ(LibraryCount(), before);
+    }
+}
+
+// Rows are all as tall as the favourite picture needs, whether the first row
+// is a favourite or not.
+TEST_F(BrowseTest, EveryRowFitsTheFavouritePicture) {
+    struct Order {
+        const char* name;
+        bool firstIsFavourite;
+    };
+    for (const Order order : {Order{"plain row first", false}, Order{"favourite first", true}}) {
+        SCOPED_TRACE(order.name);
+        TMain main;
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        TMarkerListModel* model = main.lvPasFiles->Model();
+        model->Clear();
+        for (int i = 0; i < 4; ++i) {
+            auto m = std::make_unique<TCodeInfoObj>("", &LibraryFactory());
+            m->Title = "Row " + std::to_string(i);
+            m->OwnerFile = "/src/a.c";
+            if ((i % 2 == 0) == order.firstIsFavourite) m->TitlePrefix = "-";
+            model->AddMarker(std::move(m));
+        }
+        QApplication::processEvents();
+        const int picture = main.lvPasFiles->iconSize().height();
+        const int height = main.lvPasFiles->visualRect(model->index(0, 0)).height();
+        EXPECT_GE(height, picture + 2);
+        for (int row = 1; row < model->Count(); ++row)
+            EXPECT_EQ(main.lvPasFiles->visualRect(model->index(row, 0)).height(), height) << row;
+        test::Shot(&main, QStringLiteral("main_list_rows_%1").arg(order.firstIsFavourite ? "favourite_first" : "plain_first"));
+    }
+}
+
+// Ctrl+J with an earlier key in the box: the next key typed replaces it.
+TEST_F(BrowseTest, FindKeySelectsTheOldKeyWhole) {
+    TMain main;
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    main.edtSearchKey->setText(QStringLiteral("Parse"));
+    main.edtSearchKey->setCursorPosition(2);
+    main.lvPasFiles->setFocus();
+    QTest::keyClick(&main, Qt::Key_J, Qt::ControlModifier);
+    ASSERT_EQ(QApplication::focusWidget(), main.edtSearchKey);
+    test::TypeToFocus(QStringLiteral("Lex"));
+    EXPECT_EQ(main.edtSearchKey->text(), QStringLiteral("Lex"));
+    test::PressToFocus(Qt::Key_Return);
+    EXPECT_EQ(Titles(main.lvPasFiles), QStringList({"Lex numbers", "Lex words"}));
+}
+
 TEST_F(BrowseTest, AMarkerThatCannotBeOpenedIsRemovedOnYes) {
     // The editor pages cannot open it (the file is not there): the question.
     TMain main;

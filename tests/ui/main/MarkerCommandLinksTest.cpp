@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "ModalQueue.h"
 #include "UiLibraryFixture.h"
 #include "markers/SourceFileOperation.h"
+#include "service/MarkerCommands.h"
 #include "service/Reload.h"
 #include "ui/dialogs/DeleteDialog.h"
 #include "ui/dialogs/EditCodeInfoFrm.h"
@@ -124,6 +126,104 @@ TEST_F(MarkerCommandLinksTest, NewMarkerFromAPageKeepsItsEditsAndReachesFileList
     EXPECT_EQ(stored->ItemAs<TCodeInfoObj>(0)->OwnerFile, file);
 }
 
+// Rename starts an in-place edit of the selected row's title, by each way
+// the window offers; the edited title reaches the file, the library and the
+// row. Escape leaves everything as it was.
+TEST_F(MarkerCommandLinksTest, RenameEditsTheTitleInPlaceAndWritesFileAndLibrary) {
+    struct Way {
+        const char* name;
+        std::function<void(TMain&)> start;
+    };
+    const Way ways[] = {
+        {"q in the list", [](TMain& main) { QTest::keyClick(main.lvPasFiles, Qt::Key_Q); }},
+        {"Marker > Rename", [](TMain& main) { main.actLvCodeInfoRename->trigger(); }},
+        {"the Rename tool button",
+         [](TMain& main) {
+             auto* button = main.findChild<QToolButton*>(QStringLiteral("RTBtnRename"));
+             ASSERT_TRUE(button);
+             button->click();
+         }},
+    };
+    int n = 0;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        const std::string dir = Home.File("src" + std::to_string(n++));
+        std::filesystem::create_directories(dir);
+        const std::string file = dir + "/a.c";
+        WriteBytes(file, "int a;\n" + MarkerLine("Alpha") + "\nint b;\n" + MarkerLine("Beta") + "\n");
+        int markers = 0, files = 0;
+        ReloadPath(dir, markers, files, false, true);
+        TMain main;
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        ASSERT_TRUE(SelectNodeByPath(main.tvDirTree, QString::fromStdString(file), true, kFilePathRules));
+        ASSERT_TRUE(SelectTitle(main, "Beta"));
+        main.lvPasFiles->setFocus();
+        ASSERT_TRUE(main.actLvCodeInfoRename->isEnabled());
+
+        // Escape: no rename.
+        way.start(main);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_TRUE(editor) << "no in-place editor";
+        EXPECT_EQ(editor->text(), QStringLiteral("Beta"));
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_EQ(ReadBytes(file), "int a;\n" + MarkerLine("Alpha") + "\nint b;\n" + MarkerLine("Beta") + "\n");
+
+        ASSERT_TRUE(SelectTitle(main, "Beta"));
+        main.lvPasFiles->setFocus();
+        way.start(main);
+        editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_TRUE(editor);
+        if (n == 1) Shot(&main, QStringLiteral("main_rename_in_place"));
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("Gamma"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        QApplication::processEvents();
+
+        EXPECT_EQ(ReadBytes(file), "int a;\n" + MarkerLine("Alpha") + "\nint b;\n" + MarkerLine("Gamma") + "\n");
+        ExpectFileAndLibraryAgree(file);
+        std::vector<std::string> titles;
+        for (const auto& row : LibraryRows(file)) titles.push_back(row.second);
+        std::sort(titles.begin(), titles.end());
+        EXPECT_EQ(titles, (std::vector<std::string>{"Alpha", "Gamma"}));
+        EXPECT_EQ(ListRows(main), LibraryRows(file));
+        EXPECT_EQ(main.lvPasFiles->SelectedMarker() ? main.lvPasFiles->SelectedMarker()->Title : "", "Gamma");
+    }
+}
+
+// An empty title is refused with the editor's message; file and library stay.
+TEST_F(MarkerCommandLinksTest, RenameToAnEmptyTitleIsRefused) {
+    const std::string dir = Home.File("src");
+    std::filesystem::create_directories(dir);
+    const std::string file = dir + "/a.c";
+    WriteBytes(file, MarkerLine("Alpha") + "\n");
+    int markers = 0, files = 0;
+    ReloadPath(dir, markers, files, false, true);
+    TMain main;
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_TRUE(SelectNodeByPath(main.tvDirTree, QString::fromStdString(file), true, kFilePathRules));
+    ASSERT_TRUE(SelectTitle(main, "Alpha"));
+    main.lvPasFiles->setFocus();
+    const TRows before = LibraryRows(file);
+    main.actLvCodeInfoRename->trigger();
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(editor);
+    test::TModalQueue q;
+    q.Press(QMessageBox::Ok);
+    editor->clear();
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_EQ(q.Seen, 1);
+    EXPECT_EQ(q.Texts[0], QString::fromLatin1(kEmptyTitleMessage));
+    EXPECT_EQ(ReadBytes(file), MarkerLine("Alpha") + "\n");
+    EXPECT_EQ(LibraryRows(file), before);
+    EXPECT_EQ(ListRows(main), before);
+}
+
 // The page's unsaved edits meet a change another program saved to the file
 // after the page read it: New Marker does not write the page over that
 // change. It says so, and the page keeps its edits for the user to settle.
@@ -186,6 +286,7 @@ TEST_F(MarkerCommandLinksTest, ACommandOnARowRenumberedBehindTheWindowLoadsTheLi
          [](TMain& main) {
              TMarkerListModel* model = main.lvPasFiles->Model();
              model->setData(model->index(main.lvPasFiles->SelectedRow(), 0), QStringLiteral("Gamma"), Qt::EditRole);
+             QApplication::processEvents();  // the rename runs once the edit has ended
          },
          false},
     };
