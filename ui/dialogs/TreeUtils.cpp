@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QPainter>
+#include <QSet>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
@@ -401,15 +402,49 @@ void PruneFileTree(QTreeWidget* tree, int keepValue) {
     // Nodes coming and going during a fill do not count as the user's choice.
     const QSignalBlocker silent(tree);
     const TUpdateSuspension suspended(tree);
+    // The nodes leave the view for the prune and come back in one insertion:
+    // a node deleted while its expanded parent is in the view costs the view
+    // a layout of every row, so a large expanded tree took minutes.
+    QTreeWidgetItem* current = tree->currentItem();
+    QSet<const QTreeWidgetItem*> expanded;
+    std::function<void(QTreeWidgetItem*)> collect = [&](QTreeWidgetItem* n) {
+        if (n->isExpanded()) expanded.insert(n);
+        for (int i = 0; i < n->childCount(); ++i) collect(n->child(i));
+    };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) collect(tree->topLevelItem(i));
+    QList<QTreeWidgetItem*> nodes = tree->invisibleRootItem()->takeChildren();
+
     // Depth first: a node that keeps children stays; a childless node stays
     // only when it carries the value to keep.
+    bool currentKept = false;
     std::function<bool(QTreeWidgetItem*)> keep = [&](QTreeWidgetItem* node) {
-        for (int i = node->childCount() - 1; i >= 0; --i)
-            if (!keep(node->child(i))) delete node->child(i);
-        return node->childCount() > 0 || NodeData(node) == keepValue;
+        if (node->childCount() > 0) {
+            QList<QTreeWidgetItem*> children = node->takeChildren();
+            QList<QTreeWidgetItem*> kept;
+            kept.reserve(children.size());
+            for (QTreeWidgetItem* child : children) {
+                if (keep(child)) kept << child;
+                else delete child;
+            }
+            node->addChildren(kept);
+        }
+        const bool stays = node->childCount() > 0 || NodeData(node) == keepValue;
+        if (stays && node == current) currentKept = true;
+        return stays;
     };
-    for (int i = tree->topLevelItemCount() - 1; i >= 0; --i)
-        if (!keep(tree->topLevelItem(i))) delete tree->topLevelItem(i);
+    QList<QTreeWidgetItem*> kept;
+    for (QTreeWidgetItem* node : nodes) {
+        if (keep(node)) kept << node;
+        else delete node;
+    }
+    tree->addTopLevelItems(kept);
+    std::function<void(QTreeWidgetItem*)> restore = [&](QTreeWidgetItem* n) {
+        if (n->childCount() == 0) return;
+        if (expanded.contains(n)) n->setExpanded(true);
+        for (int i = 0; i < n->childCount(); ++i) restore(n->child(i));
+    };
+    for (QTreeWidgetItem* n : kept) restore(n);
+    if (currentKept) tree->setCurrentItem(current);
 }
 
 void FillTreeWithMarkers(QTreeWidget* tree, std::unique_ptr<TDataObjList> markers) {

@@ -20,6 +20,14 @@ namespace pinlore {
 
 namespace {
 bool IsFileNode(const QTreeWidgetItem* node) { return node && node->childCount() == 0 && node->parent(); }
+
+// The wait cursor while a large tree fills or prunes.
+struct TBusyCursor {
+    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
 }  // namespace
 
 TFileTreeArea::TFileTreeArea(TMain* main) : QObject(main), Main_(main) {
@@ -76,6 +84,7 @@ void TFileTreeArea::OpenNode(QTreeWidgetItem* node) {
 void TFileTreeArea::SetFilter(int filter) {
     const int current = Main_->FileTreeFilter;
     QTreeWidget* tree = Main_->tvDirTree;
+    const TBusyCursor busy;
     // A narrower view of what is shown is a prune; the other way round the
     // library is read again.
     if (filter == 0) {
@@ -92,7 +101,10 @@ void TFileTreeArea::SetFilter(int filter) {
     checked[filter]->setChecked(true);
 }
 
-void TFileTreeArea::Refill() { FillFileTree(Main_->tvDirTree, Main_->FileTreeFilter); }
+void TFileTreeArea::Refill() {
+    const TBusyCursor busy;
+    FillFileTree(Main_->tvDirTree, Main_->FileTreeFilter);
+}
 
 void TFileTreeArea::SetFileNodeReadState(const std::string& fileName, bool read) {
     QTreeWidgetItem* node = FindNodeByPath(Main_->tvDirTree, QString::fromStdString(fileName), kFilePathRules);

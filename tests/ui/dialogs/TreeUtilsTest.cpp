@@ -204,6 +204,36 @@ TEST_F(TreeFillTest, FileTreeFiltersAndPruningAgree) {
     EXPECT_TRUE(SelectNodeByPath(&all, QStringLiteral("/work/docs/read.py"), false, kFilePathRules));
 }
 
+// A prune keeps what the user sees of the nodes that stay: the expanded
+// folders stay expanded, the collapsed ones collapsed, the current node stays
+// current.
+TEST_F(TreeFillTest, PruningKeepsExpansionAndTheCurrentNode) {
+    AddFileRecord("/work/app/main.c", true);
+    AddFileRecord("/work/app/util.c", false);
+    AddFileRecord("/work/lib/x.pas", true);
+    AddFileRecord("/work/docs/read.py", true);
+    QTreeWidget tree;
+    SetFileTreeImages(&tree);
+    tree.show();
+    ASSERT_TRUE(FillFileTree(&tree, 0));
+    tree.expandAll();
+    ASSERT_TRUE(SelectNodeByPath(&tree, QStringLiteral("/work/docs/read.py"), false, kFilePathRules));
+    FindNodeByPath(&tree, QStringLiteral("/work/lib"), kFilePathRules)->setExpanded(false);
+
+    PruneFileTree(&tree, fndReadFile);
+    EXPECT_EQ(Dump(&tree), QStringLiteral("work\n  app\n    main.c:3\n  docs\n    read.py:3\n  lib\n    x.pas:3\n"));
+    for (const char* folder : {"/work", "/work/app", "/work/docs"})
+        EXPECT_TRUE(FindNodeByPath(&tree, QString::fromLatin1(folder), kFilePathRules)->isExpanded()) << folder;
+    EXPECT_FALSE(FindNodeByPath(&tree, QStringLiteral("/work/lib"), kFilePathRules)->isExpanded());
+    ASSERT_NE(tree.currentItem(), nullptr);
+    EXPECT_EQ(FileNodePath(tree.currentItem()), QStringLiteral("/work/docs/read.py"));
+
+    // The current node pruned away: none is current.
+    PruneFileTree(&tree, fndUnreadFile);
+    EXPECT_EQ(Dump(&tree), QString());
+    EXPECT_EQ(tree.currentItem(), nullptr);
+}
+
 TEST_F(TreeFillTest, FavouritesTreeOwnsItsMarkersUnderTheirTypes) {
     test::SavedMarker("-Parse header", "Parsing\\", "/src/p.c");
     test::SavedMarker("Plain", "Parsing\\", "/src/p.c");
