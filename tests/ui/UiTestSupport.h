@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QGroupBox>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
@@ -12,6 +13,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -104,6 +107,33 @@ inline std::shared_ptr<TSeenBox> AnswerNextBox(QMessageBox::StandardButton butto
         else box->reject();
     });
     return seen;
+}
+
+// Every control laid on the page (directly or in a group box) shows whole:
+// inside its parent, at least as tall as it needs for its width (a wrapped
+// text for all its lines), and over none of its neighbours.
+inline void ExpectControlsFit(QWidget* page, const QString& name) {
+    QList<QWidget*> controls;
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        QWidget* parent = w->parentWidget();
+        const bool laid = parent == page || (qobject_cast<QGroupBox*>(parent) && parent->parentWidget() == page);
+        if (laid && w->isVisible() && !w->isWindow()) controls << w;
+    }
+    ASSERT_FALSE(controls.isEmpty()) << name.toStdString();
+    for (QWidget* w : controls) {
+        const std::string what = name.toStdString() + ": " + w->metaObject()->className() + " " +
+                                 w->objectName().toStdString() + " \"" +
+                                 w->property("text").toString().left(30).toStdString() + "\"";
+        EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry())) << what << " leaves its parent";
+        const int needed = w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->minimumSizeHint().height();
+        EXPECT_GE(w->height(), needed) << what << " is cut";
+        EXPECT_GE(w->width(), std::min(w->minimumSizeHint().width(), w->sizeHint().width())) << what << " is cut";
+        for (QWidget* other : controls) {
+            if (other == w || other->parentWidget() != w->parentWidget()) continue;
+            EXPECT_FALSE(w->geometry().intersects(other->geometry()))
+                << what << " overlaps " << other->metaObject()->className() << " " << other->objectName().toStdString();
+        }
+    }
 }
 
 }  // namespace pinlore::test

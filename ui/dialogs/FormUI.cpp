@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMainWindow>
 #include <QRegularExpression>
 #include <QScreen>
@@ -107,16 +108,36 @@ void OnEnterKey(QWidget* control, std::function<void()> action) {
     control->installEventFilter(new TEnterKeyFilter(control, std::move(action)));
 }
 
-void SetDialogStyle(QWidget* form) {
-    form->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                         Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    form->setFixedSize(form->size());
+namespace {
+void CentreOnMainWindow(QWidget* form) {
     QRect area;
     if (QWidget* main = MainWindowOf(form))
         area = main->frameGeometry();
     else if (QScreen* screen = QApplication::primaryScreen())
         area = screen->availableGeometry();
     if (area.isValid()) form->move(area.center() - QPoint(form->width() / 2, form->height() / 2));
+}
+}  // namespace
+
+void SetDialogStyle(QWidget* form) {
+    form->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                         Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    form->setFixedSize(form->size());
+    CentreOnMainWindow(form);
+}
+
+void SetResizableDialogStyle(QWidget* form) {
+    form->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    QSize least = form->minimumSizeHint();
+    if (QLayout* layout = form->layout()) {
+        layout->activate();
+        least = least.expandedTo(layout->totalMinimumSize());
+    }
+    form->setMinimumSize(least);
+    form->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    form->resize(form->size().expandedTo(least).expandedTo(form->sizeHint()));
+    CentreOnMainWindow(form);
 }
 
 std::optional<QFont> ControlFont(QObject* control) {

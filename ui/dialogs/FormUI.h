@@ -51,6 +51,9 @@ void OnEnterKey(QWidget* control, std::function<void()> action);
 
 // Fixed-size dialog frame with only the close box, centred on the main window.
 void SetDialogStyle(QWidget* form);
+// A dialog frame the user can resize, no smaller than what its layout needs
+// and at least its present size at first, centred on the main window.
+void SetResizableDialogStyle(QWidget* form);
 // The control's font when it has one (every widget does); none otherwise.
 std::optional<QFont> ControlFont(QObject* control);
 // Sets the font of every control placed directly on the form, in the form's

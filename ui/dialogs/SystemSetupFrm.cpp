@@ -2,12 +2,14 @@
 
 #include "ui/dialogs/ExcludeOptionsPage.h"
 
+#include <QBoxLayout>
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTabBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "markers/FileIO.h"
 #include "service/CustomTypes.h"
@@ -24,7 +26,6 @@ namespace {
 QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
     auto* b = new QPushButton(QString::fromLatin1(caption), parent);
     b->setObjectName(QString::fromLatin1(name));
-    b->resize(75, 25);
     return b;
 }
 }  // namespace
@@ -52,6 +53,8 @@ void TFrmSystemSetup::FormCreate() {
     LvSourceOper->setRootIsDecorated(false);
     LvSourceOper->setSelectionBehavior(QAbstractItemView::SelectRows);
     LvSourceOper->header()->setSectionsClickable(false);
+    LvSourceOper->setHeaderLabels({QStringLiteral("FileType"), QStringLiteral("FileExtList"),
+                                   QStringLiteral("CommentStart"), QStringLiteral("CommentFinish")});
     BtnAdd = Button(tsLanguage, "BtnAdd", "&New");
     BtnEdit = Button(tsLanguage, "BtnEdit", "&Edit");
     BtnDelete = Button(tsLanguage, "BtnDelete", "&Remove");
@@ -66,25 +69,38 @@ void TFrmSystemSetup::FormCreate() {
 
     SetFormFont(this);
     setWindowTitle(QStringLiteral("Options"));
+    // Laid out, not placed: every page gets the room its controls need, and
+    // the window may be made larger (the list and the memo grow with it).
+    auto* types = new QVBoxLayout(tsLanguage);
+    types->setContentsMargins(10, 10, 10, 10);
+    types->setSpacing(10);
+    types->addWidget(LvSourceOper, 1);
+    auto* typeButtons = new QHBoxLayout;
+    for (QPushButton* b : {BtnAdd, BtnEdit, BtnDelete}) typeButtons->addWidget(b);
+    typeButtons->addStretch(1);
+    types->addLayout(typeButtons);
+    auto* custom = new QVBoxLayout(tsCustomPath);
+    custom->setContentsMargins(0, 0, 0, 0);
+    custom->addWidget(mmoCustomPath);
+    auto* form = new QVBoxLayout(this);
+    form->setContentsMargins(10, 10, 10, 10);
+    form->setSpacing(10);
+    form->addWidget(pgcSetup, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(BtnOk);
+    buttons->addWidget(BtnCancel);
+    form->addLayout(buttons);
+    for (QPushButton* b : {BtnAdd, BtnEdit, BtnDelete, BtnOk, BtnCancel}) b->setMinimumSize(75, 25);
+    // Four equal columns across the list, never narrower than their captions.
+    QHeaderView* header = LvSourceOper->header();
+    header->setSectionResizeMode(QHeaderView::Stretch);
+    int widest = 0;
+    for (int i = 0; i < 4; ++i) widest = std::max(widest, header->sectionSizeHint(i));
+    LvSourceOper->setMinimumWidth(4 * widest + 2 * LvSourceOper->frameWidth() +
+                                  LvSourceOper->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     resize(400, 300);
-    const int w = width();
-    pgcSetup->setGeometry(10, 10, w - 20, height() - 10 - 10 - BtnOk->height() - 10);
-    // The tab's client area is known once the tab widget has laid out its pages.
-    pgcSetup->adjustSize();
-    pgcSetup->resize(w - 20, height() - 10 - 10 - BtnOk->height() - 10);
-    const int tabH = pgcSetup->height() - pgcSetup->tabBar()->sizeHint().height() - 4;
-    LvSourceOper->setGeometry(10, 10, w - 40, tabH - BtnAdd->height() - 30);
-    TFormUI ui;
-    ui.AddControls({BtnAdd, BtnEdit, BtnDelete});
-    ui.LayoutHorizontal(LvSourceOper->x(), 10);
-    for (QPushButton* b : {BtnAdd, BtnEdit, BtnDelete}) b->move(b->x(), LvSourceOper->geometry().bottom() + 1 + 10);
-    mmoCustomPath->setGeometry(0, 0, pgcSetup->width() - 4, tabH);
-    ui.ClearControls();
-    ui.AddControls({BtnOk, BtnCancel});
-    ui.LayoutHorizontal(w - 2 * BtnOk->width() - 20, 10);
-    for (QPushButton* b : {BtnOk, BtnCancel}) b->move(b->x(), pgcSetup->geometry().bottom() + 1 + 10);
-    resize(w, BtnOk->geometry().bottom() + 1 + 10);
-    SetDialogStyle(this);
+    SetResizableDialogStyle(this);
 
     BtnEdit->setEnabled(false);
     BtnDelete->setEnabled(false);
@@ -103,10 +119,6 @@ void TFrmSystemSetup::FormCreate() {
 void TFrmSystemSetup::Load() {
     Loading_ = true;
     tsFolders->Load(Settings());
-    const int quarter = LvSourceOper->width() / 4;
-    LvSourceOper->setHeaderLabels({QStringLiteral("FileType"), QStringLiteral("FileExtList"),
-                                   QStringLiteral("CommentStart"), QStringLiteral("CommentFinish")});
-    for (int i = 0; i < 4; ++i) LvSourceOper->setColumnWidth(i, quarter);
     std::vector<std::string> badFlags;
     for (const auto& e : ReadFileTypeEntries(Settings(), &badFlags))
         NewRow({QString::fromStdString(e.Name), QString::fromStdString(e.ExtList),

@@ -1,8 +1,11 @@
 // The options window, the file type editor and the search path window.
+#include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 #include <filesystem>
 
@@ -61,6 +64,37 @@ TEST_F(OptionsWindowTest, ListsTheTypesAndWritesNothingBeforeOk) {
     form.BtnCancel->click();
     EXPECT_EQ(Section().front(), "Slashes=*.c;*.h|//||True");
     EXPECT_EQ(test::ReadBytes(Home.File("CustomType.dll")), "Parsing\\\r\nParsing\\Lexer\\\r\n");
+}
+
+// Every page of the window shows its controls whole at the window's first
+// size, and the window can be made larger, its list and memo growing with it.
+TEST_F(OptionsWindowTest, EveryPageFitsAndTheWindowCanBeResized) {
+    Settings().WriteString("Setup", "ExcludeDirs", "node_modules;build");
+    TFrmSystemSetup form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_LT(form.minimumSize().width(), form.maximumSize().width());
+    EXPECT_LT(form.minimumSize().height(), form.maximumSize().height());
+    const char* shots[] = {"options_page_file_types", "options_page_custom_types", "options_page_folders_editor"};
+    for (int page = 0; page < form.pgcSetup->count(); ++page) {
+        form.pgcSetup->setCurrentIndex(page);
+        QApplication::processEvents();
+        test::Shot(&form, QString::fromLatin1(shots[page]));
+        test::ExpectControlsFit(form.pgcSetup->widget(page), form.pgcSetup->tabText(page));
+    }
+    test::ExpectControlsFit(&form, QStringLiteral("Options"));
+    // The file types' four columns show across the list, captions whole.
+    QHeaderView* header = form.LvSourceOper->header();
+    EXPECT_LE(header->length(), form.LvSourceOper->viewport()->width());
+    for (int i = 0; i < 4; ++i) EXPECT_GE(header->sectionSize(i), header->sectionSizeHint(i)) << i;
+
+    const QSize listBefore = form.LvSourceOper->size();
+    form.resize(form.width() + 200, form.height() + 150);
+    form.pgcSetup->setCurrentIndex(0);
+    QApplication::processEvents();
+    EXPECT_GT(form.LvSourceOper->width(), listBefore.width());
+    EXPECT_GT(form.LvSourceOper->height(), listBefore.height());
+    test::Shot(&form, QStringLiteral("options_page_file_types_larger"));
 }
 
 TEST_F(OptionsWindowTest, NewEditCheckAndRemoveAreWrittenOnOkInListOrder) {
