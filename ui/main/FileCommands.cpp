@@ -9,6 +9,7 @@
 
 #include "markers/FileTypes.h"
 #include "markers/SourceFileOperation.h"
+#include "service/HelpFile.h"
 #include "service/IniFile.h"
 #include "service/Progress.h"
 #include "service/SearchPaths.h"
@@ -169,7 +170,7 @@ void TFileCommands::actExcuteCurrentFileExecute() {
     if (!file.empty()) ShellOpen(QString::fromStdString(file));
 }
 
-void TFileCommands::actHelpExecute() { ShellOpen(QString::fromStdString(HelpFileName())); }
+void TFileCommands::actHelpExecute() { ShellOpen(QString::fromStdString(HelpFileToOpen())); }
 
 QUrl TFileCommands::HomePageUrl() {
     const std::string address = PublicModule() ? Settings().ReadString("Setup", "HomePage", "") : std::string();
@@ -177,7 +178,7 @@ QUrl TFileCommands::HomePageUrl() {
     if (url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
         !url.host().isEmpty())
         return url;
-    QUrl help = QUrl::fromLocalFile(QString::fromStdString(HelpFileName()));
+    QUrl help = QUrl::fromLocalFile(QString::fromStdString(HelpFileToOpen()));
     help.setFragment(QStringLiteral("about"));
     return help;
 }

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <filesystem>
+#include <unistd.h>
 
 #include "ImportFixture.h"
 #include "service/SearchPaths.h"
@@ -130,6 +131,34 @@ TEST_F(FileCommandsTest, CurrentFileHelpAndHomePageGoToTheDesktop) {
                                    QUrl::fromLocalFile(QString::fromStdString(a)),
                                    QUrl::fromLocalFile(QString::fromStdString(HelpFileName())), about,
                                    QUrl(QStringLiteral("https://example.org/pinlore")), about}));
+}
+
+// A program folder without Help.html (an old one, a copy, a build tree): Help
+// and HomePage still open the help, a file that is there and holds it.
+TEST_F(FileCommandsTest, HelpOpensWhenTheProgramFolderHasNone) {
+    std::filesystem::remove(HelpFileName());
+    const std::string shipped = test::ReadBytes(PINLORE_RESOURCES_DIR "/Help.html");
+    ASSERT_FALSE(shipped.empty());
+    TMain main;
+    main.actHelp->trigger();
+    main.actHomePage->trigger();
+    ASSERT_EQ(Opened.size(), 2);
+    for (const QUrl& url : Opened) {
+        ASSERT_TRUE(url.isLocalFile()) << url.toString().toStdString();
+        EXPECT_EQ(test::ReadBytes(url.toLocalFile().toStdString()), shipped) << url.toString().toStdString();
+    }
+    EXPECT_EQ(Opened[1].fragment(), QStringLiteral("about"));
+
+    // A folder the program may not write: the help still opens, from elsewhere.
+    if (::geteuid() == 0) return;  // root writes anywhere
+    std::filesystem::remove(HelpFileName());
+    const auto was = std::filesystem::status(Home.Dir.Path()).permissions();
+    std::filesystem::permissions(Home.Dir.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    Opened.clear();
+    main.actHelp->trigger();
+    std::filesystem::permissions(Home.Dir.Path(), was);
+    ASSERT_EQ(Opened.size(), 1);
+    EXPECT_EQ(test::ReadBytes(Opened[0].toLocalFile().toStdString()), shipped);
 }
 
 TEST_F(FileCommandsTest, AddDirectoryRunsTheWizard) {
