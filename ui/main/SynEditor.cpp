@@ -125,6 +125,10 @@ TSynEditor::TSynEditor(QWidget* parent) : QsciScintilla(parent) {
     markerDefine(QsciScintilla::RightArrow, kActiveLineMarker);
     setMarkerBackgroundColor(QColor(0x00, 0x00, 0x80), kActiveLineMarker);
     connect(this, &QsciScintilla::cursorPositionChanged, this, [this] { ShowActiveLine(); });
+    // A caret moved without a change of position as QScintilla counts it
+    // (a text set anew, the caret put back where it was) still moves the glyph.
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { ShowActiveLine(); });
+    connect(this, &QsciScintilla::linesChanged, this, [this] { SizeNumberMargin(); });
     ApplySettings(Settings_);
 }
 
@@ -186,6 +190,7 @@ void TSynEditor::GoToLine(int line) {
     const long column0 = SendScintilla(SCI_FINDCOLUMN, line, static_cast<long>(column));
     SendScintilla(SCI_GOTOPOS, std::min(std::max(column0, lineStart), lineEnd));
     setFirstVisibleLine(line);
+    ShowActiveLine();
 }
 
 void TSynEditor::InsertLineAbove(int line, std::string_view text) {
@@ -253,13 +258,27 @@ void TSynEditor::ShowActiveLine() {
     ActiveLineMarkerHandle_ = markerAdd(line, kActiveLineMarker);
 }
 
+void TSynEditor::SizeNumberMargin() {
+    if (!(Settings_.GutterVisible && Settings_.LineNumbers)) {
+        setMarginWidth(kNumberMargin, 0);
+        return;
+    }
+    // The widest number of the page and a digit more for the margin's
+    // padding; never narrower than four digits.
+    const int digits = std::max(static_cast<int>(QString::number(std::max(lines(), 1)).size()), 4);
+    const QString sample(digits + 1, QLatin1Char('9'));
+    if (sample == NumberMarginSample_) return;
+    NumberMarginSample_ = sample;
+    setMarginWidth(kNumberMargin, sample);
+}
+
 void TSynEditor::ApplySettings(const TEditorSettings& s) {
     Settings_ = s;
     setFont(EditorFont(s.FontName, s.FontPixels));
     setMarginsFont(EditorFont(s.GutterFontName, s.GutterFontPixels));
+    NumberMarginSample_.clear();  // measured again in the new font
     setTabWidth(s.TabWidth);
-    setMarginWidth(kNumberMargin, s.GutterVisible && s.LineNumbers ? QStringLiteral("000000") : QString());
-    if (!(s.GutterVisible && s.LineNumbers)) setMarginWidth(kNumberMargin, 0);
+    SizeNumberMargin();
     setMarginWidth(kGlyphMargin, s.GutterVisible ? 18 : 0);
     setMarginWidth(kActiveMargin, s.GutterVisible ? 16 : 0);
     setEdgeMode(s.RightEdge > 0 ? EdgeLine : EdgeNone);

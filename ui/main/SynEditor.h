@@ -128,11 +128,14 @@ protected:
 
 private:
     void ShowActiveLine();
+    // The line-number margin as wide as the page's largest line number needs.
+    void SizeNumberMargin();
     bool Marked_ = false;
     bool EndsWithBreak_ = false;  // the text set last ended with a line break
     int Slot_ = 0;
     int ActiveLineMarkerHandle_ = -1;
     TEditorSettings Settings_;
+    QString NumberMarginSample_;  // the text the number margin was sized for
     QMenu* Popup_ = nullptr;
 };
 

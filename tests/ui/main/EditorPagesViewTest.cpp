@@ -1,0 +1,100 @@
+// What an editor page shows beside its text: the caret line's glyph and the
+// line numbers.
+#include <QApplication>
+#include <QFontMetrics>
+#include <QTest>
+#include <filesystem>
+#include <functional>
+
+#include "UiLibraryFixture.h"
+#include "markers/FileIO.h"
+#include "ui/main/EditorPages.h"
+#include "ui/main/SynEditor.h"
+#include "ui/main/ViewFrm.h"
+
+using namespace pinlore;
+namespace fs = std::filesystem;
+
+namespace {
+
+class EditorPagesViewTest : public test::UiLibraryTest {
+protected:
+    std::string MakeFile(const std::string& name, const std::string& bytes) {
+        const std::string path = Files.File(name);
+        fs::create_directories(fs::path(path).parent_path());
+        test::WriteBytes(path, bytes);
+        return path;
+    }
+    static int GlyphLine(TSynEditor* editor) {
+        return editor->markerFindNext(0, 1u << TSynEditor::kActiveLineMarker);
+    }
+    test::TempDir Files;
+};
+
+std::string Lines(int count) {
+    std::string s;
+    for (int i = 1; i <= count; ++i) s += "line " + std::to_string(i) + "\n";
+    return s;
+}
+
+}  // namespace
+
+// The glyph stands on the caret line after the page reads its file again,
+// whatever made it do so, and only there.
+TEST_F(EditorPagesViewTest, TheCaretLineGlyphFollowsAReload) {
+    TMain main;
+    main.show();
+    TEditorPages& pages = *main.EditorPages;
+    const std::string path = MakeFile("a.c", Lines(200));
+    ASSERT_TRUE(pages.OpenFileInPage(path));
+    TSynEditor* editor = pages.ActiveEditor();
+    editor->GoToLine(120);
+    ASSERT_EQ(GlyphLine(editor), 120);
+
+    struct Way {
+        const char* name;
+        std::function<void()> reload;
+    };
+    const Way ways[] = {
+        {"reload of the page", [&] { ASSERT_TRUE(pages.ReloadPage(pages.ActivePageIndex())); }},
+        {"another program's change",
+         [&] {
+             WriteFileBytes(path, "new first line\n" + Lines(200));
+             pages.CheckDiskChange(pages.ActivePageIndex());
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        way.reload();
+        QApplication::processEvents();
+        EXPECT_EQ(editor->CaretLine(), 120);
+        EXPECT_EQ(GlyphLine(editor), 120);
+        EXPECT_EQ(editor->markerFindNext(121, 1u << TSynEditor::kActiveLineMarker), -1);  // one glyph only
+    }
+    test::Shot(&main, QStringLiteral("editor_glyph_after_reload"));
+}
+
+// The line-number margin holds the page's largest number whole, and grows
+// and shrinks with the page.
+TEST_F(EditorPagesViewTest, TheNumberMarginFitsTheLargestLineNumber) {
+    TMain main;
+    main.show();
+    TEditorPages& pages = *main.EditorPages;
+    ASSERT_TRUE(pages.OpenFileInPage(MakeFile("big.c", Lines(123455))));
+    TSynEditor* editor = pages.ActiveEditor();
+    ASSERT_EQ(editor->LineCount(), 123456);  // the empty line after the last break
+    auto textWidth = [editor](const char* text) {
+        return static_cast<int>(editor->SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH,
+                                                      QsciScintillaBase::STYLE_LINENUMBER, text));
+    };
+    // Scintilla draws a number with a few pixels' padding.
+    EXPECT_GE(editor->marginWidth(0), textWidth("123456") + 4);
+    editor->GoToLine(123450);
+    QApplication::processEvents();
+    test::Shot(&main, QStringLiteral("editor_six_digit_line_numbers"));
+
+    const int wide = editor->marginWidth(0);
+    editor->SetBytes(Lines(20));
+    EXPECT_LT(editor->marginWidth(0), wide);
+    EXPECT_GE(editor->marginWidth(0), textWidth("20") + 4);
+}
