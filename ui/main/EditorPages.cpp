@@ -633,6 +633,9 @@ bool TEditorPages::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (event->type() == QEvent::MouseButtonPress && me->button() == Qt::RightButton) {
+            // The menu's commands are for the tab clicked: it becomes the
+            // active page first.
+            ActivatePage(tab);
             pmPageControl->popup(me->globalPosition().toPoint());
             return true;
         }

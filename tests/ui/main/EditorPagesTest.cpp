@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -284,20 +285,44 @@ TEST_F(EditorPagesTest, ClosingOnePageAsksWhenModified) {
     EXPECT_EQ(q.Seen, 2);
 }
 
-TEST_F(EditorPagesTest, RightClickOnATabOpensThePageMenu) {
-    TMain main;
-    TEditorPages& pages = Pages(main);
-    ASSERT_TRUE(pages.OpenFileInPage(MakeFile("a.c", "a\n")));
-    ASSERT_TRUE(pages.OpenFileInPage(MakeFile("b.c", "b\n")));
-    main.show();
-    QTabBar* bar = main.pgcDoc->tabBar();
-    QTest::mousePress(bar, Qt::RightButton, {}, bar->tabRect(0).center());
-    EXPECT_TRUE(pages.pmPageControl->isVisible());
-    pages.pmPageControl->close();
-    // "Close Current Page" closes the active page, not the clicked one.
-    main.actCloseCurrentPage->trigger();
-    ASSERT_EQ(pages.PageCount(), 1);
-    EXPECT_EQ(main.pgcDoc->tabText(0), QStringLiteral("a.c"));
+// The page menu's commands act on the right-clicked tab, which need not be
+// the active one: the click makes it the active page.
+TEST_F(EditorPagesTest, RightClickOnATabOpensThePageMenuForThatTab) {
+    struct Case {
+        const char* name;
+        QAction* TMain::*command;
+        QStringList left;  // the tabs that stay
+    };
+    const Case cases[] = {
+        {"Close Current Page", &TMain::actCloseCurrentPage, {"b.c", "c.c"}},
+        {"Close Other Pages", &TMain::actCloseOtherPages, {"a.c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMain main;
+        TEditorPages& pages = Pages(main);
+        for (const char* name : {"a.c", "b.c", "c.c"}) ASSERT_TRUE(pages.OpenFileInPage(MakeFile(name, "x\n")));
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        auto tabOf = [&main](const char* name) {
+            for (int i = 0; i < main.pgcDoc->count(); ++i)
+                if (main.pgcDoc->tabText(i) == QLatin1String(name)) return i;
+            return -1;
+        };
+        pages.ActivatePage(tabOf("b.c"));  // b.c active, a.c right-clicked
+        QTabBar* bar = main.pgcDoc->tabBar();
+        QTest::mousePress(bar, Qt::RightButton, {}, bar->tabRect(tabOf("a.c")).center());
+        ASSERT_TRUE(pages.pmPageControl->isVisible());
+        EXPECT_EQ(pages.ActivePageIndex(), tabOf("a.c"));
+        QAction* command = main.*(c.command);
+        QTest::mouseClick(pages.pmPageControl, Qt::LeftButton, {}, pages.pmPageControl->actionGeometry(command).center());
+        QApplication::processEvents();
+        QStringList tabs;
+        for (int i = 0; i < main.pgcDoc->count(); ++i) tabs << main.pgcDoc->tabText(i);
+        tabs.sort();
+        EXPECT_EQ(tabs, c.left);
+    }
+
 }
 
 TEST_F(EditorPagesTest, AFailedSaveKeepsTheEditsAndAVanishedFileIsWrittenAgain) {
