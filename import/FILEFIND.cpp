@@ -174,11 +174,6 @@ void TFileFind::ReadDirectory(TFrame& frame, bool isStart, const std::string& lo
         if (!e) break;
         std::string_view name = e->d_name;
         if (name == "." || name == "..") continue;
-        if (frame.Dir.size() + name.size() >= PATH_MAX) {
-            if (OnPathTooLong) frame.Entries.push_back({std::string(name), false, false, true});
-            continue;
-        }
-
         bool matches = MatchesLowerMask(name, lowerMask);
         unsigned char type = e->d_type;
         if (type == DT_UNKNOWN || (type == DT_LNK && matches)) {
@@ -199,6 +194,11 @@ void TFileFind::ReadDirectory(TFrame& frame, bool isStart, const std::string& lo
         const bool leftover = !isDir && type == DT_REG && !matches && OnFoundLeftover && LooksLikeTemporaryFileName(name);
         if (!isDir && !(type == DT_REG && matches) && !leftover) continue;
         if (!leftover && Filter && Filter->LeavesOut(name, isDir)) continue;
+        // A folder is opened by its path with a "/" after it.
+        if (frame.Dir.size() + name.size() + (isDir ? 1 : 0) >= PATH_MAX) {
+            if (OnPathTooLong) frame.Entries.push_back({std::string(name), false, false, true});
+            continue;
+        }
         frame.Entries.push_back({std::string(name), isDir, leftover});
     }
     ::closedir(dir);

@@ -320,11 +320,11 @@ TEST(FileFind, PathsBeyondPathMaxAreLeftOut) {
     Walk(finder, dir.Path().string(), "*.pas");
     EXPECT_THAT(files, ElementsAre((upper / "reachable.pas").string()));
     EXPECT_LT(longest, std::size_t{PATH_MAX});
-    EXPECT_GT(longest, std::size_t{PATH_MAX} - 3);
+    EXPECT_GT(longest, std::size_t{PATH_MAX} - 4);
     EXPECT_EQ(completed, 1);
     // The one folder that no longer fits is told, once, and not walked.
     ASSERT_EQ(tooLong.size(), 1u);
-    EXPECT_GE(tooLong[0].size(), std::size_t{PATH_MAX});
+    EXPECT_GE(tooLong[0].size() + 1, std::size_t{PATH_MAX});  // a folder is opened with its "/"
     EXPECT_EQ(tooLong[0].rfind((upper / "l").string(), 0), 0u);
 }
 
