@@ -86,39 +86,45 @@ std::vector<int> TEditedText::LinesWhere(const std::function<bool(std::string_vi
 
 void TEditedText::Replace(int index, TStringList lines) {
     auto it = Edits_.find(index);
-    if (it != Edits_.end()) {
-        it->second.Lines = std::move(lines);
-        return;
+    if (it == Edits_.end()) {
+        TEdit edit;
+        if (index == LineCount()) {
+            edit.AtEnd = true;
+            edit.Line.Offset = Text_.size();
+        } else {
+            edit.Line = LineInfo(index);
+        }
+        it = Edits_.emplace(index, std::move(edit)).first;
     }
-    TEdit edit;
-    if (index == LineCount()) {
-        edit.AtEnd = true;
-        edit.Line.Offset = Text_.size();
-    } else {
-        edit.Line = LineInfo(index);
-    }
-    edit.Lines = std::move(lines);
-    Edits_.emplace(index, std::move(edit));
+    it->second.Lines = std::move(lines);
+    // A line given back as it was is no change: the text stays as it is.
+    const TEdit& edit = it->second;
+    if (edit.AtEnd ? edit.Lines.empty()
+                   : (edit.Lines.size() == 1 && edit.Lines[0] == Text_.substr(edit.Line.Offset, edit.Line.Length)))
+        Edits_.erase(it);
 }
 
 void TEditedText::InsertBefore(int index, std::string line) {
-    auto it = Edits_.find(index);
-    if (it != Edits_.end()) {
-        it->second.Lines.insert(it->second.Lines.begin(), std::move(line));
-        return;
-    }
     TStringList lines{std::move(line)};
-    if (index < LineCount()) lines.emplace_back(LineAt(index));
+    auto it = Edits_.find(index);
+    if (it != Edits_.end())
+        lines.insert(lines.end(), it->second.Lines.begin(), it->second.Lines.end());
+    else if (index < LineCount())
+        lines.emplace_back(LineAt(index));
     Replace(index, std::move(lines));
 }
 
 std::vector<std::string_view> TEditedText::Pieces(std::string& scratch) const {
+    scratch.clear();
+    // Nothing changed: the text as it stands, whatever its breaks.
+    if (Edits_.empty()) return {Text_};
     // Whether every line of the text already ends with the line break it is
     // written with: then what no edit touches is written as it stands.
     bool uniform = Text_.empty() || Text_.ends_with(LineBreak_);
     if (uniform) {
+        // Compared byte for byte: a lone CR and a lone LF are both one byte long.
         ForEachLine([&](int, const TLine& line) {
-            uniform = line.BreakLength == LineBreak_.size();
+            uniform = Text_.compare(line.Offset + line.Length, line.BreakLength, LineBreak_) == 0;
             return uniform;
         });
     }

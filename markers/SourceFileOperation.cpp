@@ -1,5 +1,6 @@
 #include "markers/SourceFileOperation.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -421,6 +422,19 @@ void TTextSourceFileOperation::ReplaceMarker(const TCodeInfoObj& oldRecord, cons
     InsertMarker(newRecord, lines, index);
 }
 
+std::string TTextSourceFileOperation::WithoutMarkerText(std::string_view line, std::string_view text) const {
+    std::string out;
+    std::size_t at = 0;
+    for (std::size_t p = FindText(line, text); p != std::string_view::npos; p = FindText(line, text, at)) {
+        out.append(line.substr(at, p - at));
+        at = p + text.size();
+        // A line comment that goes on after the marker keeps its start.
+        if (CommentFinish.empty() && line.find_first_not_of(" \t", at) != std::string_view::npos) out += CommentStart;
+    }
+    out.append(line.substr(at));
+    return out;
+}
+
 std::optional<std::pair<std::size_t, std::size_t>> TTextSourceFileOperation::TagSpan(std::string_view line,
                                                                                       std::string_view tag) {
     const std::string open = OpenTag(tag), close = CloseTag(tag);
@@ -439,7 +453,11 @@ std::optional<std::string> TTextSourceFileOperation::LineWithoutTag(std::string_
         if (!span) break;
         std::size_t start = span->first, end = span->first + span->second;
         auto blank = [](char c) { return c == ' ' || c == '\t'; };
-        if (!CommentStart.empty()) {
+        // A comment that ends with the line and goes on after the tags keeps
+        // its start: the text after them stays a comment, never becomes code.
+        const bool goesOn = CommentFinish.empty() &&
+                            std::any_of(rest.begin() + static_cast<long>(end), rest.end(), [&](char c) { return !blank(c); });
+        if (!CommentStart.empty() && !goesOn) {
             std::size_t s = start;
             while (s > 0 && blank(rest[s - 1])) --s;
             if (s >= CommentStart.size() && rest.compare(s - CommentStart.size(), CommentStart.size(), CommentStart) == 0)

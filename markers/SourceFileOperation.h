@@ -128,6 +128,11 @@ public:
     // so the line goes. Code on the line stays.
     // With firstOnly, only the first such comment goes.
     std::optional<std::string> LineWithoutTag(std::string_view line, std::string_view tag, bool firstOnly = false) const;
+    // The line with every occurrence of a marker line's text (ignoring
+    // letter case) cut out, as RemoveMarkerText cuts it; where this type's
+    // comments end with the line and text follows the marker, the comment
+    // start stays before that text, so that it stays a comment.
+    std::string WithoutMarkerText(std::string_view line, std::string_view text) const;
     // Offset and length of the first open tag to its close tag, both included.
     static std::optional<std::pair<std::size_t, std::size_t>> TagSpan(std::string_view line, std::string_view tag);
     // Line in which text first occurs in the lines joined with CR LF (exact

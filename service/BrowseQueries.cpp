@@ -114,6 +114,15 @@ TTypeRenameResult RenameTypeInStep(const std::string& oldTypePath, const std::st
             if (added) order.push_back(marker->OwnerFile);
             it->second.push_back(marker);
         }
+        // The new type path as the marker's line reads it back ("_13_10",
+        // a lone CR or LF): what the library stores, as a scan would.
+        auto newTypeOf = [&](const TCodeInfoObj& marker) {
+            std::unique_ptr<TCodeInfoObj> now = CloneMarker(marker);
+            now->TypePath = ReplaceText(marker.TypePath, oldTypePath, newTypePath);
+            TCodeInfoObj back;
+            TTextSourceFileOperation::ReadMarkerLine(OperationForMarker(*now).ComposeMarkerLine(*now), back);
+            return back.TypePath;
+        };
         auto failFile = [&](const std::string& file) {
             if (std::find(result.FailedFiles.begin(), result.FailedFiles.end(), file) == result.FailedFiles.end())
                 result.FailedFiles.push_back(file);
@@ -123,29 +132,68 @@ TTypeRenameResult RenameTypeInStep(const std::string& oldTypePath, const std::st
         for (const std::string& file : order) {
             std::vector<TCodeInfoObj*>& markers = byFile[file];
             if (!IsExistingFile(file)) {
+                for (TCodeInfoObj* marker : markers) marker->TypePath = newTypeOf(*marker);
                 renamed.insert(renamed.end(), markers.begin(), markers.end());
                 continue;
             }
             try {
                 TFileVersion version;
                 const std::string original = ReadFileBytes(file, &version);
-                TStringList lines = SplitLines(original);
+                const TStringList before = SplitLines(original);
+                // Each marker line of the file takes the first of the file's
+                // markers it reads back to (twins in file order, whatever the
+                // line's delimiters); a marker no line holds stays as it is.
+                std::vector<TCodeInfoObj*> waiting = markers;
                 std::vector<TCodeInfoObj*> inFile;
-                for (TCodeInfoObj* marker : markers) {
-                    auto& op = OperationForMarker(*marker);
-                    int index = -1;
-                    if (!op.FindMarkerLine(op.ComposeMarkerLine(*marker), lines, index)) {
-                        failFile(file);  // changed outside: the row keeps what it says
+                TStringList lines;
+                lines.reserve(before.size());
+                for (const std::string& line : before) {
+                    auto holder = waiting.end();
+                    if (TTextSourceFileOperation::IsMarkerLine(line)) {
+                        TCodeInfoObj read;
+                        TTextSourceFileOperation::ReadMarkerLine(line, read);
+                        holder = std::find_if(waiting.begin(), waiting.end(), [&](const TCodeInfoObj* m) {
+                            return m->Title == read.Title && m->TitlePrefix == read.TitlePrefix &&
+                                   m->TypePath == read.TypePath && m->Hint == read.Hint;
+                        });
+                    }
+                    if (holder == waiting.end()) {
+                        lines.push_back(line);
                         continue;
                     }
+                    TCodeInfoObj* marker = *holder;
+                    waiting.erase(holder);
+                    auto& op = OperationForMarker(*marker);
                     std::unique_ptr<TCodeInfoObj> now = CloneMarker(*marker);
-                    now->TypePath = ReplaceText(marker->TypePath, oldTypePath, newTypePath);
-                    op.ReplaceMarker(*marker, *now, lines);
+                    now->TypePath = newTypeOf(*marker);
+                    TStringList edited{line};
+                    const std::string stored = op.ComposeMarkerLine(*marker);
+                    if (SameText(line, stored)) {
+                        edited[0] = op.ComposeMarkerLine(*now);
+                    } else if (ContainsText(stored, line)) {
+                        // Code beside it: the marker goes above the code, and
+                        // a comment going on after it stays a comment.
+                        edited = {op.ComposeMarkerLine(*now), op.WithoutMarkerText(line, stored)};
+                    } else {
+                        // Other delimiters than its type's: the tags take the
+                        // new type, the line's delimiters stay.
+                        const auto span = TTextSourceFileOperation::TagSpan(line, kMarkerTag);
+                        const std::string fresh = op.ComposeMarkerLine(*now);
+                        const auto inner = TTextSourceFileOperation::TagSpan(fresh, kMarkerTag);
+                        edited[0].replace(span->first, span->second, fresh.substr(inner->first, inner->second));
+                    }
+                    lines.insert(lines.end(), edited.begin(), edited.end());
+                    marker->TypePath = now->TypePath;
                     inFile.push_back(marker);
                 }
+                if (!waiting.empty()) failFile(file);  // changed outside: those rows keep what they say
                 if (inFile.empty()) continue;
-                std::string bytes = JoinLines(lines, LineBreakOf(original));
-                if (bytes != original) files.Add(file, std::move(bytes), version);
+                // Lines that stay as they were leave the file as it is (its
+                // breaks included).
+                if (lines != before) {
+                    std::string bytes = JoinLines(lines, LineBreakOf(original));
+                    if (bytes != original) files.Add(file, std::move(bytes), version);
+                }
                 renamed.insert(renamed.end(), inFile.begin(), inFile.end());
             } catch (const EFileChanged& e) {
                 return fail(std::string(e.what()) + ".");
@@ -154,7 +202,6 @@ TTypeRenameResult RenameTypeInStep(const std::string& oldTypePath, const std::st
             }
         }
         for (TCodeInfoObj* marker : renamed) {
-            marker->TypePath = ReplaceText(marker->TypePath, oldTypePath, newTypePath);
             marker->MarkModified();
             marker->Save();
             if (marker->State != dosSaved) return fail("The library could not be changed. Nothing was changed.");

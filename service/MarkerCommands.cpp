@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <iterator>
 #include <optional>
 
 #include "library/AbsDataObjSource.h"
@@ -97,14 +98,17 @@ struct TFileText {
         return FirstLine([&](std::string_view line) { return ContainsText(text, line); }, index);
     }
     // Changes the line at index as change changes a list of lines.
+    // The change sees that one line only, in a page as on disk: a search
+    // it makes cannot land on another line.
     void EditLine(int index, const std::function<void(TStringList&, int)>& change) {
-        if (FromPage) {
-            change(Lines, index);
+        TStringList one{std::string(LineAt(index))};
+        change(one, 0);
+        if (!FromPage) {
+            Disk->Replace(index, std::move(one));
             return;
         }
-        TStringList one{std::string(Disk->LineAt(index))};
-        change(one, 0);
-        Disk->Replace(index, std::move(one));
+        Lines.erase(Lines.begin() + index);
+        Lines.insert(Lines.begin() + index, std::make_move_iterator(one.begin()), std::make_move_iterator(one.end()));
     }
     void InsertLine(int index, std::string line) {
         if (FromPage)
@@ -385,6 +389,23 @@ bool PrepareStored(TCodeInfoObj& marker) {
     return true;
 }
 
+// Whether another marker of the file (not the row exceptId) has the same
+// title, favourite or not, type path and hint. The library's rule compares
+// the stored titles with and without the favourite mark, which would take a
+// favourite "x" (stored "-x") for a marker titled "-x", and a marker that
+// only gains the mark for a clash with itself.
+bool OtherMarkerExists(const TCodeInfoObj& marker, const std::string& exceptId = {}) {
+    if (!MarkerExists(marker)) return false;
+    auto rows = LoadList(TCodeInfoObj::ClassRef, FileCondition(lib::kOwnerFile, marker.OwnerFile));
+    for (int i = 0; i < rows->Count(); ++i) {
+        const TCodeInfoObj& row = *rows->ItemAs<TCodeInfoObj>(i);
+        if ((exceptId.empty() || row.Id != exceptId) && row.Title == marker.Title && row.TypePath == marker.TypePath &&
+            row.Hint == marker.Hint)
+            return true;
+    }
+    return false;
+}
+
 // Writes now's title, type path, hint and favourite mark into the marker, its
 // library row and its file's marker line.
 TCommandResult ApplyChange(TCodeInfoObj& marker, const TCodeInfoObj& now, TMarkerViews& views, bool checkClash) {
@@ -395,7 +416,7 @@ TCommandResult ApplyChange(TCodeInfoObj& marker, const TCodeInfoObj& now, TMarke
     TCommandResult result = Locked([&](TLibraryChange& change) {
         marker = before;
         if (!RowStillHolds(marker)) return VanishedResult(marker);
-        if (checkClash && MarkerExists(now)) return Result(TCommandStatus::Clash, kClashMessage);
+        if (checkClash && OtherMarkerExists(now, marker.Id)) return Result(TCommandStatus::Clash, kClashMessage);
         TFileText text;
         if (auto end = OpenWorkText(marker.OwnerFile, page, text)) return *end;
         auto& op = OperationForMarker(marker);
@@ -403,8 +424,15 @@ TCommandResult ApplyChange(TCodeInfoObj& marker, const TCodeInfoObj& now, TMarke
         if (!text.LocateMarker(marker, index)) return NotInFileResult(marker, text);
         text.EditLine(index, [&](TStringList& lines, int at) {
             std::string& line = lines[static_cast<std::size_t>(at)];
-            if (ContainsText(op.ComposeMarkerLine(marker), line)) {
-                op.ReplaceMarker(marker, now, lines);
+            const std::string stored = op.ComposeMarkerLine(marker);
+            if (SameText(line, stored)) {
+                line = op.ComposeMarkerLine(now);
+                return;
+            }
+            if (ContainsText(stored, line)) {
+                // Code beside it: the marker goes above the code.
+                line = op.WithoutMarkerText(line, stored);
+                lines.insert(lines.begin() + at, op.ComposeMarkerLine(now));
                 return;
             }
             // Written with other delimiters than its type's: the marker's
@@ -440,7 +468,7 @@ TCommandResult ChangeChecked(TCodeInfoObj& marker, TCodeInfoObj now, TMarkerView
     TCommandResult check = CheckMarkerTexts(now.Title, now.TypePath, now.Hint, marker.OwnerFile);
     if (!check.Ok()) return check;
     if (SameMarker(now, marker) && now.TitlePrefix == marker.TitlePrefix) return Result(TCommandStatus::Unchanged);
-    if (MarkerExists(now)) return Result(TCommandStatus::Clash, kClashMessage);
+    if (OtherMarkerExists(now, marker.Id)) return Result(TCommandStatus::Clash, kClashMessage);
     return ApplyChange(marker, now, views, true);
 }
 
@@ -487,7 +515,7 @@ TCommandResult NewMarker(TCodeInfoObj& marker, int lineIndex, TMarkerViews& view
     marker.Id.clear();
     marker.State = dosNew;
     if (!marker.Factory) marker.Factory = &LibraryFactory();
-    if (MarkerExists(marker)) return Result(TCommandStatus::Clash, kClashMessage);
+    if (OtherMarkerExists(marker)) return Result(TCommandStatus::Clash, kClashMessage);
 
     TWorkText page;
     if (auto end = AskViews(marker.OwnerFile, views, page)) return *end;
@@ -495,7 +523,7 @@ TCommandResult NewMarker(TCodeInfoObj& marker, int lineIndex, TMarkerViews& view
         marker.Id.clear();
         marker.State = dosNew;
         // Another program may have added the same marker meanwhile.
-        if (MarkerExists(marker)) return Result(TCommandStatus::Clash, kClashMessage);
+        if (OtherMarkerExists(marker)) return Result(TCommandStatus::Clash, kClashMessage);
         TFileText text;
         if (auto end = OpenWorkText(marker.OwnerFile, page, text)) return *end;
         const int count = text.LineCount();
@@ -534,6 +562,8 @@ TCommandResult RenameMarker(TCodeInfoObj& marker, const std::string& newTitle, T
 }
 
 TCommandResult ChangeMarkerProperties(TCodeInfoObj& marker, const TCodeInfoObj& edited, TMarkerViews& views) {
+    // (A favourite's mark is no title: the line would read back "Unname".)
+    if (edited.Title.empty()) return Result(TCommandStatus::Refused, kEmptyTitleMessage);
     TCodeInfoObj now = marker;
     now.Title = edited.Title;
     now.TypePath = edited.TypePath;
@@ -574,8 +604,12 @@ TCommandResult RemoveMarker(const TCodeInfoObj& marker, bool fromFile, TMarkerVi
         if (found) {
             text.EditLine(index, [&](TStringList& lines, int at) {
                 std::string& here = lines[static_cast<std::size_t>(at)];
+                if (SameText(here, line)) {
+                    lines.erase(lines.begin() + at);
+                    return;
+                }
                 if (ContainsText(line, here)) {
-                    TTextSourceFileOperation::RemoveMarkerText(line, lines, at);
+                    here = op.WithoutMarkerText(here, line);
                     return;
                 }
                 // Other delimiters than its type's: the marker's comment
@@ -605,10 +639,11 @@ TCommandResult SetReadMarker(const std::string& fileName, bool isRead, TMarkerVi
     TCommandResult result = Locked([&](TLibraryChange& change) {
         TFileText text;
         if (auto end = OpenWorkText(fileName, page, text)) return *end;
+        // Every read marker goes (the code beside one stays; a page's too,
+        // which shows all but the first as text), then one comes first when
+        // the file is read: no other can contradict it.
+        text.CutTag(kReadTag);
         if (!text.PageForm) {
-            // Every read marker goes (the code beside one stays), then one
-            // comes first when the file is read: no other can contradict it.
-            text.CutTag(kReadTag);
             if (isRead) text.InsertLine(0, OperationForFile(fileName).ComposeReadMarkerLine());
             text.PageForm = true;
         }
