@@ -29,6 +29,7 @@ namespace pinlore {
 namespace {
 constexpr const char* kCanonical = "canonicalName";
 constexpr const char* kNotice = "readOnlyNotice";
+constexpr const char* kVanished = "fileVanished";  // the page was told its file is gone
 
 std::string CanonicalName(const std::string& fileName) {
     std::error_code ec;
@@ -246,7 +247,13 @@ bool TEditorPages::OpenFileInPage(const std::string& fileName) {
     connect(editor, &QsciScintilla::modificationChanged, this, [this, editor](bool on) {
         if (on && editor == ActiveEditor()) EnableSaveActions(true);
     });
-    const int index = Pages_->addTab(page, Q(std::filesystem::path(fileName).filename().string()));
+    const QString name = Q(std::filesystem::path(fileName).filename().string());
+    // A modified page shows a "*" before its file's name.
+    connect(editor, &TSynEditor::ModifiedChanged, this, [this, page, name](bool on) {
+        const int at = Pages_->indexOf(page);
+        if (at >= 0) Pages_->setTabText(at, on ? QStringLiteral("*") + name : name);
+    });
+    const int index = Pages_->addTab(page, name);
     Pages_->setTabToolTip(index, Q(fileName));
     ActivatePage(index);
     return true;
@@ -541,7 +548,23 @@ void TEditorPages::CheckDiskChange(int index) {
     TSynEditor* editor = EditorOfPage(index);
     if (!editor || Checking_ || Closing_) return;
     const std::string& file = editor->DocumentName;
-    if (!FileExists(file) || FileStillIs(file, editor->Version)) return;
+    if (!FileExists(file)) {
+        // Said once for each time the file goes: the page keeps its text, and
+        // a save writes the file again.
+        if (editor->property(kVanished).toBool()) return;
+        editor->setProperty(kVanished, true);
+        Checking_ = true;
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Information"),
+                        QStringLiteral("The file ") + Q(file) +
+                            QStringLiteral(" was deleted by another program. The page keeps its text; Save writes the "
+                                           "file again."),
+                        QMessageBox::Ok, QApplication::activeWindow());
+        box.exec();
+        Checking_ = false;
+        return;
+    }
+    editor->setProperty(kVanished, false);
+    if (FileStillIs(file, editor->Version)) return;
     Checking_ = true;
     if (!editor->Modified()) {
         ReloadEditor(editor);

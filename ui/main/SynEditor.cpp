@@ -129,6 +129,7 @@ TSynEditor::TSynEditor(QWidget* parent) : QsciScintilla(parent) {
     // (a text set anew, the caret put back where it was) still moves the glyph.
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { ShowActiveLine(); });
     connect(this, &QsciScintilla::linesChanged, this, [this] { SizeNumberMargin(); });
+    connect(this, &QsciScintilla::modificationChanged, this, [this] { NoteModified(); });
     ApplySettings(Settings_);
 }
 
@@ -163,6 +164,7 @@ void TSynEditor::SetBytes(std::string_view bytes) {
     if (wasModified) Marked_ = true;
     setEolMode(LineBreak == "\r\n" ? EolWindows : LineBreak == "\r" ? EolMac : EolUnix);
     ShowActiveLine();
+    NoteModified();
 }
 
 bool TSynEditor::Modified() const { return Marked_ || isModified(); }
@@ -170,6 +172,14 @@ bool TSynEditor::Modified() const { return Marked_ || isModified(); }
 void TSynEditor::SetModified(bool on) {
     Marked_ = on;
     if (!on) setModified(false);
+    NoteModified();
+}
+
+void TSynEditor::NoteModified() {
+    const bool now = Modified();
+    if (now == ShownModified_) return;
+    ShownModified_ = now;
+    emit ModifiedChanged(now);
 }
 
 int TSynEditor::CaretLine() const {
@@ -329,6 +339,7 @@ void TSynEditor::keyPressEvent(QKeyEvent* event) {
         event->accept();
         Marked_ = true;
         emit Marked();
+        NoteModified();
         if (bookmark.Toggle)
             ToggleBookmark(bookmark.Number);
         else
@@ -346,6 +357,7 @@ void TSynEditor::keyPressEvent(QKeyEvent* event) {
         default:
             Marked_ = true;
             emit Marked();
+            NoteModified();
     }
     QsciScintilla::keyPressEvent(event);
 }

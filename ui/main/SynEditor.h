@@ -114,6 +114,8 @@ signals:
     // Any other key but a modifier alone was pressed: the page is marked
     // modified.
     void Marked();
+    // Modified() became true or false.
+    void ModifiedChanged(bool modified);
 
 protected:
     bool event(QEvent* event) override;
@@ -130,7 +132,10 @@ private:
     void ShowActiveLine();
     // The line-number margin as wide as the page's largest line number needs.
     void SizeNumberMargin();
+    // Emits ModifiedChanged when Modified() is no longer what was told.
+    void NoteModified();
     bool Marked_ = false;
+    bool ShownModified_ = false;
     bool EndsWithBreak_ = false;  // the text set last ended with a line break
     int Slot_ = 0;
     int ActiveLineMarkerHandle_ = -1;

@@ -391,6 +391,8 @@ void TMain::CreateMenus() {
     MMFile = menu("MMFile");
     MMFile->addActions({actOpenSourceFile, actLoadDirectory});
     MMFile->addSeparator();
+    MMFile->addActions({ActSaveFile, ActSaveAllFiles});
+    MMFile->addSeparator();
     MMFile->addAction(actExit);
 
     MMEdit = menu("MMEdit");
@@ -557,8 +559,8 @@ void TMain::SetActionTexts() {
         {actCloseCurrentPage, "Close Current Page", nullptr, nullptr},
         {actCloseAllPages, "Close All Pages", nullptr, nullptr},
         {actCloseOtherPages, "Close All Pages but current", nullptr, nullptr},
-        {ActSaveFile, nullptr, nullptr, nullptr},
-        {ActSaveAllFiles, nullptr, nullptr, nullptr},
+        {ActSaveFile, "&Save", "Save the file", "CTRL+S"},
+        {ActSaveAllFiles, "Save A&ll", "Save all files", "CTRL+SHIFT+S"},
         {actAddCodeInfoToFile, "&New Marker...", "Create a marker on current line", "CTRL+ENTER"},
         {actAddToBookMarkList, "Add to Favorites", "Add the marker to Favorites", nullptr},
         {actLvCodeInfoDelete, "&Remove", "Remove the markers", nullptr},

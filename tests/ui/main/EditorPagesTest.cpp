@@ -406,7 +406,7 @@ TEST_F(EditorPagesTest, AFileChangedByAnotherProgram) {
     QTest::keyClick(editor, Qt::Key_X);
     WriteFileBytes(path, "three\n");
     test::TModalQueue q;
-    q.Press(QMessageBox::No);
+    q.Press(QMessageBox::No).Press(QMessageBox::Ok).Press(QMessageBox::Ok);
     pages.CheckDiskChange(0);
     EXPECT_EQ(q.Seen, 1);
     EXPECT_EQ(editor->Bytes(), "xtwo\n");
@@ -420,10 +420,24 @@ TEST_F(EditorPagesTest, AFileChangedByAnotherProgram) {
     EXPECT_EQ(q.Seen, 1);
     EXPECT_EQ(editor->Bytes(), "xtwo\n");
 
-    fs::remove(path);  // a vanished file keeps its page
+    // A vanished file keeps its page, and the user hears of it once.
+    fs::remove(path);
     pages.CheckDiskChange(0);
+    ASSERT_EQ(q.Seen, 2);
+    EXPECT_NE(q.Texts[1].indexOf(QStringLiteral("deleted")), -1) << q.Texts[1].toStdString();
+    EXPECT_NE(q.Texts[1].indexOf(QString::fromStdString(path)), -1) << q.Texts[1].toStdString();
+    pages.CheckDiskChange(0);
+    EXPECT_EQ(q.Seen, 2);
     EXPECT_EQ(pages.PageCount(), 1);
     EXPECT_EQ(editor->Bytes(), "xtwo\n");
+    // Save writes it again; gone once more, the user hears of it again.
+    QTest::keyClick(editor, Qt::Key_W);
+    ASSERT_TRUE(pages.SavePage(0));
+    EXPECT_EQ(test::ReadBytes(path), "xwtwo\n");
+    pages.CheckDiskChange(0);
+    fs::remove(path);
+    pages.CheckDiskChange(0);
+    EXPECT_EQ(q.Seen, 3);
 }
 
 // Another program saved the file after the page read it: the page's save

@@ -98,3 +98,43 @@ TEST_F(EditorPagesViewTest, TheNumberMarginFitsTheLargestLineNumber) {
     EXPECT_LT(editor->marginWidth(0), wide);
     EXPECT_GE(editor->marginWidth(0), textWidth("20") + 4);
 }
+
+// Ctrl+S saves the page the user types in, Ctrl+Shift+S every page; a
+// modified page's tab carries a "*" until it is saved.
+TEST_F(EditorPagesViewTest, SaveKeysWriteThePagesAndTheTabsShowWhatIsUnsaved) {
+    TMain main;
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    TEditorPages& pages = *main.EditorPages;
+    const std::string a = MakeFile("a.c", "a\n");
+    const std::string b = MakeFile("b.c", "b\n");
+    ASSERT_TRUE(pages.OpenFileInPage(a));
+    TSynEditor* editorA = pages.ActiveEditor();
+    ASSERT_TRUE(pages.OpenFileInPage(b));
+    TSynEditor* editorB = pages.ActiveEditor();
+    auto tabs = [&main] {
+        QStringList out;
+        for (int i = 0; i < main.pgcDoc->count(); ++i) out << main.pgcDoc->tabText(i);
+        return out;
+    };
+    EXPECT_EQ(tabs(), QStringList({"a.c", "b.c"}));
+
+    editorB->setFocus();
+    QTest::keyClick(editorB, Qt::Key_X);
+    EXPECT_EQ(tabs(), QStringList({"a.c", "*b.c"}));
+    QTest::keyClick(editorB, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(test::ReadBytes(b), "xb\n");
+    EXPECT_EQ(editorB->Bytes(), "xb\n");  // no "s" typed
+    EXPECT_EQ(tabs(), QStringList({"a.c", "b.c"}));
+
+    QTest::keyClick(editorB, Qt::Key_Y);
+    pages.ActivatePage(0);
+    editorA->setFocus();
+    QTest::keyClick(editorA, Qt::Key_Z);
+    EXPECT_EQ(tabs(), QStringList({"*a.c", "*b.c"}));
+    test::Shot(&main, QStringLiteral("editor_modified_tabs"));
+    QTest::keyClick(editorA, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(test::ReadBytes(a), "za\n");
+    EXPECT_EQ(test::ReadBytes(b), "xyb\n");
+    EXPECT_EQ(tabs(), QStringList({"a.c", "b.c"}));
+}

@@ -97,7 +97,10 @@ TEST_F(MainWindowTest, ActionsCarryTheirCaptionsHintsAndShortcuts) {
     EXPECT_EQ(main.SynSBM[0]->text(), QStringLiteral("0:BookMark"));
     EXPECT_EQ(main.SynGBM[9]->text(), QStringLiteral("9:BookMark"));
     EXPECT_EQ(main.actVBScript->text(), QStringLiteral("VBScript"));
-    EXPECT_EQ(main.ActSaveFile->text(), QString());
+    // Save and Save All: the File menu and the usual keys.
+    EXPECT_EQ(main.ActSaveFile->text(), QStringLiteral("&Save"));
+    EXPECT_EQ(main.ActSaveFile->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    EXPECT_EQ(main.ActSaveAllFiles->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
 
     // No two actions answer the same key.
     QSet<QString> seen;
@@ -123,7 +126,7 @@ TEST_F(MainWindowTest, ControlTextsMenusAndToolBarsInTheirOrder) {
     EXPECT_EQ(main.MMSetBookMark->title(), QStringLiteral("Toggle Bookmarks"));
     EXPECT_EQ(main.MMHight->title(), QStringLiteral("Highlighter"));
 
-    EXPECT_EQ(MenuItems(main.MMFile), QStringList({"actOpenSourceFile", "actLoadDirectory", "|", "actExit"}));
+    EXPECT_EQ(MenuItems(main.MMFile), QStringList({"actOpenSourceFile", "actLoadDirectory", "|", "ActSaveFile", "ActSaveAllFiles", "|", "actExit"}));
     EXPECT_EQ(MenuItems(main.MMEdit),
               QStringList({"aSynUndo1", "aSynRedo1", "|", "aSynCut1", "SynCopy", "aSynPaste1", "aSynDeleteNextchar1",
                            "aSynSelectAll1", "|", "actFindText", "actFindNext", "actReplaceText", "actReplaceNext", "|",
@@ -156,8 +159,7 @@ TEST_F(MainWindowTest, ControlTextsMenusAndToolBarsInTheirOrder) {
             SCOPED_TRACE(b->objectName().toStdString());
             EXPECT_EQ(b->size(), QSize(40, 40));
             EXPECT_FALSE(b->icon().pixmap(32, 32).isNull());
-            // The two save buttons have no hint of their own.
-            if (b->defaultAction() != main.ActSaveFile && b->defaultAction() != main.ActSaveAllFiles) EXPECT_FALSE(b->toolTip().isEmpty());
+            EXPECT_FALSE(b->toolTip().isEmpty());
         }
     EXPECT_EQ(main.ToolButton("RTBtnFindText")->toolTip(), QStringLiteral("Full Screen"));
 }
