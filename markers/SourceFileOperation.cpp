@@ -413,13 +413,9 @@ void TTextSourceFileOperation::ReplaceMarker(const TCodeInfoObj& oldRecord, cons
     std::string text = ComposeMarkerLine(oldRecord);
     int index = -1;
     if (!FindMarkerLine(text, lines, index)) return;
+    // Only the marker's text changes: code beside it stays where it is.
     auto& line = lines[static_cast<std::size_t>(index)];
-    if (SameText(line, text)) {
-        line = ComposeMarkerLine(newRecord);  // the line is the marker: no lines move
-        return;
-    }
-    RemoveMarkerText(text, lines, index);
-    InsertMarker(newRecord, lines, index);
+    line = LineWithValues(line, newRecord);
 }
 
 std::string TTextSourceFileOperation::WithoutMarkerText(std::string_view line, std::string_view text) const {
@@ -432,6 +428,15 @@ std::string TTextSourceFileOperation::WithoutMarkerText(std::string_view line, s
         if (CommentFinish.empty() && line.find_first_not_of(" \t", at) != std::string_view::npos) out += CommentStart;
     }
     out.append(line.substr(at));
+    return out;
+}
+
+std::string TTextSourceFileOperation::LineWithValues(std::string_view line, const TCodeInfoObj& record) const {
+    std::string out(line);
+    const std::string fresh = ComposeMarkerLine(record);
+    const auto span = TagSpan(line, kMarkerTag);
+    const auto inner = TagSpan(fresh, kMarkerTag);
+    if (span && inner) out.replace(span->first, span->second, fresh, inner->first, inner->second);
     return out;
 }
 

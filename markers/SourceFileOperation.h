@@ -118,7 +118,8 @@ public:
     void InsertMarker(const TCodeInfoObj& record, TStringList& lines, int index) const;
     // Removes the record's marker line, found by its canonical text.
     void RemoveMarker(const TCodeInfoObj& record, TStringList& lines) const;
-    // Puts the new record's line where the old record's line was found.
+    // The old record's marker, found by its canonical text, takes the new
+    // record's values where it stands.
     void ReplaceMarker(const TCodeInfoObj& oldRecord, const TCodeInfoObj& newRecord, TStringList& lines) const;
     // Deletes every marker line, code on it included.
     static void RemoveAllMarkerLines(TStringList& lines);
@@ -135,6 +136,10 @@ public:
     std::string WithoutMarkerText(std::string_view line, std::string_view text) const;
     // Offset and length of the first open tag to its close tag, both included.
     static std::optional<std::pair<std::size_t, std::size_t>> TagSpan(std::string_view line, std::string_view tag);
+    // The line with its (first) marker holding the record's values: only the
+    // text from "<-M->" to "</-M->" changes; the comment's delimiters, code
+    // and text around it stay where they are. The line as it is without one.
+    std::string LineWithValues(std::string_view line, const TCodeInfoObj& record) const;
     // Line in which text first occurs in the lines joined with CR LF (exact
     // match); -1 when the lines are empty, text is empty or not found.
     static int LineIndexOfText(const TStringList& lines, std::string_view text);

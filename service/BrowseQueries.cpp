@@ -166,23 +166,8 @@ TTypeRenameResult RenameTypeInStep(const std::string& oldTypePath, const std::st
                     auto& op = OperationForMarker(*marker);
                     std::unique_ptr<TCodeInfoObj> now = CloneMarker(*marker);
                     now->TypePath = newTypeOf(*marker);
-                    TStringList edited{line};
-                    const std::string stored = op.ComposeMarkerLine(*marker);
-                    if (SameText(line, stored)) {
-                        edited[0] = op.ComposeMarkerLine(*now);
-                    } else if (ContainsText(stored, line)) {
-                        // Code beside it: the marker goes above the code, and
-                        // a comment going on after it stays a comment.
-                        edited = {op.ComposeMarkerLine(*now), op.WithoutMarkerText(line, stored)};
-                    } else {
-                        // Other delimiters than its type's: the tags take the
-                        // new type, the line's delimiters stay.
-                        const auto span = TTextSourceFileOperation::TagSpan(line, kMarkerTag);
-                        const std::string fresh = op.ComposeMarkerLine(*now);
-                        const auto inner = TTextSourceFileOperation::TagSpan(fresh, kMarkerTag);
-                        edited[0].replace(span->first, span->second, fresh.substr(inner->first, inner->second));
-                    }
-                    lines.insert(lines.end(), edited.begin(), edited.end());
+                    // The marker's text takes the new type where it stands.
+                    lines.push_back(op.LineWithValues(line, *now));
                     marker->TypePath = now->TypePath;
                     inFile.push_back(marker);
                 }

@@ -422,25 +422,11 @@ TCommandResult ApplyChange(TCodeInfoObj& marker, const TCodeInfoObj& now, TMarke
         auto& op = OperationForMarker(marker);
         int index = -1;
         if (!text.LocateMarker(marker, index)) return NotInFileResult(marker, text);
+        // The marker's text takes the new values where it stands: code beside
+        // it and the line's own delimiters stay as they are.
         text.EditLine(index, [&](TStringList& lines, int at) {
             std::string& line = lines[static_cast<std::size_t>(at)];
-            const std::string stored = op.ComposeMarkerLine(marker);
-            if (SameText(line, stored)) {
-                line = op.ComposeMarkerLine(now);
-                return;
-            }
-            if (ContainsText(stored, line)) {
-                // Code beside it: the marker goes above the code.
-                line = op.WithoutMarkerText(line, stored);
-                lines.insert(lines.begin() + at, op.ComposeMarkerLine(now));
-                return;
-            }
-            // Written with other delimiters than its type's: the marker's
-            // tags take the new values, the line's delimiters stay.
-            const auto span = TTextSourceFileOperation::TagSpan(line, kMarkerTag);
-            const std::string fresh = op.ComposeMarkerLine(now);
-            const auto inner = TTextSourceFileOperation::TagSpan(fresh, kMarkerTag);
-            if (span && inner) line.replace(span->first, span->second, fresh.substr(inner->first, inner->second));
+            line = op.LineWithValues(line, now);
         });
 
         marker.Title = now.Title;

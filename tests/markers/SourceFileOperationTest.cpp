@@ -71,9 +71,9 @@ TEST(MarkerLines, InsertRemoveReplace) {
     op.ReplaceMarker(a, n, lines);  // a line of its own: the new line takes its place
     EXPECT_EQ(lines, (TStringList{"one", newLine, "two"}));
 
-    lines = {"x := 1; " + kA};
-    op.ReplaceMarker(a, n, lines);  // shared with code: the new line goes above the code
-    EXPECT_EQ(lines, (TStringList{newLine, "x := 1; "}));
+    lines = {"x := 1; " + kA + " y := 2;"};
+    op.ReplaceMarker(a, n, lines);  // shared with code: its text changes where it stands
+    EXPECT_EQ(lines, (TStringList{"x := 1; " + newLine + " y := 2;"}));
 
     lines = {"one", "//<-M-><-C->A</-C-><-T->B\\</-T-><-H-></-H-></-M->"};
     TStringList before = lines;
@@ -313,7 +313,7 @@ TEST(FileOperations, RemoveAndReplaceInFiles) {
     RemoveMarkerFromFile(Record("A", "B\\", "", crlf));
     EXPECT_EQ(ReadBytes(crlf), "one\r\ntwo\r\n");
     ReplaceMarkerInFile(Record("A", "B\\", "", lf), Record("New", "T\\"));
-    EXPECT_EQ(ReadBytes(lf), newLine + "\nx := 1; \nlast\n");
+    EXPECT_EQ(ReadBytes(lf), "x := 1; " + newLine + "\nlast\n");
 
     // A marker that is not there leaves the file byte for byte, mixed line
     // breaks and missing last break included.

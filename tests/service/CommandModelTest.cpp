@@ -567,26 +567,13 @@ private:
         return -1;
     }
 
-    // The marker at index takes the new values. A line that is the marker
-    // (its type's delimiters) is replaced; a marker sharing its line with
-    // code goes above the code, cut out of it; a marker with other
-    // delimiters takes the values where it stands, its delimiters stay.
-    static void ChangeLine(ref::Lines& lines, int index, const FileKind& kind, const ref::Values& was,
-                           const ref::Values& now) {
+    // The marker at index takes the new values where it stands: only the
+    // text from its opening to its closing tag changes.
+    static void ChangeLine(ref::Lines& lines, int index, const FileKind& kind, const ref::Values& now) {
         std::string& line = lines[static_cast<std::size_t>(index)];
-        const std::string old = ref::Compose(kind.Start, kind.Finish, was);
         const std::string fresh = ref::Compose(kind.Start, kind.Finish, now);
-        if (ref::FindCI(line, old) == std::string::npos) {
-            auto at = ref::Between(line, "<-M->", "</-M->");
-            line = line.substr(0, at->first) + ref::Value(fresh, "-M-") + line.substr(at->first + at->second);
-            return;
-        }
-        if (ref::EqualCI(line, old)) {
-            line = fresh;
-            return;
-        }
-        line = ref::CutAllCI(line, old, kind.Start, !*kind.Finish);
-        lines.insert(lines.begin() + index, fresh);
+        auto at = ref::Between(line, "<-M->", "</-M->");
+        line = line.substr(0, at->first) + ref::Value(fresh, "-M-") + line.substr(at->first + at->second);
     }
 
     // A page open on the file with an unsaved edit, for a step that works
@@ -785,7 +772,7 @@ private:
         if (expected == TCommandStatus::Done) {
             ref::Lines lines = page ? page->Lines : ref::Split(Files_[t->File]);
             const int index = Locate(lines, was, t->File, page ? 0 : row.LineHint);
-            ChangeLine(lines, index, kind, was, now);
+            ChangeLine(lines, index, kind, now);
             ExpectText(t->File, lines, page);
         }
         ExpectStatus(run(), expected);
@@ -909,7 +896,7 @@ private:
                     if (!v || !ref::EqualCI(v->Type, oldType)) continue;
                     ref::Values now = *v;
                     now.Type = newType;
-                    ChangeLine(lines, i, kind, *v, ref::ReadBack(now));
+                    ChangeLine(lines, i, kind, ref::ReadBack(now));
                 }
                 ExpectLines(path, lines);
             }
@@ -1194,16 +1181,16 @@ TEST_F(CommandModelTest, FoundCasesChangeOnlyTheirMarkerText) {
              return RemoveMarker(*MarkerAtLine(f, 1), true, none).Status;
          },
          "x; // note\n"},
-        {"rename puts the marker above its code and keeps the comment after it", "a.c",
+        {"rename changes the marker's text where it stands, beside its code", "a.c",
          "x; " + MarkerLine("a", "T\\", "//", "") + " note\n",
          [](const std::string& f) {
              TMarkerViews none;
              return RenameMarker(*MarkerAtLine(f, 1), "b", none).Status;
          },
-         MarkerLine("b", "T\\", "//", "") + "\nx; // note\n"},
+         "x; " + MarkerLine("b", "T\\", "//", "") + " note\n"},
         {"rename-type keeps the comment after the marker", "a.c", "x; " + MarkerLine("a", "T\\", "//", "") + " note\n",
          [](const std::string&) { return TypeRenamed("T\\", "N\\"); },
-         MarkerLine("a", "N\\", "//", "") + "\nx; // note\n"},
+         "x; " + MarkerLine("a", "N\\", "//", "") + " note\n"},
         {"unread keeps the comment after the read marker", "a.c", "//<-R->True</-R-> note\nx;\n",
          [&](const std::string& f) { return SetReadMarker(f, false, noViews).Status; }, "// note\nx;\n"},
         {"a page renames the marker, not the same title above it in other letters", "a.pas", abc + "\n" + ABC + "\n",

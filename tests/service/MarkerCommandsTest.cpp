@@ -234,8 +234,8 @@ TEST_F(MarkerCommandsTest, PropertiesWriteNothingWhenUnchangedAndTheNewValuesOth
     edited.TypePath = "B\\C";
     edited.Hint = "two\r\nlines";
     ASSERT_TRUE(ChangeMarkerProperties(*m, edited, Views).Ok());
-    // The marker shared its line with code: it goes above the code.
-    EXPECT_EQ(ReadBytes(Pas), PasLine("Code", "B\\C\\", "two_13_10lines") + "\nx := 1; \n");
+    // The marker shares its line with code: its text changes where it stands.
+    EXPECT_EQ(ReadBytes(Pas), "x := 1; " + PasLine("Code", "B\\C\\", "two_13_10lines") + "\n");
     EXPECT_THAT(Library(), ElementsAre("Code|B\\C\\|two\r\nlines"));
     EXPECT_EQ(m->TypePath, "B\\C\\");
 }
