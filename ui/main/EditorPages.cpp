@@ -551,16 +551,19 @@ void TEditorPages::CheckDiskChange(int index) {
     if (!FileExists(file)) {
         // Said once for each time the file goes: the page keeps its text, and
         // a save writes the file again.
+        // The notice does not hold the window up: it stays until the user
+        // closes it.
         if (editor->property(kVanished).toBool()) return;
         editor->setProperty(kVanished, true);
-        Checking_ = true;
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Information"),
-                        QStringLiteral("The file ") + Q(file) +
-                            QStringLiteral(" was deleted by another program. The page keeps its text; Save writes the "
-                                           "file again."),
-                        QMessageBox::Ok, QApplication::activeWindow());
-        box.exec();
-        Checking_ = false;
+        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Information"),
+                                    QStringLiteral("The file ") + Q(file) +
+                                        QStringLiteral(" was deleted by another program. The page keeps its text; "
+                                                       "Save writes the file again."),
+                                    QMessageBox::Ok, &Main_);
+        box->setObjectName(QStringLiteral("DeletedFileNotice"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);
+        box->show();
         return;
     }
     editor->setProperty(kVanished, false);

@@ -406,7 +406,7 @@ TEST_F(EditorPagesTest, AFileChangedByAnotherProgram) {
     QTest::keyClick(editor, Qt::Key_X);
     WriteFileBytes(path, "three\n");
     test::TModalQueue q;
-    q.Press(QMessageBox::No).Press(QMessageBox::Ok).Press(QMessageBox::Ok);
+    q.Press(QMessageBox::No);
     pages.CheckDiskChange(0);
     EXPECT_EQ(q.Seen, 1);
     EXPECT_EQ(editor->Bytes(), "xtwo\n");
@@ -420,16 +420,24 @@ TEST_F(EditorPagesTest, AFileChangedByAnotherProgram) {
     EXPECT_EQ(q.Seen, 1);
     EXPECT_EQ(editor->Bytes(), "xtwo\n");
 
-    // A vanished file keeps its page, and the user hears of it once.
+    // A vanished file keeps its page, and the user hears of it once, by a
+    // notice that does not hold the window up.
+    auto notices = [&main] {
+        QStringList texts;
+        for (auto* box : main.findChildren<QMessageBox*>(QStringLiteral("DeletedFileNotice")))
+            if (box->isVisible()) texts << box->text();
+        return texts;
+    };
     fs::remove(path);
     pages.CheckDiskChange(0);
-    ASSERT_EQ(q.Seen, 2);
-    EXPECT_NE(q.Texts[1].indexOf(QStringLiteral("deleted")), -1) << q.Texts[1].toStdString();
-    EXPECT_NE(q.Texts[1].indexOf(QString::fromStdString(path)), -1) << q.Texts[1].toStdString();
+    ASSERT_EQ(notices().size(), 1);
+    EXPECT_NE(notices()[0].indexOf(QStringLiteral("deleted")), -1) << notices()[0].toStdString();
+    EXPECT_NE(notices()[0].indexOf(QString::fromStdString(path)), -1) << notices()[0].toStdString();
     pages.CheckDiskChange(0);
-    EXPECT_EQ(q.Seen, 2);
+    EXPECT_EQ(notices().size(), 1);
     EXPECT_EQ(pages.PageCount(), 1);
     EXPECT_EQ(editor->Bytes(), "xtwo\n");
+    for (auto* box : main.findChildren<QMessageBox*>(QStringLiteral("DeletedFileNotice"))) box->close();
     // Save writes it again; gone once more, the user hears of it again.
     QTest::keyClick(editor, Qt::Key_W);
     ASSERT_TRUE(pages.SavePage(0));
@@ -437,7 +445,8 @@ TEST_F(EditorPagesTest, AFileChangedByAnotherProgram) {
     pages.CheckDiskChange(0);
     fs::remove(path);
     pages.CheckDiskChange(0);
-    EXPECT_EQ(q.Seen, 3);
+    EXPECT_EQ(notices().size(), 1);
+    EXPECT_EQ(q.Seen, 1);
 }
 
 // Another program saved the file after the page read it: the page's save
