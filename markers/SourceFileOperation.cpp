@@ -271,6 +271,8 @@ std::string TTextSourceFileOperation::ComposeMarkerLine(const TCodeInfoObj& reco
 
 std::string TTextSourceFileOperation::ComposeReadMarkerLine() const { return WrapComment(WrapTag(kReadTag, "True")); }
 
+std::string TTextSourceFileOperation::ComposeUnreadMarkerLine() const { return WrapComment(WrapTag(kReadTag, "False")); }
+
 void TTextSourceFileOperation::ParseMarkerBody(std::string_view body, TCodeInfoObj& record) {
     AssignValues(RawValues(body, TTagSpans(body, true)), record);
 }

@@ -88,6 +88,8 @@ public:
     // The canonical marker line of the record; nothing trimmed, no defaults.
     std::string ComposeMarkerLine(const TCodeInfoObj& record) const;
     std::string ComposeReadMarkerLine() const;
+    // The read marker line saying the file is not read.
+    std::string ComposeUnreadMarkerLine() const;
 
     // Sets Title, TypePath and Hint from a marker body (the text between
     // <-M-> and </-M->) and moves a favourite mark into TitlePrefix. Missing

@@ -17,6 +17,7 @@
 #include "service/IniFile.h"
 #include "service/LibraryQueries.h"
 #include "service/MarkerLocator.h"
+#include "service/PageFile.h"
 #include "service/uPublicUnit.h"
 
 namespace pinlore {
@@ -46,48 +47,40 @@ void CheckWritable(const std::string& fileName) {
     if ((st.st_mode & S_IWUSR) == 0) throw EFileError(EFileError::CannotCreate, fileName, EACCES);
 }
 
-// The text of a file as a command works on it: the lines of its open page,
-// or the file's own text, changed line by line where it stands (a large file
-// is held once, not cut into lines).
+// The text of a file as a command works on it: the text of its open page, or
+// the file's own text, changed line by line where it stands (a large file is
+// held once, not cut into lines; a line's break stays as it was).
 struct TFileText {
     std::string FileName;
     std::string Original;   // the bytes on disk before the command
     std::string LineBreak;  // the file's own
     bool FromPage = false;
-    TStringList Lines;                // FromPage: the page's lines
-    std::optional<TEditedText> Disk;  // else: the file's text (views Original)
-    // The lines are a page's: written with the read marker line first when
-    // IsRead, and the library's read flag follows, as a page's save does.
+    std::string PageBytes;  // FromPage: the page's text
+    std::optional<TEditedText> Edited;  // views PageBytes or Original
+    // The library's read flag follows IsRead, as a page's save does; a
+    // page's text is written with the read marker line first when IsRead.
     bool PageForm = false;
     bool IsRead = false;
     // The version the file must still be when it is written: as the command
-    // read it, or as the page whose lines it writes loaded it.
+    // read it, or as the page whose text it writes loaded it.
     TFileVersion Expected;
 
     TFileText() = default;
-    TFileText(const TFileText&) = delete;  // Disk points into Original
+    TFileText(const TFileText&) = delete;  // Edited points into the text
     TFileText& operator=(const TFileText&) = delete;
 
-    int LineCount() const { return FromPage ? static_cast<int>(Lines.size()) : Disk->LineCount(); }
+    int LineCount() const { return Edited->LineCount(); }
 
     // The first line for which found holds.
     bool FirstLine(const std::function<bool(std::string_view)>& found, int& index) const {
-        if (!FromPage) return Disk->FindLine(found, index);
-        for (std::size_t i = 0; i < Lines.size(); ++i) {
-            if (!found(Lines[i])) continue;
-            index = static_cast<int>(i);
-            return true;
-        }
-        return false;
+        return Edited->FindLine(found, index);
     }
-    std::string_view LineAt(int index) const {
-        return FromPage ? std::string_view(Lines[static_cast<std::size_t>(index)]) : Disk->LineAt(index);
-    }
+    std::string_view LineAt(int index) const { return Edited->LineAt(index); }
     // The line of the marker: the line the caller named when it still holds
     // the marker, else the first line that reads back to it (whatever its
     // delimiters), else the first holding its line's text in any letter case.
     bool LocateMarker(const TCodeInfoObj& marker, int& index) const {
-        // (A page's lines lack the file's read marker line: no hint there.)
+        // (A page's text lacks the file's read marker line: no hint there.)
         const int hint = FromPage ? -1 : marker.LineHint - 1;
         if (hint >= 0 && hint < LineCount() && LineHoldsMarker(LineAt(hint), marker)) {
             index = hint;
@@ -103,41 +96,19 @@ struct TFileText {
     void EditLine(int index, const std::function<void(TStringList&, int)>& change) {
         TStringList one{std::string(LineAt(index))};
         change(one, 0);
-        if (!FromPage) {
-            Disk->Replace(index, std::move(one));
-            return;
-        }
-        Lines.erase(Lines.begin() + index);
-        Lines.insert(Lines.begin() + index, std::make_move_iterator(one.begin()), std::make_move_iterator(one.end()));
+        Edited->Replace(index, std::move(one));
     }
-    void InsertLine(int index, std::string line) {
-        if (FromPage)
-            Lines.insert(Lines.begin() + index, std::move(line));
-        else
-            Disk->InsertBefore(index, std::move(line));
-    }
+    void InsertLine(int index, std::string line) { Edited->InsertBefore(index, std::move(line)); }
     // Cuts every comment holding the tag out of the lines that have one; a
     // line left with nothing but blanks and delimiters goes, code stays.
     // Whether anything changed.
     bool CutTag(const char* tag) {
         const TTextSourceFileOperation& op = OperationForFile(FileName);
         auto holds = [&](std::string_view line) { return TTextSourceFileOperation::HasTagPair(tag, line); };
-        if (FromPage) {
-            bool any = false;
-            for (std::size_t i = Lines.size(); i-- > 0;) {
-                if (!holds(Lines[i])) continue;
-                any = true;
-                if (auto rest = op.LineWithoutTag(Lines[i], tag))
-                    Lines[i] = std::move(*rest);
-                else
-                    Lines.erase(Lines.begin() + static_cast<long>(i));
-            }
-            return any;
-        }
-        const std::vector<int> found = Disk->LinesWhere(holds);
+        const std::vector<int> found = Edited->LinesWhere(holds);
         for (int i : found) {
-            auto rest = op.LineWithoutTag(Disk->LineAt(i), tag);
-            Disk->Replace(i, rest ? TStringList{std::move(*rest)} : TStringList{});
+            auto rest = op.LineWithoutTag(Edited->LineAt(i), tag);
+            Edited->Replace(i, rest ? TStringList{std::move(*rest)} : TStringList{});
         }
         return !found.empty();
     }
@@ -149,14 +120,15 @@ struct TFileText {
         return FirstLine([](std::string_view line) { return TTextSourceFileOperation::IsReadMarkerLine(line); }, index) &&
                TTextSourceFileOperation::ReadMarkerValue(LineAt(index));
     }
-    // The new text as pieces (they point into Original and scratch).
+    // The new text as pieces (they point into the text and scratch). A
+    // page's text is written as its save writes it.
     std::vector<std::string_view> Pieces(std::string& scratch) const {
-        if (FromPage) {
-            std::string head = IsRead ? OperationForFile(FileName).ComposeReadMarkerLine() + LineBreak : std::string();
-            scratch = head + JoinLines(Lines, LineBreak);
-            return {std::string_view(scratch)};
-        }
-        return Disk->Pieces(scratch);
+        if (!FromPage) return Edited->Pieces(scratch);
+        std::string inner;
+        std::string text;
+        for (std::string_view piece : Edited->Pieces(inner)) text.append(piece);
+        scratch = ComposePageFile(FileName, text, IsRead, LineBreak);
+        return {std::string_view(scratch)};
     }
 };
 
@@ -177,13 +149,14 @@ void LoadWorkText(const std::string& fileName, TWorkText page, TFileText& text) 
     text.Original = ReadFileBytes(fileName, &text.Expected);
     text.LineBreak = LineBreakOf(text.Original);
     if (page.Source == TWorkText::FromPage) {
-        text.Lines = std::move(page.Lines);
+        text.PageBytes = std::move(page.Text);
+        text.Edited.emplace(text.PageBytes);
         text.PageForm = true;
         text.IsRead = page.IsRead;
         text.FromPage = true;
         if (page.Version) text.Expected = *page.Version;
     } else {
-        text.Disk.emplace(text.Original);
+        text.Edited.emplace(text.Original);
     }
 }
 

@@ -48,11 +48,11 @@ inline constexpr const char* kClashMessage = "The same caption of Marker allread
 struct TWorkText {
     enum TSource {
         FromDisk,  // no page holds unsaved edits of the file (or they were saved): use the file
-        FromPage,  // use Lines and IsRead: the command's change is made in them and they are saved
+        FromPage,  // use Text and IsRead: the command's change is made in them and they are saved
         Abandon,   // the user chose not to go on: the command changes nothing
     };
     TSource Source = FromDisk;
-    TStringList Lines;    // the page's lines, without the read marker line
+    std::string Text;     // the page's text (its bytes, breaks as they are), without the read marker line
     bool IsRead = false;  // the page's read state
     // FromPage: the version of the file the page loaded or last saved. The
     // command writes the page's lines only over that version; when the file

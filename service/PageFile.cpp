@@ -40,10 +40,30 @@ TPageText SplitPageText(std::string_view fileBytes) {
     return page;
 }
 
+namespace {
+
+// Whether the first read marker line of the text says read.
+bool FirstReadMarkerSaysRead(std::string_view text) {
+    if (text.find("<-R->") == std::string_view::npos) return false;
+    bool read = false;
+    ForEachLineView(text, [&](const TLineView& line) {
+        if (!TTextSourceFileOperation::IsReadMarkerLine(line.Text)) return true;
+        read = TTextSourceFileOperation::ReadMarkerValue(line.Text);
+        return false;
+    });
+    return read;
+}
+
+}  // namespace
+
 std::string ComposePageFile(const std::string& fileName, std::string_view pageText, bool isRead,
                             std::string_view lineBreak) {
-    if (!isRead) return std::string(pageText);
-    const std::string head = OperationForExt(AsciiUpperCase(ExtractFileExt(fileName))).ComposeReadMarkerLine();
+    const auto& op = OperationForExt(AsciiUpperCase(ExtractFileExt(fileName)));
+    // An unread page whose text holds a read marker that says read (the page
+    // hid the one before it) gets a first line saying unread, so that the
+    // file reads as the page says.
+    if (!isRead && !FirstReadMarkerSaysRead(pageText)) return std::string(pageText);
+    const std::string head = isRead ? op.ComposeReadMarkerLine() : op.ComposeUnreadMarkerLine();
     std::string out;
     out.reserve(head.size() + lineBreak.size() + pageText.size());
     out.append(head).append(lineBreak.empty() ? std::string_view("\n") : lineBreak).append(pageText);

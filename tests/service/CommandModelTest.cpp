@@ -583,17 +583,16 @@ private:
         bool IsRead = false;
         std::string LineBreak;
     };
-    std::optional<PageState> MaybePage(const std::string& file, TPageViews& views, bool readStep = false) {
+    std::optional<PageState> MaybePage(const std::string& file, TPageViews& views) {
         views.Page.reset();
         if (Rand(5) != 0) return std::nullopt;
         const ref::Page page = ref::SplitPage(Files_[file]);
-        if (!readStep && KeepsReadMarkerOfItsText(page.Text, page.IsRead)) return std::nullopt;
         PageState state{ref::Split(page.Text), page.IsRead, ref::FirstBreak(Files_[file])};
         const int at = Rand(state.Lines.size() + 1);
         state.Lines.insert(state.Lines.begin() + at, "unsaved();");
         TWorkText work;
         work.Source = TWorkText::FromPage;
-        work.Lines = state.Lines;
+        work.Text = ref::Join(state.Lines, state.LineBreak);
         work.IsRead = state.IsRead;
         TFileVersion version;
         ReadFileBytes(file, &version);
@@ -603,21 +602,23 @@ private:
         return state;
     }
 
-    // Open: a page shows every read marker line but the first as text, so
-    // a page saved unread whose text holds one saying true leaves a file
-    // that reads as read while the library says unread. The run keeps clear
-    // of it (see the case below).
-    static bool KeepsReadMarkerOfItsText(const std::string& pageText, bool isRead) {
-        if (isRead) return false;
-        for (const auto& line : ref::Split(pageText))
+    // Whether the first read marker among a page's lines says read (a page
+    // shows every read marker line but the file's first as text).
+    static bool TextSaysRead(const ref::Lines& lines) {
+        for (const auto& line : lines)
             if (ref::IsReadLine(line)) return ref::ReadValue(line);
         return false;
     }
 
-    // The bytes a page's lines are written as.
+    // The bytes a page's lines are written as: a read page's read marker
+    // first; an unread page whose text says read gets a first line saying
+    // unread.
     std::string PageBytes(const std::string& file, const PageState& page) const {
         const FileKind& kind = KindOf(file);
-        std::string head = page.IsRead ? std::string(kind.Start) + "<-R->True</-R->" + kind.Finish + page.LineBreak : "";
+        std::string head;
+        if (page.IsRead || TextSaysRead(page.Lines))
+            head = std::string(kind.Start) + (page.IsRead ? "<-R->True</-R->" : "<-R->False</-R->") + kind.Finish +
+                   page.LineBreak;
         return head + ref::Join(page.Lines, page.LineBreak);
     }
 
@@ -832,7 +833,7 @@ private:
         const FileKind& kind = KindOf(file);
         const bool isRead = Rand(2) == 0;
         TPageViews views;
-        std::optional<PageState> page = MaybePage(file, views, true);
+        std::optional<PageState> page = MaybePage(file, views);
         Log(std::string(isRead ? "read " : "unread ") + file);
         // Every read marker goes, code beside it stays; then one comes first
         // when the file is read (a page's read state puts it there).
@@ -937,7 +938,6 @@ private:
             }
         }
         bool isRead = Rand(3) == 0 ? !page.IsRead : page.IsRead;
-        if (KeepsReadMarkerOfItsText(page.Text, isRead)) isRead = true;
         Log("page of " + file + " saved (" + what + ", " + (isRead ? "read" : "unread") + ")");
         TFileVersion version;
         ReadFileBytes(file, &version);
@@ -946,7 +946,11 @@ private:
         } catch (const std::exception& e) {
             Fail(std::string("the page save failed: ") + e.what());
         }
-        Expected_[file] = (isRead ? std::string(kind.Start) + "<-R->True</-R->" + kind.Finish + lineBreak : "") + page.Text;
+        const bool saysRead = TextSaysRead(ref::Split(page.Text));
+        Expected_[file] = (isRead || saysRead ? std::string(kind.Start) + (isRead ? "<-R->True</-R->" : "<-R->False</-R->") +
+                                                   kind.Finish + lineBreak
+                                             : "") +
+                          page.Text;
     }
 
     // --- checks ---
@@ -1132,7 +1136,7 @@ TPageViews PageOf(const std::string& file) {
     TPageViews views;
     TWorkText work;
     work.Source = TWorkText::FromPage;
-    work.Lines = SplitLines(page.Text);
+    work.Text = page.Text;
     work.IsRead = page.IsRead;
     work.Version = version;
     views.Page = work;
@@ -1255,12 +1259,11 @@ TEST_F(CommandModelTest, FoundCasesChangeOnlyTheirMarkerText) {
     }
 }
 
-// Open: a page shows every read marker line but the first as text. A file
+// A page shows every read marker line but the file's first as text. A file
 // whose first read marker says false and a later one true reads unread;
 // saved from its page as unread (or changed by a command through that page)
-// the later one comes first, and the file reads as read while the library
-// keeps it unread. The random run keeps clear of it.
-TEST_F(CommandModelTest, DISABLED_APageSavedUnreadLeavesTheFileUnread) {
+// it still reads unread: a first line says so.
+TEST_F(CommandModelTest, APageSavedUnreadLeavesTheFileUnread) {
     const std::string before = "{<-R->False</-R->}\n{<-R->True</-R->}\n" + MarkerLine("a") + "\n";
     const std::function<void(const std::string&)> saves[] = {
         [](const std::string& f) {

@@ -142,7 +142,7 @@ TEST_F(MarkerCommandsTest, NewMarkerGoesAboveTheLineAndRemembersTheTypeOfItsFile
 TEST_F(MarkerCommandsTest, NewMarkerInAnOpenPageKeepsItsUnsavedEditsAndWritesItsReadMarkerFirst) {
     Import(Pas, "begin\n{<-R->True</-R->}\nend.\n");
     Views.Page.Source = TWorkText::FromPage;
-    Views.Page.Lines = {"begin", "  edited;", "end."};  // not saved yet
+    Views.Page.Text = "begin\n  edited;\nend.\n";  // not saved yet
     Views.Page.IsRead = true;
     auto m = Fresh("Here", "T\\");
     ASSERT_TRUE(NewMarker(*m, 2, Views).Ok());
@@ -154,6 +154,19 @@ TEST_F(MarkerCommandsTest, NewMarkerInAnOpenPageKeepsItsUnsavedEditsAndWritesIts
     auto other = Fresh("Other", "T\\");
     EXPECT_EQ(NewMarker(*other, 0, Views).Status, TCommandStatus::Unchanged);
     EXPECT_THAT(Library(), ElementsAre("Here|T\\|"));
+
+    // A page's text is changed as the file's own would be: when a line
+    // changes, every line is written followed by the text's first break.
+    Import(Pas, "a\r\nb\nc");
+    Views.Page = {TWorkText::FromPage, "a\r\nb\nc", false, std::nullopt};
+    auto mixed = Fresh("Mixed", "T\\");
+    ASSERT_TRUE(NewMarker(*mixed, 1, Views).Ok());
+    EXPECT_EQ(ReadBytes(Pas), "a\r\n" + PasLine("Mixed", "T\\") + "\r\nb\r\nc\r\n");
+    Import(Pas, "a\nb");
+    Views.Page = {TWorkText::FromPage, "a\nb", false, std::nullopt};
+    auto plain = Fresh("Plain", "T\\");
+    ASSERT_TRUE(NewMarker(*plain, 1, Views).Ok());
+    EXPECT_EQ(ReadBytes(Pas), "a\n" + PasLine("Plain", "T\\") + "\nb\n");
 }
 
 TEST_F(MarkerCommandsTest, SameMarkerClashesAndADifferentHintIsEnough) {
@@ -282,7 +295,7 @@ TEST_F(MarkerCommandsTest, AMarkerGoneFromItsPageOrFileIsSaidToBeGoneFromThere) 
     Import(Pas, PasLine("Gone", "T\\") + "\nbegin\n");
     auto m = Stored("Gone");
     Views.Page.Source = TWorkText::FromPage;
-    Views.Page.Lines = {"begin"};  // the line was deleted in the page, not saved
+    Views.Page.Text = "begin\n";  // the line was deleted in the page, not saved
     TCommandResult r = RenameMarker(*m, "New", Views);
     EXPECT_EQ(r.Status, TCommandStatus::NotInFile);
     EXPECT_THAT(r.Message, HasSubstr("no longer in the page of"));
@@ -424,7 +437,7 @@ TEST_F(MarkerCommandsTest, APageTextIsNotWrittenOverAChangeSavedElsewhere) {
     ReadFileBytes(Pas, &loaded);
     WriteBytes(Pas, "begin\n  theirs;\nend.\n");  // saved by another editor
     Views.Page.Source = TWorkText::FromPage;
-    Views.Page.Lines = {"begin", "  mine;", "end."};
+    Views.Page.Text = "begin\n  mine;\nend.\n";
     Views.Page.Version = loaded;
     auto m = Fresh("Here", "T\\");
     const TCommandResult result = NewMarker(*m, 1, Views);

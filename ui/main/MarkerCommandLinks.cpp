@@ -19,11 +19,11 @@ std::string TPagesForMarkers::ActiveFile() const { return Pages_.ActiveFileName(
 
 int TPagesForMarkers::CaretLine() const { return Pages_.ActiveCaretLine(); }
 
-bool TPagesForMarkers::PageText(const std::string& fileName, TStringList& lines, bool& isRead) const {
+bool TPagesForMarkers::PageText(const std::string& fileName, std::string& text, bool& isRead) const {
     const int index = Pages_.FindPageOfFile(fileName);
     TSynEditor* editor = index < 0 ? nullptr : Pages_.EditorOfPage(index);
     if (!editor) return false;
-    lines = SplitLines(editor->PageText());
+    text = editor->PageText();
     isRead = editor->Tag == 1;
     return true;
 }

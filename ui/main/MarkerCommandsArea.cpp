@@ -93,9 +93,9 @@ void TMarkerCommandsArea::ReloadRowsLater() {
 }
 
 bool TMarkerCommandsArea::ActiveRead() const {
-    TStringList lines;
+    std::string text;
     bool isRead = false;
-    return Pages_ && Pages_->PageText(Pages_->ActiveFile(), lines, isRead) && isRead;
+    return Pages_ && Pages_->PageText(Pages_->ActiveFile(), text, isRead) && isRead;
 }
 
 void TMarkerCommandsArea::actAddCodeInfoToFileExecute() {
@@ -195,7 +195,7 @@ TWorkText TMarkerCommandsArea::TextOfFile(const std::string& fileName) {
     // the page read or last saved (a change another program saved meanwhile
     // is not lost).
     TWorkText text;
-    if (Pages_ && Pages_->PageText(fileName, text.Lines, text.IsRead)) {
+    if (Pages_ && Pages_->PageText(fileName, text.Text, text.IsRead)) {
         text.Source = TWorkText::FromPage;
         text.Version = Pages_->PageVersion(fileName);
     }

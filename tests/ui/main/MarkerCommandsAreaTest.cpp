@@ -27,9 +27,9 @@ class TFakePages : public TMarkerPages {
 public:
     std::string ActiveFile() const override { return File; }
     int CaretLine() const override { return Caret; }
-    bool PageText(const std::string& fileName, TStringList& lines, bool& isRead) const override {
+    bool PageText(const std::string& fileName, std::string& text, bool& isRead) const override {
         if (fileName != File) return false;
-        lines = Lines;
+        text = Text;
         isRead = IsRead;
         return true;
     }
@@ -39,7 +39,7 @@ public:
     void SetPageReadState(const std::string&, bool isRead) override { IsRead = isRead; }
     void PageWritten(const std::string&) override {}
     std::string File;
-    TStringList Lines;
+    std::string Text;
     bool IsRead = false;
     int Caret = 0;
     std::optional<TFileVersion> Version;  // of the file the page read
@@ -67,7 +67,7 @@ protected:
         Settings().WriteString("FileType", "Braces", "*.pas|{|}|True");
         Pages.File = Home.File("a.pas");
         WriteBytes(Pages.File, "begin\nend.\n");
-        Pages.Lines = {"begin", "  edited;", "end."};  // not saved yet
+        Pages.Text = "begin\n  edited;\nend.\n";  // not saved yet
         Pages.Caret = 2;
     }
     TFakePages Pages;
@@ -114,7 +114,7 @@ TEST_F(MarkerCommandsAreaTest, ReadMarkerTogglesTheFileTheButtonAndTheCaption) {
     ASSERT_TRUE(main.MarkerCommands);
     main.MarkerCommands->SetPages(&Pages);
     main.actInsertReadHead->setEnabled(true);  // a page of the fake pages is active
-    Pages.Lines = {"begin", "end."};
+    Pages.Text = "begin\nend.\n";
     main.actInsertReadHead->trigger();
     EXPECT_EQ(ReadBytes(Pages.File), "{<-R->True</-R->}\nbegin\nend.\n");
     EXPECT_TRUE(main.actInsertReadHead->isChecked());
