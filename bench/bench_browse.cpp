@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 #include "BenchLibrary.h"
-#include "service/IniFile.h"
+#include "base/IniFile.h"
 #include "ui/dialogs/MarkerListModel.h"
 #include "ui/dialogs/TreeUtils.h"
 #include "ui/main/MarkerListArea.h"

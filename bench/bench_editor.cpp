@@ -15,7 +15,7 @@
 #include <string>
 
 #include "library/CodeLibDataUnit.h"
-#include "markers/FileIO.h"
+#include "base/FileIO.h"
 #include "markers/SourceFileOperation.h"
 #include "service/uPublicUnit.h"
 #include "ui/main/EditorPages.h"

@@ -21,10 +21,10 @@
 #include <fstream>
 #include <string>
 
-#include "markers/FileIO.h"
+#include "base/FileIO.h"
 #include "markers/FileTypes.h"
 #include "markers/SourceFileOperation.h"
-#include "service/IniFile.h"
+#include "base/IniFile.h"
 
 using namespace pinlore;
 namespace fs = std::filesystem;

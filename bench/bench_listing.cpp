@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "markers/FileIO.h"
+#include "base/FileIO.h"
 #include "markers/SourceFileOperation.h"
-#include "service/IniFile.h"
+#include "base/IniFile.h"
 
 using namespace pinlore;
 namespace fs = std::filesystem;

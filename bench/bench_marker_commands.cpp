@@ -17,9 +17,9 @@
 #include <memory>
 #include <string>
 
-#include "markers/FileIO.h"
+#include "base/FileIO.h"
 #include "markers/SourceFileOperation.h"
-#include "service/IniFile.h"
+#include "base/IniFile.h"
 #include "service/LibraryQueries.h"
 #include "service/MarkerCommands.h"
 #include "service/uPublicUnit.h"
@@ -43,7 +43,7 @@ public:
     TWorkText TextOfFile(const std::string&) override {
         TWorkText text;
         text.Source = TWorkText::FromPage;
-        text.Lines = Lines;
+        for (const std::string& line : Lines) text.Text += line + "\n";
         return text;
     }
     TStringList Lines;

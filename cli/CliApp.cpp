@@ -16,7 +16,7 @@
 #include "import/DirectoryImport.h"
 #include "import/IgnoreRules.h"
 #include "library/UserReport.h"
-#include "markers/FileIO.h"
+#include "base/FileIO.h"
 #include "markers/FileTypes.h"
 #include "service/BrowseQueries.h"
 #include "service/LibraryQueries.h"

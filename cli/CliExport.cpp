@@ -10,7 +10,7 @@
 #include <sqlite3.h>
 
 #include "import/ScanPipeline.h"
-#include "markers/FileIO.h"
+#include "base/FileIO.h"
 #include "service/LibraryQueries.h"
 #include "library/AbsDataObjSource.h"
 #include "service/uPublicUnit.h"

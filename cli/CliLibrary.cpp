@@ -5,11 +5,11 @@
 #include <filesystem>
 
 #include "library/SqlText.h"
-#include "markers/FileIO.h"
+#include "base/FileIO.h"
 #include "markers/SourceFileOperation.h"
 #include "service/LibraryQueries.h"
 #include "service/uPublicUnit.h"
-#include "markers/StringOps.h"
+#include "base/StringOps.h"
 
 namespace pinlore::cli {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "library/CodeLibDataUnit.h"
-#include "markers/StringOps.h"
+#include "base/StringOps.h"
 #include "service/MarkerLocator.h"
 
 namespace pinlore {

@@ -6,10 +6,10 @@
 
 #include "cli/CliCommandLine.h"
 #include "cli/CliLibrary.h"
-#include "markers/StringOps.h"
+#include "base/StringOps.h"
 #include "service/CustomTypes.h"
 #include "service/FileTypeSettings.h"
-#include "service/IniFile.h"
+#include "base/IniFile.h"
 #include "service/SearchPaths.h"
 #include "service/uPublicUnit.h"
 

@@ -14,7 +14,7 @@
 #include "import/ScanPipeline.h"
 #include "library/ScanRowWriter.h"
 #include "library/UserReport.h"
-#include "markers/FileIO.h"
+#include "base/FileIO.h"
 #include "markers/FileTypes.h"
 #include "markers/SourceFileOperation.h"
 #include "service/LibraryQueries.h"

@@ -11,7 +11,7 @@
 
 #include "import/FILEFIND.h"
 #include "library/CodeLibDataUnit.h"
-#include "markers/FileIO.h"
+#include "base/FileIO.h"
 
 namespace pinlore {
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "markers/FileIO.h"
-#include "markers/StringOps.h"
+#include "base/FileIO.h"
+#include "base/StringOps.h"
 
 namespace pinlore {
 

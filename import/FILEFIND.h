@@ -156,7 +156,7 @@ public:
     // A matching file was found.
     TNotifyEvent OnFoundFile;
     // A regular file named like the temporary file of an interrupted write
-    // (LooksLikeTemporaryFileName in markers/FileIO.h); looked for only when set.
+    // (LooksLikeTemporaryFileName in base/FileIO.h); looked for only when set.
     TNotifyEvent OnFoundLeftover;
     // An entry whose full path would not fit in PATH_MAX: no one could open
     // it by that path, so it is left out (a folder with its whole tree);

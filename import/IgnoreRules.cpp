@@ -8,7 +8,7 @@
 #include <mutex>
 #include <optional>
 
-#include "service/IniFile.h"
+#include "base/IniFile.h"
 
 namespace pinlore {
 

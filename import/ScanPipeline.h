@@ -12,7 +12,7 @@
 #include <string>
 
 #include "import/DirectoryImport.h"
-#include "markers/FileIO.h"
+#include "base/FileIO.h"
 
 namespace pinlore {
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "library/DataObjSource.h"
-#include "markers/StringOps.h"
+#include "base/StringOps.h"
 
 namespace pinlore {
 

@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "markers/FileIO.h"
+#include "base/FileIO.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

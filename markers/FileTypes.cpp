@@ -3,7 +3,7 @@
 #include <cctype>
 #include <vector>
 
-#include "service/IniFile.h"
+#include "base/IniFile.h"
 
 namespace pinlore {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "markers/StringOps.h"
+#include "base/StringOps.h"
 
 namespace pinlore {
 

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "markers/FileTypes.h"
-#include "service/IniFile.h"
+#include "base/IniFile.h"
 
 namespace pinlore {
 

@@ -10,10 +10,10 @@
 
 #include "library/AbsDataObjSource.h"
 #include "library/CodeLibDataUnit.h"
-#include "markers/FileIO.h"
+#include "base/FileIO.h"
 #include "library/SqlText.h"
 #include "markers/SourceFileOperation.h"
-#include "markers/StringOps.h"
+#include "base/StringOps.h"
 #include "service/LibraryQueries.h"
 #include "service/MarkerCommands.h"
 #include "service/uPublicUnit.h"

@@ -1,6 +1,6 @@
 #include "service/CustomTypes.h"
 
-#include "markers/FileIO.h"
+#include "base/FileIO.h"
 #include "service/uPublicUnit.h"
 
 namespace pinlore {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "markers/FileTypes.h"
-#include "markers/StringOps.h"
-#include "service/IniFile.h"
+#include "base/StringOps.h"
+#include "base/IniFile.h"
 
 namespace pinlore {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "markers/FileIO.h"
+#include "base/FileIO.h"
 #include "service/uPublicUnit.h"
 
 namespace pinlore {

@@ -4,10 +4,10 @@
 
 #include "library/SqlText.h"
 #include "library/UserReport.h"
-#include "markers/FileIO.h"
+#include "base/FileIO.h"
 #include "markers/SourceFileOperation.h"
 #include "service/uPublicUnit.h"
-#include "markers/StringOps.h"
+#include "base/StringOps.h"
 
 namespace pinlore {
 

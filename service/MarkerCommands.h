@@ -14,8 +14,8 @@
 #include <string>
 
 #include "library/CodeLibDataUnit.h"
-#include "markers/FileIO.h"
-#include "markers/StringOps.h"
+#include "base/FileIO.h"
+#include "base/StringOps.h"
 
 namespace pinlore {
 

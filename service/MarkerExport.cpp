@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "library/CodeLibDataUnit.h"
-#include "markers/StringOps.h"
+#include "base/StringOps.h"
 #include "service/LibraryQueries.h"
 
 namespace pinlore {

@@ -3,7 +3,7 @@
 #include <map>
 #include <unordered_map>
 
-#include "markers/FileIO.h"
+#include "base/FileIO.h"
 #include "markers/SourceFileOperation.h"
 
 namespace pinlore {

@@ -2,9 +2,9 @@
 
 #include <sys/stat.h>
 
-#include "markers/FileIO.h"
+#include "base/FileIO.h"
 #include "markers/SourceFileOperation.h"
-#include "markers/StringOps.h"
+#include "base/StringOps.h"
 #include "service/LibraryQueries.h"
 #include "service/uPublicUnit.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "markers/FileIO.h"
+#include "base/FileIO.h"
 
 namespace pinlore {
 

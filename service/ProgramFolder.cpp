@@ -10,7 +10,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "markers/StringOps.h"
+#include "base/StringOps.h"
 
 namespace pinlore {
 

@@ -9,7 +9,7 @@
 #include "library/ScanRowWriter.h"
 #include "markers/FileTypes.h"
 #include "markers/SourceFileOperation.h"
-#include "service/IniFile.h"
+#include "base/IniFile.h"
 #include "service/LibraryQueries.h"
 #include "service/Progress.h"
 #include "service/uPublicUnit.h"

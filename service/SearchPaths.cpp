@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "import/DirectoryImport.h"
-#include "markers/StringOps.h"
+#include "base/StringOps.h"
 #include "service/LibraryQueries.h"
 #include "service/Reload.h"
 #include "service/uPublicUnit.h"

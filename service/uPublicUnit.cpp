@@ -9,10 +9,10 @@
 #include <stdexcept>
 
 #include "library/UserReport.h"
-#include "markers/FileIO.h"
+#include "base/FileIO.h"
 #include "markers/SourceFileOperation.h"
-#include "markers/StringOps.h"
-#include "service/IniFile.h"
+#include "base/StringOps.h"
+#include "base/IniFile.h"
 #include "service/ProgramFolder.h"
 
 namespace pinlore {

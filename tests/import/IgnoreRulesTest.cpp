@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "import/DirectoryImport.h"
-#include "service/IniFile.h"
+#include "base/IniFile.h"
 #include "support/TestSupport.h"
 
 namespace pinlore::test {

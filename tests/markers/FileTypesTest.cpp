@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "markers/SourceFileOperation.h"
-#include "service/IniFile.h"
+#include "base/IniFile.h"
 #include "support/TestSupport.h"
 
 namespace pinlore {

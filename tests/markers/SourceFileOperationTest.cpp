@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "markers/FileTypes.h"
-#include "service/IniFile.h"
+#include "base/IniFile.h"
 #include "support/TestSupport.h"
 
 namespace pinlore {

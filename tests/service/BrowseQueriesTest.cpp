@@ -8,8 +8,8 @@
 
 #include "service/ServiceFixture.h"
 #include "library/AbsDataObjSource.h"
-#include "markers/FileIO.h"
-#include "markers/StringOps.h"
+#include "base/FileIO.h"
+#include "base/StringOps.h"
 #include "service/uPublicUnit.h"
 #include "support/TestSupport.h"
 

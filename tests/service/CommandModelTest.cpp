@@ -26,7 +26,7 @@
 
 #include "ServiceFixture.h"
 #include "library/AbsDataObjSource.h"
-#include "markers/FileIO.h"
+#include "base/FileIO.h"
 #include "service/BrowseQueries.h"
 #include "service/MarkerCommands.h"
 #include "service/MarkerLocator.h"

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "markers/FileIO.h"
+#include "base/FileIO.h"
 #include "support/TestSupport.h"
 
 namespace pinlore::test {

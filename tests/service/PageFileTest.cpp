@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "markers/FileIO.h"
+#include "base/FileIO.h"
 #include "support/TestSupport.h"
 
 using namespace pinlore;

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "service/IniFile.h"
+#include "base/IniFile.h"
 #include "service/LibraryQueries.h"
 #include "service/uPublicUnit.h"
 #include "support/SourceTree.h"

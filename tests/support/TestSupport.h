@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "library/UserReport.h"
-#include "service/IniFile.h"
+#include "base/IniFile.h"
 
 namespace pinlore {
 class TPublicModule;

@@ -8,7 +8,7 @@
 
 #include "UiTestSupport.h"
 #include "library/CodeLibDataUnit.h"
-#include "service/IniFile.h"
+#include "base/IniFile.h"
 #include "service/LibraryQueries.h"
 #include "support/SourceTree.h"
 

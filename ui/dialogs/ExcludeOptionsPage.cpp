@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "service/ExternalEditor.h"
-#include "service/IniFile.h"
+#include "base/IniFile.h"
 
 namespace pinlore {
 

@@ -6,7 +6,7 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 
-#include "markers/FileIO.h"
+#include "base/FileIO.h"
 #include "service/MarkerLocator.h"
 
 namespace pinlore {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "service/ExternalEditor.h"
-#include "service/IniFile.h"
+#include "base/IniFile.h"
 #include "service/MarkerLocator.h"
 #include "service/uPublicUnit.h"
 

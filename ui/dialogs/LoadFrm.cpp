@@ -15,7 +15,7 @@
 
 #include "markers/FileTypes.h"
 #include "markers/SourceFileOperation.h"
-#include "service/IniFile.h"
+#include "base/IniFile.h"
 #include "ui/dialogs/InputChecks.h"
 #include "ui/dialogs/ListUtils.h"
 #include "ui/dialogs/SelectDirectoryButton.h"

@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "library/UserReport.h"
-#include "markers/FileIO.h"
+#include "base/FileIO.h"
 #include "ui/dialogs/FormUI.h"
 #include "ui/dialogs/ListUtils.h"
 #include "ui/dialogs/LoadFrm.h"

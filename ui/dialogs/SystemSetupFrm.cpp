@@ -11,10 +11,10 @@
 #include <QTreeWidget>
 #include <algorithm>
 
-#include "markers/FileIO.h"
+#include "base/FileIO.h"
 #include "service/CustomTypes.h"
 #include "service/FileTypeSettings.h"
-#include "service/IniFile.h"
+#include "base/IniFile.h"
 #include "ui/dialogs/FormUI.h"
 #include "ui/dialogs/InputChecks.h"
 #include "ui/dialogs/SourceOperSetFrm.h"

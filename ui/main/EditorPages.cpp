@@ -14,10 +14,10 @@
 #include <filesystem>
 #include <optional>
 
-#include "markers/FileIO.h"
+#include "base/FileIO.h"
 #include "markers/SourceFileOperation.h"
-#include "markers/StringOps.h"
-#include "service/IniFile.h"
+#include "base/StringOps.h"
+#include "base/IniFile.h"
 #include "service/uPublicUnit.h"
 #include "ui/dialogs/SaveFileFrm.h"
 #include "ui/main/SynHighlighters.h"

@@ -10,7 +10,7 @@
 #include "markers/FileTypes.h"
 #include "markers/SourceFileOperation.h"
 #include "service/HelpFile.h"
-#include "service/IniFile.h"
+#include "base/IniFile.h"
 #include "service/Progress.h"
 #include "service/SearchPaths.h"
 #include "ui/dialogs/InputChecks.h"

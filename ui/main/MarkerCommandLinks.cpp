@@ -4,7 +4,7 @@
 #include <QTreeWidget>
 #include <type_traits>
 
-#include "markers/FileIO.h"
+#include "base/FileIO.h"
 #include "ui/dialogs/DeleteDialog.h"
 #include "ui/dialogs/TreeComboBox.h"
 #include "ui/dialogs/TreeUtils.h"

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "markers/StringOps.h"
+#include "base/StringOps.h"
 #include "service/MarkerCommands.h"
 
 namespace pinlore {

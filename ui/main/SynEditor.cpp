@@ -7,7 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "service/IniFile.h"
+#include "base/IniFile.h"
 #include "ui/main/SynHighlighters.h"
 
 namespace pinlore {

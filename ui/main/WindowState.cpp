@@ -9,7 +9,7 @@
 #include <QTreeWidget>
 #include <stdexcept>
 
-#include "service/IniFile.h"
+#include "base/IniFile.h"
 #include "ui/dialogs/TreeComboBox.h"
 #include "ui/dialogs/TreeUtils.h"
 #include "ui/main/ViewFrm.h"

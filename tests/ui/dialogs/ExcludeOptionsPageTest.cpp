@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "UiTestSupport.h"
-#include "service/IniFile.h"
+#include "base/IniFile.h"
 
 using namespace pinlore;
 

@@ -7,7 +7,7 @@
 
 #include "UiTestSupport.h"
 #include "library/CodeLibDataUnit.h"
-#include "service/IniFile.h"
+#include "base/IniFile.h"
 
 using namespace pinlore;
 

@@ -17,9 +17,9 @@
 
 #include "ModalQueue.h"
 #include "UiLibraryFixture.h"
-#include "markers/FileIO.h"
+#include "base/FileIO.h"
 #include "markers/SourceFileOperation.h"
-#include "markers/StringOps.h"
+#include "base/StringOps.h"
 #include "ui/dialogs/EditCodeInfoFrm.h"
 #include "ui/main/SynHighlighters.h"
 #include "ui/main/ViewFrm.h"

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "UiLibraryFixture.h"
-#include "markers/FileIO.h"
+#include "base/FileIO.h"
 #include "ui/main/EditorPages.h"
 #include "ui/main/SynEditor.h"
 #include "ui/main/ViewFrm.h"

@@ -11,7 +11,7 @@
 
 #include "UiTestSupport.h"
 #include "library/CodeLibDataUnit.h"
-#include "service/IniFile.h"
+#include "base/IniFile.h"
 #include "service/LibraryQueries.h"
 #include "ui/dialogs/ListUtils.h"
 #include "ui/dialogs/TreeUtils.h"

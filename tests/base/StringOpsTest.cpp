@@ -1,4 +1,4 @@
-#include "markers/StringOps.h"
+#include "base/StringOps.h"
 
 #include <gtest/gtest.h>
 

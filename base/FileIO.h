@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "markers/StringOps.h"
+#include "base/StringOps.h"
 
 namespace pinlore {
 

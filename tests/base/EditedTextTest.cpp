@@ -1,11 +1,11 @@
 // A text edited where it stands gives the bytes that cutting it into lines,
 // editing those and writing them back (each line with the file's break)
 // gives, whatever its breaks.
-#include "markers/EditedText.h"
+#include "base/EditedText.h"
 
 #include <gtest/gtest.h>
 
-#include "markers/FileIO.h"
+#include "base/FileIO.h"
 
 namespace pinlore {
 namespace {

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "markers/FileIO.h"
+#include "base/FileIO.h"
 
 namespace pinlore::fileio_detail {
 

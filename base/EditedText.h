@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "markers/StringOps.h"
+#include "base/StringOps.h"
 
 namespace pinlore {
 

@@ -22,8 +22,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "markers/FileIO.h"
-#include "markers/StringOps.h"
+#include "base/FileIO.h"
+#include "base/StringOps.h"
 
 namespace pinlore {
 

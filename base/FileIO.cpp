@@ -1,5 +1,5 @@
-#include "markers/FileIO.h"
-#include "markers/FileIOInternal.h"
+#include "base/FileIO.h"
+#include "base/FileIOInternal.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,10 +1,10 @@
-#include "markers/EditedText.h"
+#include "base/EditedText.h"
 
 #include <cstring>
 #include <stdexcept>
 #include <utility>
 
-#include "markers/FileIO.h"
+#include "base/FileIO.h"
 
 namespace pinlore {
 

@@ -15,8 +15,8 @@
 #include <set>
 #include <thread>
 
-#include "markers/FileIO.h"
-#include "markers/FileIOInternal.h"
+#include "base/FileIO.h"
+#include "base/FileIOInternal.h"
 
 namespace pinlore {
 

@@ -1,4 +1,4 @@
-#include "markers/FileIO.h"
+#include "base/FileIO.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
