@@ -1,11 +1,17 @@
 // The editor pages on big and many files: opening a 100,000-line file at the
 // marker on its last line, saving it beside the safe write of the same bytes,
-// and opening 50 pages one after the other and closing them all, with the
-// memory held before and after.
+// opening 50 pages one after the other and closing them all, with the memory
+// held before and after, and New Marker in a 1,000,000-line page (from the
+// marker editor's OK to the line shown) beside opening that file at a marker
+// and reading the page again, with a key typed into it.
 #include <malloc.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +24,7 @@
 #include "base/FileIO.h"
 #include "markers/SourceFileOperation.h"
 #include "service/uPublicUnit.h"
+#include "ui/dialogs/EditCodeInfoFrm.h"
 #include "ui/main/EditorPages.h"
 #include "ui/main/ViewFrm.h"
 
@@ -126,6 +133,67 @@ int main(int argc, char** argv) {
         std::printf("editor: open 50 pages of 2,000 lines and close them: %.1f ms; memory before %ld KiB, "
                     "with the pages %ld KiB, after %ld KiB (%+.1f%%, goal within 10%%)\n",
                     ms, before, open50, after, 100.0 * (after - before) / before);
+
+        // 3. New Marker in a 1,000,000-line file, opened at a marker in its
+        // middle.
+        const std::string huge = (home / "huge.cpp").string();
+        TCodeInfoObj middle("", &LibraryFactory());
+        middle.Title = "Middle";
+        middle.TypePath = "Bench\\";
+        middle.OwnerFile = huge;
+        middle.FileExt = ".cpp";
+        WriteFileBytes(huge, SourceLines(500000) + OperationForExt(".CPP").ComposeMarkerLine(middle) + "\n" +
+                                 SourceLines(499999));
+        double openHuge = 1e9, newMarker = 1e9, reload = 1e9, key = 1e9;
+        int topMoved = 0;
+        for (int pass = 0; pass < 3; ++pass) {
+            const auto o = Clock::now();
+            const bool ok = main.OpenMarker(&middle);
+            Settle();
+            openHuge = std::min(openHuge, Ms(o));
+            TSynEditor* editor = pages.ActiveEditor();
+            if (!ok || !editor || pages.ActiveCaretLine() != 500000) {
+                std::fprintf(stderr, "the middle marker was not shown\n");
+                rc = 1;
+                break;
+            }
+            editor->setCursorPosition(500010, 0);
+            const int top = editor->TopLine();
+            Clock::time_point pressed;
+            QTimer::singleShot(0, [&, pass] {
+                auto* form = qobject_cast<TfrmEditCodeInfo*>(QApplication::activeModalWidget());
+                if (!form) return;
+                form->edtCaption->setText(QString::fromStdString("New " + std::to_string(pass)));
+                form->edtTypePath->setText(QStringLiteral("Bench\\"));
+                pressed = Clock::now();
+                form->btnOK->click();
+            });
+            main.actAddCodeInfoToFile->trigger();
+            Settle();  // painted
+            newMarker = std::min(newMarker, Ms(pressed));
+            if (editor->text(500010).indexOf(QStringLiteral("New ")) < 0) {
+                std::fprintf(stderr, "the new marker's line is not in the page\n");
+                rc = 1;
+            }
+            if (editor->TopLine() != top) ++topMoved;
+            const auto k = Clock::now();
+            QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+            QApplication::sendEvent(editor, &space);
+            Settle();
+            key = std::min(key, Ms(k));
+            editor->SetModified(false);
+            const auto r = Clock::now();
+            pages.ReloadPage(pages.ActivePageIndex());
+            Settle();
+            reload = std::min(reload, Ms(r));
+            pages.FreePage(pages.ActivePageIndex());
+            Settle();
+        }
+        std::printf("editor: open a 1,000,000-line file at the marker in its middle: %.1f ms\n", openHuge);
+        std::printf("editor: New Marker in it, from OK to the line shown: %.1f ms (the view moved %d of 3 times)\n",
+                    newMarker, topMoved);
+        std::printf("editor: a key typed into it: %.1f ms; reading the page again from the file: %.1f ms\n", key,
+                    reload);
         main.close();
     }
     fs::remove_all(home);

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "base/FileIO.h"
+#include "library/CodeLibDataUnit.h"
 #include "markers/SourceFileOperation.h"
 #include "base/StringOps.h"
 #include "base/IniFile.h"
@@ -272,12 +273,15 @@ bool TEditorPages::LoadFileIntoEditor(TSynEditor* editor, const std::string& fil
     editor->SetBytes(page.Text);
     editor->Version = version;
     if (page.IsRead) editor->Tag = 1;
+    ShowFaithful(editor, editor->Bytes() == page.Text);
+    return true;
+}
+
+void TEditorPages::ShowFaithful(TSynEditor* editor, bool faithful) {
     // The page must hold the file as it is; otherwise it is never written
     // back from the page.
-    const bool faithful = editor->Bytes() == page.Text;
     editor->setReadOnly(!faithful);
     editor->setProperty(kNotice, faithful ? QString() : QStringLiteral("read-only: the file cannot be shown as it is"));
-    return true;
 }
 
 bool TEditorPages::GoToMarkerLine(const TCodeInfoObj& marker) {
@@ -534,14 +538,49 @@ void TEditorPages::ReloadAllPages() {
         if (!ReloadPageAsking(i, answer) && answer == kSaveCancel) return;  // the rest stays as it is
 }
 
+bool TEditorPages::IsPageOfFile(const TSynEditor* editor, const std::string& fileName,
+                                const std::string& canonical) const {
+    return editor &&
+           (editor->DocumentName == fileName || editor->property(kCanonical).toString().toStdString() == canonical);
+}
+
 void TEditorPages::ReloadPagesOfFile(const std::string& fileName) {
     const std::string canonical = CanonicalName(fileName);
     unsigned char answer = kNotAsked;
-    for (int i = 0; i < Pages_->count(); ++i) {
-        TSynEditor* e = EditorOfPage(i);
-        if (e && (e->DocumentName == fileName || e->property(kCanonical).toString().toStdString() == canonical))
+    for (int i = 0; i < Pages_->count(); ++i)
+        if (IsPageOfFile(EditorOfPage(i), fileName, canonical))
             if (!ReloadPageAsking(i, answer) && answer == kSaveCancel) return;
+}
+
+void TEditorPages::TakeWrittenFile(const std::string& fileName) {
+    const std::string canonical = CanonicalName(fileName);
+    unsigned char answer = kNotAsked;
+    for (int i = 0; i < Pages_->count(); ++i) {
+        TSynEditor* editor = EditorOfPage(i);
+        if (!IsPageOfFile(editor, fileName, canonical)) continue;
+        if (!editor->Modified() && TakeFileIntoEditor(editor)) continue;
+        if (!ReloadPageAsking(i, answer) && answer == kSaveCancel) return;
     }
+}
+
+bool TEditorPages::TakeFileIntoEditor(TSynEditor* editor) {
+    TPageText page;
+    TFileVersion version;
+    try {
+        page = LoadPageFile(editor->DocumentName, &version);
+    } catch (const std::exception&) {
+        return false;  // the reload that follows says why
+    }
+    editor->LineBreak = page.LineBreak;
+    ShowFaithful(editor, editor->TakeText(page.Text));
+    editor->Version = version;
+    if (page.IsRead) editor->Tag = 1;
+    editor->SetModified(false);
+    if (editor == ActiveEditor()) {
+        UpdatePageState();
+        Main_.ActSaveAllFiles->setEnabled(AnyPageModified());
+    }
+    return true;
 }
 
 void TEditorPages::CheckDiskChange(int index) {

@@ -79,6 +79,13 @@ public:
     bool ReloadPage(int index);
     void ReloadAllPages();
     void ReloadPagesOfFile(const std::string& fileName);
+    // A command wrote the file from its page's text: each page of the file
+    // that holds no edits of its own takes the file's text where it differs
+    // (the lines the command changed), keeping its undo history, caret and
+    // top line, and stands on the version of the file it read, so no change
+    // by another program is reported. A page with edits of its own is
+    // reloaded as ReloadPagesOfFile does.
+    void TakeWrittenFile(const std::string& fileName);
     // A page whose file another program changed: reloaded when unmodified,
     // asked about when modified (kept, the page stands on the file as it is
     // now, so a save overwrites that change). A vanished file keeps its page.
@@ -133,6 +140,10 @@ private:
     // A save refused because another program changed the file: what to do.
     TChangedAnswer AskChangedOnDisk(TSynEditor* editor);
     bool ReloadEditor(TSynEditor* editor);
+    bool TakeFileIntoEditor(TSynEditor* editor);
+    // Read-only with a notice when the editor could not hold its file as it is.
+    static void ShowFaithful(TSynEditor* editor, bool faithful);
+    bool IsPageOfFile(const TSynEditor* editor, const std::string& fileName, const std::string& canonical) const;
     bool ReloadPageAsking(int index, unsigned char& answer);
     QWidget* PageOf(TSynEditor* editor) const;
 

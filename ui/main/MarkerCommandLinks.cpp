@@ -43,6 +43,7 @@ void TPagesForMarkers::SetPageReadState(const std::string& fileName, bool isRead
 void TPagesForMarkers::PageWritten(const std::string& fileName) {
     const int index = Pages_.FindPageOfFile(fileName);
     if (TSynEditor* editor = index < 0 ? nullptr : Pages_.EditorOfPage(index)) editor->SetModified(false);
+    Pages_.TakeWrittenFile(fileName);
 }
 
 TCodeInfoObj* TRowsForMarkers::SelectedMarker() const { return List_.SelectedMarker(); }

@@ -203,8 +203,10 @@ TWorkText TMarkerCommandsArea::TextOfFile(const std::string& fileName) {
 }
 
 void TMarkerCommandsArea::FileWritten(const std::string& fileName) {
-    if (Pages_) Pages_->PageWritten(fileName);
-    Frame_->ReloadPagesOfFile(fileName);
+    if (Pages_)
+        Pages_->PageWritten(fileName);
+    else
+        Frame_->ReloadPagesOfFile(fileName);
 }
 
 void TMarkerCommandsArea::MarkerAdded(const TCodeInfoObj& marker) {

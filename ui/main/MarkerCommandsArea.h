@@ -37,7 +37,7 @@ public:
     // when the file has no read marker).
     virtual void SetPageReadState(const std::string& fileName, bool isRead) = 0;
     // The file was written from its page's text: the page holds no unsaved
-    // edits any more, so reading it again from the file loses nothing.
+    // edits any more, and the pages of the file show the file as written.
     virtual void PageWritten(const std::string& fileName) = 0;
 };
 

@@ -4,19 +4,45 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
+#include <algorithm>
+#include <cstring>
 
 #include "base/IniFile.h"
+#include "library/CodeLibDataUnit.h"
+#include "markers/SourceFileOperation.h"
 #include "ui/main/SynHighlighters.h"
 
 namespace pinlore {
 
 namespace {
-// Margins: 0 line numbers, 1 bookmarks, 2 the caret line's glyph.
+// Margins: 0 line numbers, 1 bookmarks, 2 the caret line's glyph, 3 the
+// glyph of marker lines.
 constexpr int kNumberMargin = 0;
 constexpr int kGlyphMargin = 1;
 constexpr int kActiveMargin = 2;
+constexpr int kMarkerMargin = 3;
+constexpr int kMarkerMarginWidth = 16;
+
+// The glyph of a marker line: a pin with a red head.
+QPixmap MarkerLineGlyph() {
+    QPixmap pm(14, 14);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x50, 0x50, 0x50), 1.6));
+    p.drawLine(QPointF(6.0, 8.0), QPointF(2.0, 13.0));
+    p.setPen(QColor(0x80, 0x10, 0x10));
+    p.setBrush(QColor(0xD8, 0x30, 0x30));
+    p.drawEllipse(QRectF(4.5, 0.5, 9, 9));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xFF, 0xB0, 0xB0));
+    p.drawEllipse(QRectF(6.5, 2.5, 3, 3));
+    return pm;
+}
 
 // The glyph of bookmark n: its digit on a small blue plate.
 QPixmap BookmarkGlyph(int number) {
@@ -46,6 +72,60 @@ QFont EditorFont(const QString& name, int pixels) {
 bool ReadBool(const TIniFile& ini, const char* key, bool def) { return ini.ReadBool(kEditorSection, key, def); }
 
 bool IsLineBreakByte(char c) { return c == '\n' || c == '\r'; }
+
+// The document as the editor holds it, read in place: the text before the
+// editor's gap and the text after it (reading it as one piece would move the
+// gap, which costs a copy of the text behind it).
+class TDocument {
+public:
+    explicit TDocument(const QsciScintillaBase& editor) {
+        const auto length = static_cast<std::size_t>(editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+        const auto gap = std::min(
+            static_cast<std::size_t>(editor.SendScintilla(QsciScintillaBase::SCI_GETGAPPOSITION)), length);
+        First_ = Range(editor, 0, gap);
+        Second_ = Range(editor, gap, length - gap);
+    }
+    std::size_t Size() const { return First_.size() + Second_.size(); }
+    char At(std::size_t i) const { return i < First_.size() ? First_[i] : Second_[i - First_.size()]; }
+    // How many bytes at the start are the same as text's.
+    std::size_t SameStart(std::string_view text) const {
+        const std::size_t a = SameStartOf(First_, text);
+        if (a < First_.size()) return a;
+        return a + SameStartOf(Second_, text.substr(a));
+    }
+    // How many bytes at the end (at most limit) are the same as text's.
+    std::size_t SameEnd(std::string_view text, std::size_t limit) const {
+        const std::size_t b = SameEndOf(Second_, text, limit);
+        if (b < Second_.size() || b == limit) return b;
+        return b + SameEndOf(First_, text.substr(0, text.size() - b), limit - b);
+    }
+
+private:
+    static std::string_view Range(const QsciScintillaBase& editor, std::size_t at, std::size_t length) {
+        if (length == 0) return {};
+        const char* data = reinterpret_cast<const char*>(editor.SendScintilla(
+            QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(at), static_cast<long>(length)));
+        return {data, length};
+    }
+    static constexpr std::size_t kBlock = 4096;
+    static std::size_t SameStartOf(std::string_view a, std::string_view b) {
+        const std::size_t n = std::min(a.size(), b.size());
+        std::size_t i = 0;
+        while (i + kBlock <= n && std::memcmp(a.data() + i, b.data() + i, kBlock) == 0) i += kBlock;
+        while (i < n && a[i] == b[i]) ++i;
+        return i;
+    }
+    static std::size_t SameEndOf(std::string_view a, std::string_view b, std::size_t limit) {
+        const std::size_t n = std::min({a.size(), b.size(), limit});
+        const char* ea = a.data() + a.size();
+        const char* eb = b.data() + b.size();
+        std::size_t i = 0;
+        while (i + kBlock <= n && std::memcmp(ea - i - kBlock, eb - i - kBlock, kBlock) == 0) i += kBlock;
+        while (i < n && ea[-1 - static_cast<std::ptrdiff_t>(i)] == eb[-1 - static_cast<std::ptrdiff_t>(i)]) ++i;
+        return i;
+    }
+    std::string_view First_, Second_;
+};
 
 // The XKB key codes (evdev code + 8) of the digit row 1..9, 0: the same on
 // every layout.
@@ -121,6 +201,10 @@ TSynEditor::TSynEditor(QWidget* parent) : QsciScintilla(parent) {
     setMarginType(kActiveMargin, QsciScintilla::SymbolMargin);
     setMarginMarkerMask(kActiveMargin, 1 << kActiveLineMarker);
     setMarginWidth(kActiveMargin, 16);
+    setMarginType(kMarkerMargin, QsciScintilla::SymbolMargin);
+    setMarginMarkerMask(kMarkerMargin, 1 << kMarkerLineMarker);
+    setMarginWidth(kMarkerMargin, kMarkerMarginWidth);
+    markerDefine(MarkerLineGlyph(), kMarkerLineMarker);
     for (int n = 0; n < 10; ++n) markerDefine(BookmarkGlyph(n), n);
     markerDefine(QsciScintilla::RightArrow, kActiveLineMarker);
     setMarkerBackgroundColor(QColor(0x00, 0x00, 0x80), kActiveLineMarker);
@@ -130,6 +214,11 @@ TSynEditor::TSynEditor(QWidget* parent) : QsciScintilla(parent) {
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { ShowActiveLine(); });
     connect(this, &QsciScintilla::linesChanged, this, [this] { SizeNumberMargin(); });
     connect(this, &QsciScintilla::modificationChanged, this, [this] { NoteModified(); });
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char*, int length, int linesAdded, int, int, int, int, int) {
+                TextModified(position, type, length, linesAdded);
+            });
+    viewport()->installEventFilter(this);
     ApplySettings(Settings_);
 }
 
@@ -208,6 +297,151 @@ void TSynEditor::InsertLineAbove(int line, std::string_view text) {
     bytes += LineBreak.empty() ? std::string("\n") : LineBreak;
     const long pos = SendScintilla(SCI_POSITIONFROMLINE, line);
     SendScintilla(SCI_INSERTTEXT, static_cast<unsigned long>(pos), bytes.c_str());
+}
+
+bool TSynEditor::TakeText(std::string_view text) {
+    const TDocument now(*this);
+    // The lines the two texts share at their start and at their end stay as
+    // they are, with their bookmarks and glyphs.
+    std::size_t from = now.SameStart(text);
+    auto splitsBreak = [&](std::size_t at) {
+        return now.At(at - 1) == '\r' &&
+               ((at < now.Size() && now.At(at) == '\n') || (at < text.size() && text[at] == '\n'));
+    };
+    while (from > 0 && ((now.At(from - 1) != '\n' && now.At(from - 1) != '\r') || splitsBreak(from))) --from;
+    const std::size_t same = now.SameEnd(text, std::min(now.Size(), text.size()) - from);
+    const std::size_t nowEnd = now.Size() - same;
+    const std::size_t textEnd = text.size() - same;
+    EndsWithBreak_ = !text.empty() && IsLineBreakByte(text.back());
+    if (from == nowEnd && from == textEnd) return true;
+
+    const long caret = SendScintilla(SCI_GETCURRENTPOS);
+    const long anchor = SendScintilla(SCI_GETANCHOR);
+    const int top = TopLine();
+    const int linesBefore = LineCount();
+    const int firstChanged = static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(from)));
+    const bool readOnly = isReadOnly();
+    setReadOnly(false);
+    SendScintilla(SCI_BEGINUNDOACTION);
+    SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(from), static_cast<long>(nowEnd));
+    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(textEnd - from), text.data() + from);
+    SendScintilla(SCI_ENDUNDOACTION);
+    setReadOnly(readOnly);
+    // Lines put in above the caret's line push it down with its text.
+    if (from == nowEnd) {
+        const long inserted = static_cast<long>(textEnd - from);
+        if (caret == static_cast<long>(from)) SendScintilla(SCI_SETCURRENTPOS, caret + inserted);
+        if (anchor == static_cast<long>(from)) SendScintilla(SCI_SETANCHOR, anchor + inserted);
+    }
+    if (firstChanged < top)
+        setFirstVisibleLine(std::max(top + LineCount() - linesBefore, firstChanged));
+    else
+        setFirstVisibleLine(top);
+    ShowActiveLine();
+
+    // The editor holds the bytes put in as they are.
+    const TDocument after(*this);
+    if (after.Size() != text.size()) return false;
+    const std::string_view put = text.substr(from, textEnd - from);
+    return std::string_view(reinterpret_cast<const char*>(SendScintilla(
+                                SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), static_cast<long>(put.size()))),
+                            put.size()) == put;
+}
+
+void TSynEditor::TextModified(int position, int type, int length, int linesAdded) {
+    (void)linesAdded;
+    if (!(type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))) return;
+    const int first = static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
+    const int last = (type & SC_MOD_INSERTTEXT)
+                         ? static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION,
+                                                          static_cast<unsigned long>(position + length)))
+                         : first;
+    UpdateMarkerGlyphs(first, last);
+}
+
+void TSynEditor::UpdateMarkerGlyphs(int first, int last) {
+    const unsigned mask = 1u << kMarkerLineMarker;
+    for (int line = markerFindNext(first, mask); line >= 0 && line <= last; line = markerFindNext(line + 1, mask))
+        markerDelete(line, kMarkerLineMarker);
+    const long from = SendScintilla(SCI_POSITIONFROMLINE, first);
+    const long to = SendScintilla(SCI_GETLINEENDPOSITION, last);
+    if (from < 0 || to <= from) return;
+    // Only lines holding the marker's opening tag are read.
+    static const std::string tag = TTextSourceFileOperation::OpenTag(kMarkerTag);
+    const std::string_view range(
+        reinterpret_cast<const char*>(SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), to - from)),
+        static_cast<std::size_t>(to - from));
+    for (std::size_t at = range.find(tag); at != std::string_view::npos;) {
+        const long pos = from + static_cast<long>(at);
+        const int line = static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos)));
+        const long lineStart = std::max(SendScintilla(SCI_POSITIONFROMLINE, line), from);
+        const long lineEnd = std::min(SendScintilla(SCI_GETLINEENDPOSITION, line), to);
+        if (TTextSourceFileOperation::IsMarkerLine(range.substr(static_cast<std::size_t>(lineStart - from),
+                                                               static_cast<std::size_t>(lineEnd - lineStart))))
+            markerAdd(line, kMarkerLineMarker);
+        at = range.find(tag, static_cast<std::size_t>(lineEnd - from));
+    }
+}
+
+bool TSynEditor::HasMarkerGlyph(int line) const {
+    return line >= 0 && (const_cast<TSynEditor*>(this)->markersAtLine(line) & (1u << kMarkerLineMarker)) != 0;
+}
+
+std::vector<int> TSynEditor::MarkerGlyphLines() const {
+    std::vector<int> lines;
+    auto* self = const_cast<TSynEditor*>(this);
+    for (int line = self->markerFindNext(0, 1u << kMarkerLineMarker); line >= 0;
+         line = self->markerFindNext(line + 1, 1u << kMarkerLineMarker))
+        lines.push_back(line);
+    return lines;
+}
+
+QString TSynEditor::MarkerTitleOfLine(int line) const {
+    if (line < 0 || line >= LineCount()) return {};
+    const long from = SendScintilla(SCI_POSITIONFROMLINE, line);
+    const long to = SendScintilla(SCI_GETLINEENDPOSITION, line);
+    const std::string_view text(
+        reinterpret_cast<const char*>(SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), to - from)),
+        static_cast<std::size_t>(to - from));
+    if (!TTextSourceFileOperation::IsMarkerLine(text)) return {};
+    TCodeInfoObj marker;
+    TTextSourceFileOperation::ReadMarkerLine(text, marker);
+    return QString::fromStdString(marker.Title);
+}
+
+QRect TSynEditor::MarkerGlyphRect(int line) const {
+    const int width = marginWidth(kMarkerMargin);
+    if (width <= 0 || line < 0 || line >= LineCount()) return {};
+    int left = 0;
+    for (int m = 0; m < kMarkerMargin; ++m) left += marginWidth(m);
+    const long pos = SendScintilla(SCI_POSITIONFROMLINE, line);
+    const int top = static_cast<int>(SendScintilla(SCI_POINTYFROMPOSITION, 0UL, pos));
+    const int height = static_cast<int>(SendScintilla(SCI_TEXTHEIGHT, line));
+    return QRect(left, top, width, height);
+}
+
+bool TSynEditor::ShowGlyphTip(const QPoint& at, const QPoint& globalAt) {
+    int left = 0;
+    for (int m = 0; m < kMarkerMargin; ++m) left += marginWidth(m);
+    if (at.x() < left || at.x() >= left + marginWidth(kMarkerMargin)) return false;
+    const long pos = SendScintilla(SCI_POSITIONFROMPOINT, static_cast<unsigned long>(left + marginWidth(kMarkerMargin)),
+                                   static_cast<long>(at.y()));
+    const int line = static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos)));
+    const QRect glyph = MarkerGlyphRect(line);
+    if (HasMarkerGlyph(line) && glyph.contains(at)) {
+        QToolTip::showText(globalAt, MarkerTitleOfLine(line), viewport(), glyph);
+    } else {
+        QToolTip::hideText();
+    }
+    return true;
+}
+
+bool TSynEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == viewport() && event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (ShowGlyphTip(help->pos(), help->globalPos())) return true;
+    }
+    return QsciScintilla::eventFilter(watched, event);
 }
 
 void TSynEditor::ToggleBookmark(int number) {
@@ -291,6 +525,7 @@ void TSynEditor::ApplySettings(const TEditorSettings& s) {
     SizeNumberMargin();
     setMarginWidth(kGlyphMargin, s.GutterVisible ? 18 : 0);
     setMarginWidth(kActiveMargin, s.GutterVisible ? 16 : 0);
+    setMarginWidth(kMarkerMargin, s.GutterVisible ? kMarkerMarginWidth : 0);
     setEdgeMode(s.RightEdge > 0 ? EdgeLine : EdgeNone);
     setEdgeColumn(s.RightEdge);
     setWrapMode(s.WordWrap ? WrapWord : WrapNone);

@@ -6,9 +6,11 @@
 
 #include <QFont>
 #include <QPixmap>
+#include <QRect>
 #include <QString>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "service/PageFile.h"
 
@@ -40,6 +42,7 @@ class TSynEditor : public QsciScintilla {
     Q_OBJECT
 public:
     static constexpr int kActiveLineMarker = 10;  // bookmarks are 0 to 9
+    static constexpr int kMarkerLineMarker = 11;  // the glyph beside a marker line
 
     explicit TSynEditor(QWidget* parent = nullptr);
 
@@ -79,6 +82,24 @@ public:
     void GoToLine(int line);
     // Inserts a line with the file's break above the line (0-based).
     void InsertLineAbove(int line, std::string_view text);
+    // Makes the text `text` by changing only the lines that differ from it,
+    // as one step of the undo history (what came before stays undoable). The
+    // caret and the top visible line stay with the text they were at; a caret
+    // at the start of inserted lines stays on its own line, below them.
+    // Neither sets nor clears the modified flag. False when the editor could
+    // not hold the bytes as they are (then it holds what it could).
+    bool TakeText(std::string_view text);
+
+    // Marker lines carry a glyph in their own margin; resting the mouse on it
+    // shows the marker's title. The glyphs follow every change of the text.
+    bool HasMarkerGlyph(int line) const;
+    // The lines that carry the glyph, in order.
+    std::vector<int> MarkerGlyphLines() const;
+    // The title of the marker on the line; empty when the line holds none.
+    QString MarkerTitleOfLine(int line) const;
+    // Where the line's glyph is drawn, in viewport coordinates; empty when
+    // the margin is hidden.
+    QRect MarkerGlyphRect(int line) const;
 
     void ToggleBookmark(int number);
     bool GotoBookmark(int number);
@@ -119,6 +140,7 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -130,6 +152,11 @@ protected:
 
 private:
     void ShowActiveLine();
+    // Puts the marker glyph on the marker lines among lines first..last and
+    // takes it from the others.
+    void UpdateMarkerGlyphs(int first, int last);
+    void TextModified(int position, int type, int length, int linesAdded);
+    bool ShowGlyphTip(const QPoint& at, const QPoint& globalAt);
     // The line-number margin as wide as the page's largest line number needs.
     void SizeNumberMargin();
     // Emits ModifiedChanged when Modified() is no longer what was told.
