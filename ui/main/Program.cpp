@@ -79,7 +79,7 @@ int StartPinlore() {
         auto main = std::make_unique<TMain>();
         progress.Sink.SetMainWindow(main.get());
         main->setWindowTitle(QStringLiteral("Pinlore"));
-        main->showMaximized();
+        main->ShowAsLeft();
         // Files given on the command line (the desktop entry's "Open With").
         const QStringList args = QCoreApplication::arguments();
         for (qsizetype i = 1; i < args.size(); ++i)

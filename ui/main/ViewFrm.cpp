@@ -624,8 +624,10 @@ void TMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (Shown_) return;
     Shown_ = true;
-    const int h = pnlLeft->height() / 2;
-    splHSplitter->setSizes({h, std::max(splHSplitter->height() - h - splHSplitter->handleWidth(), 0)});
+    if (!ApplySavedSplitters()) {
+        const int h = pnlLeft->height() / 2;
+        splHSplitter->setSizes({h, std::max(splHSplitter->height() - h - splHSplitter->handleWidth(), 0)});
+    }
     if (lvPasFiles->isVisible()) SizeMarkerListColumns();
 }
 
@@ -675,6 +677,11 @@ void TMain::ApplyWindowState(const TLastSetup& s) {
     UpdatePageState();                                               // 9.
     OpenFilePath = s.OpenFilePath;                                   // 10.
     CheckHighlighter(s.LastHighterIndex);                            // 11.
+    SavedGeometry_ = s.Geometry;
+    HasGeometry_ = !s.Geometry.empty() &&
+                   restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(s.Geometry)));
+    SavedSplitV_ = s.SplitV;
+    SavedSplitH_ = s.SplitH;
 }
 
 // ---------------------------------------------------------------------------

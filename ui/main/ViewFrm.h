@@ -57,6 +57,11 @@ struct TLastSetup {
     int LastHighterIndex = 0;
     int LastListPageIndex = 0;
     std::string LastListStrTitle;
+    // The frame as the user left it: its geometry (size, place, maximised;
+    // empty: never saved, the window opens maximised) and the sizes of the
+    // panes either side of splV and splH (empty: the start-up layout).
+    std::string Geometry;
+    std::vector<int> SplitV, SplitH;
 };
 
 // What the marker list was last filled from, kept for the run.
@@ -75,6 +80,9 @@ public:
     void ApplyWindowState(const TLastSetup& setup);
     void SaveWindowState();
     TLastSetup CurrentWindowState() const;
+    // Shows the window with the size and place it had when it was closed
+    // last, maximised when it was then or when none was saved.
+    void ShowAsLeft();
 
     void ApplyFullScreen(bool on);
     void ShowFullScreenState();
@@ -205,6 +213,13 @@ private:
     void SizeMarkerListColumns();
 
     bool Shown_ = false;
+    // The splitter sizes saved last time, applied once the window shows; the
+    // sizes taken in full screen (panes hidden) are these, kept.
+    std::vector<int> SavedSplitV_, SavedSplitH_;
+    std::string SavedGeometry_;
+    bool HasGeometry_ = false;
+    // The saved splitter sizes given to the splitters; false when none fit.
+    bool ApplySavedSplitters();
     bool StateSaved_ = false;  // by closing or Exit
     bool ListColumnsSized_ = false;
 };

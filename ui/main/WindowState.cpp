@@ -2,9 +2,12 @@
 
 #include "ui/main/EditorPages.h"
 
+#include <QByteArray>
 #include <QLineEdit>
 #include <QList>
+#include <QSplitter>
 #include <QString>
+#include <QStringList>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <stdexcept>
@@ -112,6 +115,27 @@ int StateIndexInRange(long long value, int last) {
     return value >= 0 && value <= last ? static_cast<int>(value) : 0;
 }
 
+std::string EncodeSizes(const std::vector<int>& sizes) {
+    std::string out;
+    for (int size : sizes) out += (out.empty() ? "" : ",") + std::to_string(size);
+    return out;
+}
+
+std::vector<int> DecodeSizes(const std::string& stored, std::size_t count) {
+    std::vector<int> sizes;
+    for (const QString& part : QString::fromStdString(stored).split(QLatin1Char(','))) {
+        bool ok = false;
+        const int size = part.trimmed().toInt(&ok);
+        if (!ok || size < 0) return {};
+        sizes.push_back(size);
+    }
+    if (sizes.size() != count) return {};
+    // Panes that were all hidden say nothing about their sizes.
+    for (int size : sizes)
+        if (size > 0) return sizes;
+    return {};
+}
+
 // ---------------------------------------------------------------------------
 // The window's side
 
@@ -131,6 +155,9 @@ TLastSetup TMain::ReadWindowState() {
     s.LastHighterIndex = StateIndexInRange(ini.ReadInteger(kSection, "LastHighterIndex", 0), 14);
     s.LastListStrTitle = text("LastListStrTitle", "");
     s.LastListPageIndex = static_cast<int>(ini.ReadInteger(kSection, "LastListPageIndex", 0));
+    s.Geometry = ini.ReadString(kSection, "Geometry", "");
+    s.SplitV = DecodeSizes(ini.ReadString(kSection, "SplitV", ""), 2);
+    s.SplitH = DecodeSizes(ini.ReadString(kSection, "SplitH", ""), 2);
     return s;
 }
 
@@ -148,7 +175,39 @@ TLastSetup TMain::CurrentWindowState() const {
     s.LastHighterIndex = CheckedHighlighterIndex();
     s.LastListPageIndex = LastListPageIndex;
     s.LastListStrTitle = LastListStrTitle;
+    // A window never shown has no place of its own yet.
+    s.Geometry = Shown_ ? saveGeometry().toBase64().toStdString() : SavedGeometry_;
+    // In full screen the panes are hidden: the sizes they had stay.
+    auto sizes = [](const QSplitter* splitter, const std::vector<int>& saved) {
+        const QList<int> now = splitter->sizes();
+        std::vector<int> out(now.begin(), now.end());
+        return DecodeSizes(EncodeSizes(out), 2).empty() || splitter->widget(0)->isHidden() ? saved : out;
+    };
+    if (Shown_) {
+        s.SplitV = sizes(splVSplitter, SavedSplitV_);
+        s.SplitH = sizes(splHSplitter, SavedSplitH_);
+    } else {
+        s.SplitV = SavedSplitV_;
+        s.SplitH = SavedSplitH_;
+    }
     return s;
+}
+
+void TMain::ShowAsLeft() {
+    if (HasGeometry_)
+        show();  // maximised again when it was
+    else
+        showMaximized();
+}
+
+bool TMain::ApplySavedSplitters() {
+    bool applied = false;
+    for (auto [splitter, sizes] : {std::pair{splVSplitter, &SavedSplitV_}, std::pair{splHSplitter, &SavedSplitH_}}) {
+        if (sizes->size() != static_cast<std::size_t>(splitter->count())) continue;
+        splitter->setSizes(QList<int>(sizes->begin(), sizes->end()));
+        applied = true;
+    }
+    return applied;
 }
 
 void TMain::SaveWindowState() {
@@ -175,6 +234,9 @@ void TMain::SaveWindowState() {
         put("LastHighterIndex", std::to_string(s.LastHighterIndex));
         put("LastListPageIndex", std::to_string(s.LastListPageIndex));
         put("LastListStrTitle", EncodeStateText(s.LastListStrTitle));
+        put("Geometry", s.Geometry);
+        put("SplitV", EncodeSizes(s.SplitV));
+        put("SplitH", EncodeSizes(s.SplitH));
     } catch (const std::exception& e) {
         if (failure.empty()) failure = e.what();
     }

@@ -12,6 +12,7 @@
 // usual values ('Parsing\Lexer\', '/home/u/src') stay readable by hand.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pinlore {
 
@@ -24,5 +25,10 @@ std::string DecodeStateText(std::string_view stored);
 bool StateTextToBool(const std::string& text, bool defaultValue);
 // Out-of-range stored indexes fall back to the default (0).
 int StateIndexInRange(long long value, int last);
+
+// Pane sizes as "211,789". Reading gives nothing unless the text holds count
+// sizes, none negative and not all 0.
+std::string EncodeSizes(const std::vector<int>& sizes);
+std::vector<int> DecodeSizes(const std::string& stored, std::size_t count);
 
 }  // namespace pinlore

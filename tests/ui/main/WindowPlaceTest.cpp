@@ -1,0 +1,80 @@
+// The main window comes back as the user left it: its size, its place,
+// maximised or not, and where its two splitters stood.
+#include <QApplication>
+#include <QSplitter>
+#include <QTest>
+
+#include "UiLibraryFixture.h"
+#include "ui/main/ViewFrm.h"
+#include "ui/main/WindowState.h"
+
+using namespace pinlore;
+using namespace pinlore::test;
+
+namespace {
+
+class WindowPlaceTest : public UiLibraryTest {};
+
+QList<int> Sizes(const QSplitter* splitter) { return splitter->sizes(); }
+
+TEST_F(WindowPlaceTest, SizePlaceAndSplittersComeBackAtTheNextStart) {
+    QRect placed;
+    QList<int> v, h;
+    {
+        TMain main;
+        main.ShowAsLeft();  // nothing saved yet: maximised
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        EXPECT_TRUE(main.isMaximized());
+        main.showNormal();
+        main.setGeometry(120, 90, 900, 640);
+        QApplication::processEvents();
+        main.splVSplitter->setSizes({300, 590});
+        main.splHSplitter->setSizes({220, 310});
+        QApplication::processEvents();
+        placed = main.geometry();
+        v = Sizes(main.splVSplitter);
+        h = Sizes(main.splHSplitter);
+        ASSERT_EQ(v.first(), 300);
+        ASSERT_NEAR(h.first(), 220, 15);  // the panes share what the splitter has
+    }
+    Restart();
+    {
+        TMain main;
+        main.ShowAsLeft();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        QApplication::processEvents();
+        EXPECT_FALSE(main.isMaximized());
+        EXPECT_EQ(main.geometry(), placed);
+        EXPECT_EQ(Sizes(main.splVSplitter), v);
+        EXPECT_EQ(Sizes(main.splHSplitter), h);
+        Shot(&main, QStringLiteral("main_window_restored"));
+        // Left in full screen: the panes' sizes from before it stay saved.
+        main.actFullScreenExecute();
+        QApplication::processEvents();
+    }
+    Restart();
+    {
+        TMain main;
+        main.ShowAsLeft();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        main.actFullScreenExecute();
+        QApplication::processEvents();
+        EXPECT_EQ(Sizes(main.splVSplitter), v);
+        EXPECT_EQ(Sizes(main.splHSplitter), h);
+        main.showMaximized();
+        QApplication::processEvents();
+    }
+    Restart();
+    TMain main;
+    main.ShowAsLeft();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    EXPECT_TRUE(main.isMaximized());
+}
+
+TEST(WindowStateSizes, OnlyWholeListsOfSizesReadBack) {
+    EXPECT_EQ(DecodeSizes(EncodeSizes({211, 789}), 2), (std::vector<int>{211, 789}));
+    for (const char* stored : {"", "211", "211,789,5", "a,b", "-4,10", "0,0", "1.5,2"})
+        EXPECT_TRUE(DecodeSizes(stored, 2).empty()) << stored;
+}
+
+}  // namespace
