@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "library/CodeLibDataUnit.h"
 #include "markers/SourceFileOperation.h"
 
 using namespace pinlore;

@@ -23,6 +23,7 @@
 
 #include "base/FileIO.h"
 #include "markers/FileTypes.h"
+#include "library/CodeLibDataUnit.h"
 #include "markers/SourceFileOperation.h"
 #include "base/IniFile.h"
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/FileIO.h"
+#include "library/CodeLibDataUnit.h"
 #include "markers/SourceFileOperation.h"
 #include "base/IniFile.h"
 

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "base/FileIO.h"
+#include "library/CodeLibDataUnit.h"
 #include "markers/SourceFileOperation.h"
 #include "base/IniFile.h"
 #include "service/LibraryQueries.h"

@@ -7,12 +7,9 @@
 #include <sstream>
 #include <unordered_map>
 
-#include <sqlite3.h>
-
 #include "import/ScanPipeline.h"
 #include "base/FileIO.h"
 #include "service/LibraryQueries.h"
-#include "library/AbsDataObjSource.h"
 #include "service/uPublicUnit.h"
 
 namespace pinlore::cli {
@@ -53,51 +50,15 @@ void LocateMarkers(std::vector<TFileMarkers>& groups) {
     }
 }
 
-// A statement's rows, one after another.
-class TRows {
-public:
-    explicit TRows(const std::string& sql) {
-        if (sqlite3_prepare_v2(LibrarySource().Handle(), sql.c_str(), -1, &Stmt_, nullptr) != SQLITE_OK) Fail();
-    }
-    ~TRows() { sqlite3_finalize(Stmt_); }
-    TRows(const TRows&) = delete;
-    TRows& operator=(const TRows&) = delete;
-
-    bool Next() {
-        const int rc = sqlite3_step(Stmt_);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) Fail();
-        return rc == SQLITE_ROW;
-    }
-    std::string_view Text(int column) const {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(Stmt_, column));
-        return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(Stmt_, column)))
-                    : std::string_view();
-    }
-    bool Boolean(int column) const { return sqlite3_column_int64(Stmt_, column) != 0; }
-
-private:
-    [[noreturn]] void Fail() {
-        throw EDatabaseError(std::string("Cannot read the library \"") + LibrarySource().DatabaseName() +
-                             "\": " + sqlite3_errmsg(LibrarySource().Handle()));
-    }
-    sqlite3_stmt* Stmt_ = nullptr;
-};
-
 }  // namespace
 
 std::size_t ForEachMarkerRecord(const TMarkerFilter& filter, const std::function<void(const TMarkerRecord&)>& each) {
     // The read flag of each file's library row (the last row of a path counts).
-    std::unordered_map<std::string, bool> readFlags;
-    TRows files(std::string("select ") + lib::kFullPath + ", " + lib::kIsRead + " from " + lib::kFileTable +
-                " order by " + lib::kPathId);
-    while (files.Next()) readFlags[std::string(files.Text(0))] = files.Boolean(1);
+    const std::unordered_map<std::string, bool> readFlags = FileReadFlags();
 
     // The markers by file, byte by byte as std::string compares, then by id;
     // each file's group is complete when the next file's first marker comes.
     const std::string condition = MarkerCondition(filter);
-    TRows rows(std::string("select ") + lib::kOwnerFile + ", " + lib::kMarkerTitle + ", " + lib::kTypePath + ", " +
-               lib::kMarkerHint + " from " + lib::kMarkerTable + (condition.empty() ? "" : " where " + condition) +
-               " order by " + lib::kOwnerFile + ", " + lib::kMarkerId);
 
     std::size_t count = 0;
     TMarkerRecord record;
@@ -148,19 +109,19 @@ std::size_t ForEachMarkerRecord(const TMarkerFilter& filter, const std::function
         buildingMarkers = 0;
     };
     constexpr std::size_t kBatchMarkers = 4096;
-    while (rows.Next()) {
-        const std::string_view file = rows.Text(0);
+    ForEachMarkerRow(condition, [&](std::string_view file, std::string_view title, std::string_view typePath,
+                                    std::string_view hint) {
         if (building.empty() || file != building.back().File) {
             if (buildingMarkers >= kBatchMarkers) submit();
             building.emplace_back().File = file;
         }
         TCodeInfoObj& marker = building.back().Markers.emplace_back();
-        marker.Title = rows.Text(1);
-        marker.TypePath = rows.Text(2);
-        marker.Hint = rows.Text(3);
+        marker.Title = title;
+        marker.TypePath = typePath;
+        marker.Hint = hint;
         marker.SplitTitlePrefix();
         ++buildingMarkers;
-    }
+    });
     submit();
     while (!inFlight.empty()) emitFirst();
     return count;

@@ -6,6 +6,7 @@
 
 #include "library/SqlText.h"
 #include "base/FileIO.h"
+#include "library/CodeLibDataUnit.h"
 #include "markers/SourceFileOperation.h"
 #include "service/LibraryQueries.h"
 #include "service/uPublicUnit.h"

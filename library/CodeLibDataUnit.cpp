@@ -25,18 +25,6 @@ const TDataObjClass TSearchPathObj::ClassRef{"TSearchPathObj", &CreateRecord<TSe
 
 TCodeInfoObj::TCodeInfoObj(const std::string& id, TDataFactory* factory) { Construct(id, factory); }
 
-void TCodeInfoObj::SplitTitlePrefix() {
-    if (!Title.empty() && Title.front() == '-') {
-        TitlePrefix = "-";
-        Title.erase(0, 1);
-    }
-}
-
-void TCodeInfoObj::JoinTitlePrefix() {
-    Title = TitlePrefix + Title;
-    TitlePrefix.clear();
-}
-
 bool TCodeInfoObj::LoadFromDataSet(const TDataSet& data) {
     Id = data.AsString(lib::kMarkerId);
     Title = data.AsString(lib::kMarkerTitle);
@@ -371,6 +359,14 @@ bool TCodeLibDataFactory::InOneTransaction(const std::function<bool()>& work) {
         return false;
     }
     return library->Commit();
+}
+
+std::unique_ptr<TDataObjList> ListMarkersOfFile(const std::string& fileName, bool& isRead,
+                                                const TTextSourceFileOperation::TListOptions& options) {
+    auto list = std::make_unique<TDataObjList>(TCodeInfoObj::ClassRef, nullptr);
+    for (TMarkerValues& values : ListMarkerValuesOfFile(fileName, isRead, options))
+        static_cast<TMarkerValues&>(*static_cast<TCodeInfoObj*>(list->AddNew())) = std::move(values);
+    return list;
 }
 
 }  // namespace pinlore

@@ -2,9 +2,12 @@
 // The four records of the marker library and the factory that stores them in
 // its tables.
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "library/DataFactory.h"
+#include "markers/MarkerValues.h"
+#include "markers/SourceFileOperation.h"
 
 namespace pinlore {
 
@@ -30,18 +33,12 @@ inline constexpr const char* kSearchPathTable = "搜索路径表";
 }  // namespace lib
 
 // A marker: one marker line of a source file, and one row of the marker table.
-class TCodeInfoObj final : public TDataObj {
+class TCodeInfoObj final : public TDataObj, public TMarkerValues {
 public:
     static const TDataObjClass ClassRef;
 
     explicit TCodeInfoObj(const std::string& id = {}, TDataFactory* factory = nullptr);
 
-    std::string Title;        // never carries the favourite mark
-    std::string TypePath;     // 'Parsing\Lexer\'
-    std::string Hint;
-    std::string OwnerFile;
-    std::string FileExt;      // with its dot, as the file name spells it
-    std::string TitlePrefix;  // "-" for a favourite, else empty
     // Where the caller found the marker's line (1-based), when it knows:
     // a command acts on that line when it still holds the marker. Not stored.
     int LineHint = 0;
@@ -49,12 +46,6 @@ public:
     const TDataObjClass& Class() const override { return ClassRef; }
     bool LoadFromDataSet(const TDataSet& data) override;
     bool AppendToDataSet(TDataSet& data) override;
-
-    // Moves one leading "-" of Title into TitlePrefix.
-    void SplitTitlePrefix();
-    // Title := TitlePrefix + Title; TitlePrefix := empty.
-    void JoinTitlePrefix();
-    bool IsFavourite() const { return TitlePrefix == "-"; }
 };
 
 class TCodeTypeObj final : public TDataObj {
@@ -123,5 +114,10 @@ private:
     // reported.
     bool InOneTransaction(const std::function<bool()>& work);
 };
+
+// The markers of a file (ListMarkerValuesOfFile) as new records (no Id, no
+// factory), in line order.
+std::unique_ptr<TDataObjList> ListMarkersOfFile(const std::string& fileName, bool& isRead,
+                                                const TTextSourceFileOperation::TListOptions& options = {});
 
 }  // namespace pinlore

@@ -124,7 +124,7 @@ bool IsCanonicalBody(std::string_view line, const TTagSpans& t) {
     return !title.empty() && title != "-" && !type.empty() && type.back() == '\\';
 }
 
-void AssignValues(const TRawValues& raw, TCodeInfoObj& record) {
+void AssignValues(const TRawValues& raw, TMarkerValues& record) {
     AssignUnescaped(record.Title, raw.Title);
     AssignUnescaped(record.TypePath, raw.Type);
     AssignUnescaped(record.Hint, raw.Hint);
@@ -132,7 +132,7 @@ void AssignValues(const TRawValues& raw, TCodeInfoObj& record) {
 }
 
 // The canonical defaults of a marker line read.
-void ApplyReadDefaults(TCodeInfoObj& record) {
+void ApplyReadDefaults(TMarkerValues& record) {
     if (record.TypePath.empty()) record.TypePath = kUndefinedType;
     // In UTF-8 a 0x5C byte is always the backslash character itself.
     if (record.TypePath.back() != '\\') record.TypePath += '\\';
@@ -249,7 +249,7 @@ std::string TTextSourceFileOperation::WrapComment(std::string_view text) const {
     return out;
 }
 
-std::string TTextSourceFileOperation::ComposeMarkerLine(const TCodeInfoObj& record) const {
+std::string TTextSourceFileOperation::ComposeMarkerLine(const TMarkerValues& record) const {
     // Built in one buffer: this runs for every marker line of every scanned file.
     std::string out;
     out.reserve(CommentStart.size() + CommentFinish.size() + record.TitlePrefix.size() + record.Title.size() +
@@ -273,11 +273,11 @@ std::string TTextSourceFileOperation::ComposeReadMarkerLine() const { return Wra
 
 std::string TTextSourceFileOperation::ComposeUnreadMarkerLine() const { return WrapComment(WrapTag(kReadTag, "False")); }
 
-void TTextSourceFileOperation::ParseMarkerBody(std::string_view body, TCodeInfoObj& record) {
+void TTextSourceFileOperation::ParseMarkerBody(std::string_view body, TMarkerValues& record) {
     AssignValues(RawValues(body, TTagSpans(body, true)), record);
 }
 
-std::string TTextSourceFileOperation::ReadMarkerLine(std::string_view line, TCodeInfoObj& record) {
+std::string TTextSourceFileOperation::ReadMarkerLine(std::string_view line, TMarkerValues& record) {
     TTagSpans tags(line, false);
     AssignValues(RawValues(line, tags), record);
     ApplyReadDefaults(record);
@@ -399,18 +399,18 @@ void TTextSourceFileOperation::RemoveMarkerText(std::string_view text, TStringLi
         line = ReplaceText(line, text, "");
 }
 
-void TTextSourceFileOperation::InsertMarker(const TCodeInfoObj& record, TStringList& lines, int index) const {
+void TTextSourceFileOperation::InsertMarker(const TMarkerValues& record, TStringList& lines, int index) const {
     CheckIndex(lines, index, true);
     lines.insert(lines.begin() + index, ComposeMarkerLine(record));
 }
 
-void TTextSourceFileOperation::RemoveMarker(const TCodeInfoObj& record, TStringList& lines) const {
+void TTextSourceFileOperation::RemoveMarker(const TMarkerValues& record, TStringList& lines) const {
     std::string text = ComposeMarkerLine(record);
     int index = -1;
     if (FindMarkerLine(text, lines, index)) RemoveMarkerText(text, lines, index);
 }
 
-void TTextSourceFileOperation::ReplaceMarker(const TCodeInfoObj& oldRecord, const TCodeInfoObj& newRecord,
+void TTextSourceFileOperation::ReplaceMarker(const TMarkerValues& oldRecord, const TMarkerValues& newRecord,
                                              TStringList& lines) const {
     std::string text = ComposeMarkerLine(oldRecord);
     int index = -1;
@@ -433,7 +433,7 @@ std::string TTextSourceFileOperation::WithoutMarkerText(std::string_view line, s
     return out;
 }
 
-std::string TTextSourceFileOperation::LineWithValues(std::string_view line, const TCodeInfoObj& record) const {
+std::string TTextSourceFileOperation::LineWithValues(std::string_view line, const TMarkerValues& record) const {
     std::string out(line);
     const std::string fresh = ComposeMarkerLine(record);
     const auto span = TagSpan(line, kMarkerTag);
@@ -496,13 +496,13 @@ int TTextSourceFileOperation::LineIndexOfText(const TStringList& lines, std::str
     return static_cast<int>(CountOccurrences(std::string_view(joined).substr(0, p), "\r\n"));
 }
 
-std::unique_ptr<TDataObjList> TTextSourceFileOperation::ListMarkers(const std::string& fileName, bool& isRead) const {
+std::vector<TMarkerValues> TTextSourceFileOperation::ListMarkers(const std::string& fileName, bool& isRead) const {
     return ListMarkers(fileName, isRead, TListOptions{});
 }
 
 namespace {
 
-bool SameValues(const TCodeInfoObj& a, const TCodeInfoObj& b) {
+bool SameValues(const TMarkerValues& a, const TMarkerValues& b) {
     return a.Title == b.Title && a.TitlePrefix == b.TitlePrefix && a.TypePath == b.TypePath && a.Hint == b.Hint;
 }
 
@@ -555,7 +555,7 @@ std::string RewrittenText(std::string_view text, const std::vector<TLineEdit>& e
 
 }  // namespace
 
-std::optional<std::string> TTextSourceFileOperation::NormalisedLine(std::string_view line, const TCodeInfoObj& record,
+std::optional<std::string> TTextSourceFileOperation::NormalisedLine(std::string_view line, const TMarkerValues& record,
                                                                     const std::string& fresh,
                                                                     std::string_view stored) const {
     std::string replaced = ReplaceText(line, stored, fresh);
@@ -567,7 +567,7 @@ std::optional<std::string> TTextSourceFileOperation::NormalisedLine(std::string_
     // stays as it stands.
     TTagSpans tags(replaced, false);
     if (!tags.Has(TTagSpans::M)) return std::nullopt;
-    TCodeInfoObj again;
+    TMarkerValues again;
     AssignValues(RawValues(replaced, tags), again);
     ApplyReadDefaults(again);
     if (!SameValues(again, record)) return std::nullopt;
@@ -586,9 +586,9 @@ std::optional<std::string> TTextSourceFileOperation::NormalisedLine(std::string_
     return replaced;
 }
 
-std::unique_ptr<TDataObjList> TTextSourceFileOperation::ListMarkers(const std::string& fileName, bool& isRead,
-                                                                    const TListOptions& options) const {
-    auto list = std::make_unique<TDataObjList>(TCodeInfoObj::ClassRef, nullptr);
+std::vector<TMarkerValues> TTextSourceFileOperation::ListMarkers(const std::string& fileName, bool& isRead,
+                                                                 const TListOptions& options) const {
+    std::vector<TMarkerValues> list;
     isRead = false;
     if (options.RewriteError) options.RewriteError->reset();
     if (fileName.empty()) return list;
@@ -608,7 +608,7 @@ std::unique_ptr<TDataObjList> TTextSourceFileOperation::ListMarkers(const std::s
     const std::string ext = ExtractFileExt(fileName);
     std::vector<TLineEdit> edits;
     auto onMarker = [&](std::string_view line, std::size_t offset, const TTagSpans& tags) {
-        auto* record = static_cast<TCodeInfoObj*>(list->AddNew());
+        TMarkerValues* record = &list.emplace_back();
         record->OwnerFile = fileName;
         AssignValues(RawValues(line, tags), *record);
         ApplyReadDefaults(*record);
@@ -750,12 +750,12 @@ TTextSourceFileOperation& OperationForExtLocked(std::string_view ext) {
 }
 }  // namespace
 
-TTextSourceFileOperation& OperationForMarker(const TCodeInfoObj& record) {
+TTextSourceFileOperation& OperationForMarker(const TMarkerValues& record) {
     return OperationForExt(AsciiUpperCase(ExtractFileExt(record.OwnerFile)));
 }
 
-std::unique_ptr<TDataObjList> ListMarkersOfFile(const std::string& fileName, bool& isRead,
-                                                const TTextSourceFileOperation::TListOptions& options) {
+std::vector<TMarkerValues> ListMarkerValuesOfFile(const std::string& fileName, bool& isRead,
+                                                  const TTextSourceFileOperation::TListOptions& options) {
     // A copy of the shared object, taken under its lock: scans list files on
     // several threads at once.
     TTextSourceFileOperation op;
@@ -766,7 +766,7 @@ std::unique_ptr<TDataObjList> ListMarkersOfFile(const std::string& fileName, boo
     return op.ListMarkers(fileName, isRead, options);
 }
 
-std::string ComposeMarkerLineFor(const TCodeInfoObj& record) {
+std::string ComposeMarkerLineFor(const TMarkerValues& record) {
     return OperationForMarker(record).ComposeMarkerLine(record);
 }
 
@@ -779,7 +779,7 @@ void SaveIfChanged(const std::string& fileName, const TStringList& before, const
 }
 }  // namespace
 
-void RemoveMarkerFromFile(const TCodeInfoObj& record) {
+void RemoveMarkerFromFile(const TMarkerValues& record) {
     auto& op = OperationForMarker(record);
     std::string lineBreak;
     TStringList lines = TTextSourceFileOperation::LoadTextFile(record.OwnerFile, &lineBreak);
@@ -788,7 +788,7 @@ void RemoveMarkerFromFile(const TCodeInfoObj& record) {
     SaveIfChanged(record.OwnerFile, before, lines, lineBreak);
 }
 
-void ReplaceMarkerInFile(const TCodeInfoObj& oldRecord, const TCodeInfoObj& newRecord) {
+void ReplaceMarkerInFile(const TMarkerValues& oldRecord, const TMarkerValues& newRecord) {
     auto& op = OperationForMarker(oldRecord);
     std::string lineBreak;
     TStringList lines = TTextSourceFileOperation::LoadTextFile(oldRecord.OwnerFile, &lineBreak);

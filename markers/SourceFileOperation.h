@@ -20,10 +20,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "library/CodeLibDataUnit.h"
 #include "base/FileIO.h"
 #include "base/StringOps.h"
+#include "markers/MarkerValues.h"
 
 namespace pinlore {
 
@@ -86,7 +87,7 @@ public:
     // --- lines with this object's delimiters ---
     std::string WrapComment(std::string_view text) const;
     // The canonical marker line of the record; nothing trimmed, no defaults.
-    std::string ComposeMarkerLine(const TCodeInfoObj& record) const;
+    std::string ComposeMarkerLine(const TMarkerValues& record) const;
     std::string ComposeReadMarkerLine() const;
     // The read marker line saying the file is not read.
     std::string ComposeUnreadMarkerLine() const;
@@ -94,11 +95,11 @@ public:
     // Sets Title, TypePath and Hint from a marker body (the text between
     // <-M-> and </-M->) and moves a favourite mark into TitlePrefix. Missing
     // tags give empty values.
-    static void ParseMarkerBody(std::string_view body, TCodeInfoObj& record);
+    static void ParseMarkerBody(std::string_view body, TMarkerValues& record);
     // The canonical reading of a marker line: its body parsed, an empty type
     // read as "UnDefine\", a trailing backslash added to the type when missing,
     // an empty title read as "Unname". Returns the body.
-    static std::string ReadMarkerLine(std::string_view line, TCodeInfoObj& record);
+    static std::string ReadMarkerLine(std::string_view line, TMarkerValues& record);
 
     // --- lines of a file ---
     // The file's lines; lineBreak, when given, receives the break the file is
@@ -117,12 +118,12 @@ public:
     // list raises std::out_of_range.
     static void RemoveMarkerText(std::string_view text, TStringList& lines, int index);
     // Inserts the record's marker line at index (0..size).
-    void InsertMarker(const TCodeInfoObj& record, TStringList& lines, int index) const;
+    void InsertMarker(const TMarkerValues& record, TStringList& lines, int index) const;
     // Removes the record's marker line, found by its canonical text.
-    void RemoveMarker(const TCodeInfoObj& record, TStringList& lines) const;
+    void RemoveMarker(const TMarkerValues& record, TStringList& lines) const;
     // The old record's marker, found by its canonical text, takes the new
     // record's values where it stands.
-    void ReplaceMarker(const TCodeInfoObj& oldRecord, const TCodeInfoObj& newRecord, TStringList& lines) const;
+    void ReplaceMarker(const TMarkerValues& oldRecord, const TMarkerValues& newRecord, TStringList& lines) const;
     // Deletes every marker line, code on it included.
     static void RemoveAllMarkerLines(TStringList& lines);
     // The line with every comment holding the tag pair cut out (the tags,
@@ -141,13 +142,12 @@ public:
     // The line with its (first) marker holding the record's values: only the
     // text from "<-M->" to "</-M->" changes; the comment's delimiters, code
     // and text around it stay where they are. The line as it is without one.
-    std::string LineWithValues(std::string_view line, const TCodeInfoObj& record) const;
+    std::string LineWithValues(std::string_view line, const TMarkerValues& record) const;
     // Line in which text first occurs in the lines joined with CR LF (exact
     // match); -1 when the lines are empty, text is empty or not found.
     static int LineIndexOfText(const TStringList& lines, std::string_view text);
 
-    // The markers of a file in line order, as new records (no Id, no factory),
-    // OwnerFile as passed in and FileExt the file's extension. isRead receives
+    // The markers of a file in line order, OwnerFile as passed in and FileExt the file's extension. isRead receives
     // the file's read marker. Marker lines not in canonical form are brought
     // into it and the file is then written back; a file whose marker lines
     // are all canonical is never written. A line whose canonical form would
@@ -175,14 +175,14 @@ public:
         // prepared).
         bool* Rewritten = nullptr;
     };
-    std::unique_ptr<TDataObjList> ListMarkers(const std::string& fileName, bool& isRead) const;
-    std::unique_ptr<TDataObjList> ListMarkers(const std::string& fileName, bool& isRead,
-                                              const TListOptions& options) const;
+    std::vector<TMarkerValues> ListMarkers(const std::string& fileName, bool& isRead) const;
+    std::vector<TMarkerValues> ListMarkers(const std::string& fileName, bool& isRead,
+                                           const TListOptions& options) const;
 
 private:
     // The line with the stored form of its marker replaced by the fresh one;
     // nullopt when that changes nothing or would not be a fixed point.
-    std::optional<std::string> NormalisedLine(std::string_view line, const TCodeInfoObj& record,
+    std::optional<std::string> NormalisedLine(std::string_view line, const TMarkerValues& record,
                                               const std::string& fresh, std::string_view stored) const;
     // line == WrapComment(WrapTag("-M-", body)), byte for byte.
     bool IsStoredForm(std::string_view line, std::string_view body) const;
@@ -217,14 +217,15 @@ public:
 // The shared object with the delimiters of the extension's file type.
 TTextSourceFileOperation& OperationForExt(std::string_view ext);
 // ... of the record's OwnerFile.
-TTextSourceFileOperation& OperationForMarker(const TCodeInfoObj& record);
-std::unique_ptr<TDataObjList> ListMarkersOfFile(const std::string& fileName, bool& isRead,
-                                                const TTextSourceFileOperation::TListOptions& options = {});
-std::string ComposeMarkerLineFor(const TCodeInfoObj& record);
+TTextSourceFileOperation& OperationForMarker(const TMarkerValues& record);
+// The markers of the file, listed with the delimiters of its extension.
+std::vector<TMarkerValues> ListMarkerValuesOfFile(const std::string& fileName, bool& isRead,
+                                                  const TTextSourceFileOperation::TListOptions& options = {});
+std::string ComposeMarkerLineFor(const TMarkerValues& record);
 // Load OwnerFile, remove / replace the marker line, write the file back.
 // A marker line that is not found leaves the file untouched. Raise
 // EFileError; nothing is written when the file cannot be read.
-void RemoveMarkerFromFile(const TCodeInfoObj& record);
-void ReplaceMarkerInFile(const TCodeInfoObj& oldRecord, const TCodeInfoObj& newRecord);
+void RemoveMarkerFromFile(const TMarkerValues& record);
+void ReplaceMarkerInFile(const TMarkerValues& oldRecord, const TMarkerValues& newRecord);
 
 }  // namespace pinlore

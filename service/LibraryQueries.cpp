@@ -2,9 +2,13 @@
 
 #include <stdexcept>
 
+#include <sqlite3.h>
+
+#include "library/AbsDataObjSource.h"
 #include "library/SqlText.h"
 #include "library/UserReport.h"
 #include "base/FileIO.h"
+#include "library/CodeLibDataUnit.h"
 #include "markers/SourceFileOperation.h"
 #include "service/uPublicUnit.h"
 #include "base/StringOps.h"
@@ -25,7 +29,54 @@ std::string LikeLiteral(const char* column, const std::string& text, const char*
     return std::string(column) + " Like " + QuotedStr(EscapeLike(text) + tail) + LikeEscapeClause;
 }
 
+// A statement's rows, one after another.
+class TRows {
+public:
+    explicit TRows(const std::string& sql) {
+        if (sqlite3_prepare_v2(LibrarySource().Handle(), sql.c_str(), -1, &Stmt_, nullptr) != SQLITE_OK) Fail();
+    }
+    ~TRows() { sqlite3_finalize(Stmt_); }
+    TRows(const TRows&) = delete;
+    TRows& operator=(const TRows&) = delete;
+
+    bool Next() {
+        const int rc = sqlite3_step(Stmt_);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) Fail();
+        return rc == SQLITE_ROW;
+    }
+    std::string_view Text(int column) const {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(Stmt_, column));
+        return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(Stmt_, column)))
+                    : std::string_view();
+    }
+    bool Boolean(int column) const { return sqlite3_column_int64(Stmt_, column) != 0; }
+
+private:
+    [[noreturn]] void Fail() {
+        throw EDatabaseError(std::string("Cannot read the library \"") + LibrarySource().DatabaseName() +
+                             "\": " + sqlite3_errmsg(LibrarySource().Handle()));
+    }
+    sqlite3_stmt* Stmt_ = nullptr;
+};
+
 }  // namespace
+
+std::unordered_map<std::string, bool> FileReadFlags() {
+    std::unordered_map<std::string, bool> readFlags;
+    TRows files(std::string("select ") + lib::kFullPath + ", " + lib::kIsRead + " from " + lib::kFileTable +
+                " order by " + lib::kPathId);
+    while (files.Next()) readFlags[std::string(files.Text(0))] = files.Boolean(1);
+    return readFlags;
+}
+
+void ForEachMarkerRow(const std::string& condition,
+                      const std::function<void(std::string_view file, std::string_view title,
+                                               std::string_view typePath, std::string_view hint)>& each) {
+    TRows rows(std::string("select ") + lib::kOwnerFile + ", " + lib::kMarkerTitle + ", " + lib::kTypePath + ", " +
+               lib::kMarkerHint + " from " + lib::kMarkerTable + (condition.empty() ? "" : " where " + condition) +
+               " order by " + lib::kOwnerFile + ", " + lib::kMarkerId);
+    while (rows.Next()) each(rows.Text(0), rows.Text(1), rows.Text(2), rows.Text(3));
+}
 
 std::unique_ptr<TDataObjList> LoadList(const TDataObjClass& cls, const std::string& condition) {
     auto list = std::make_unique<TDataObjList>(cls, &LibraryFactory());

@@ -2,8 +2,11 @@
 // The library queries the windows and the command-line companion use: loading
 // records by condition, deleting groups of rows, flags, existence tests and
 // the rename of a type in the library and in the files.
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "library/CodeLibDataUnit.h"
 
@@ -29,6 +32,16 @@ void AddSearchPath(const std::string& path);
 bool SetFileReadFlag(const std::string& path, bool isRead);
 
 bool SearchPathExists(const std::string& path);
+// The read flag of each file row, by path (the last row of a path counts).
+// Reading fails with EDatabaseError.
+std::unordered_map<std::string, bool> FileReadFlags();
+// The stored file, title, type path and hint of the markers the condition
+// chooses (all when it is empty), by file (byte order) and then by id,
+// handed to each row by row as the library gives them. Reading fails with
+// EDatabaseError.
+void ForEachMarkerRow(const std::string& condition,
+                      const std::function<void(std::string_view file, std::string_view title,
+                                               std::string_view typePath, std::string_view hint)>& each);
 bool MarkerExists(const TCodeInfoObj& marker);
 bool SameMarker(const TCodeInfoObj& a, const TCodeInfoObj& b);
 

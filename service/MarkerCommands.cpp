@@ -13,6 +13,7 @@
 #include "base/EditedText.h"
 #include "base/FileIO.h"
 #include "markers/FileTypes.h"
+#include "library/CodeLibDataUnit.h"
 #include "markers/SourceFileOperation.h"
 #include "base/IniFile.h"
 #include "service/LibraryQueries.h"

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "base/FileIO.h"
+#include "library/CodeLibDataUnit.h"
 #include "markers/SourceFileOperation.h"
 
 namespace pinlore {

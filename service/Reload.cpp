@@ -8,6 +8,7 @@
 #include "library/FileStatTable.h"
 #include "library/ScanRowWriter.h"
 #include "markers/FileTypes.h"
+#include "library/CodeLibDataUnit.h"
 #include "markers/SourceFileOperation.h"
 #include "base/IniFile.h"
 #include "service/LibraryQueries.h"

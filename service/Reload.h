@@ -4,6 +4,7 @@
 #include <string>
 
 #include "import/DirectoryImport.h"
+#include "service/LibraryStore.h"
 
 namespace pinlore {
 

@@ -10,6 +10,7 @@
 
 #include "library/UserReport.h"
 #include "base/FileIO.h"
+#include "library/CodeLibDataUnit.h"
 #include "markers/SourceFileOperation.h"
 #include "base/StringOps.h"
 #include "base/IniFile.h"

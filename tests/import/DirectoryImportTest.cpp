@@ -1,6 +1,7 @@
 // The directory scan and the two Adds of the import windows.
 #include <sys/file.h>
 #include "import/DirectoryImport.h"
+#include "service/LibraryStore.h"
 #include "service/Reload.h"
 
 #include <fcntl.h>

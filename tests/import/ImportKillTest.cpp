@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "import/DirectoryImport.h"
+#include "service/LibraryStore.h"
 #include "service/ReloadFixture.h"
 
 namespace pinlore::test {

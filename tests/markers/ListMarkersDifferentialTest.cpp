@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "library/CodeLibDataUnit.h"
 #include "markers/SourceFileOperation.h"
 #include "support/TestSupport.h"
 

@@ -1,3 +1,4 @@
+#include "library/CodeLibDataUnit.h"
 #include "markers/SourceFileOperation.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 
 #include "ServiceFixture.h"
 #include "library/AbsDataObjSource.h"
+#include "library/CodeLibDataUnit.h"
 #include "markers/SourceFileOperation.h"
 #include "service/MarkerCommands.h"
 

@@ -16,6 +16,7 @@
 #include "markers/FileTypes.h"
 #include "markers/SourceFileOperation.h"
 #include "base/IniFile.h"
+#include "service/LibraryStore.h"
 #include "ui/dialogs/InputChecks.h"
 #include "ui/dialogs/ListUtils.h"
 #include "ui/dialogs/SelectDirectoryButton.h"

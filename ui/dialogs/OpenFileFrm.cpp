@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "library/UserReport.h"
+#include "service/LibraryStore.h"
 #include "base/FileIO.h"
 #include "ui/dialogs/FormUI.h"
 #include "ui/dialogs/ListUtils.h"

@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 
 #include "UiLibraryFixture.h"
+#include "library/CodeLibDataUnit.h"
 #include "markers/SourceFileOperation.h"
 #include "service/MarkerCommands.h"
 #include "ui/dialogs/CodeInfoBookMarkListFrm.h"

@@ -18,6 +18,7 @@
 #include "ModalQueue.h"
 #include "UiLibraryFixture.h"
 #include "base/FileIO.h"
+#include "library/CodeLibDataUnit.h"
 #include "markers/SourceFileOperation.h"
 #include "base/StringOps.h"
 #include "ui/dialogs/EditCodeInfoFrm.h"

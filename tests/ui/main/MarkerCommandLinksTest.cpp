@@ -14,6 +14,7 @@
 
 #include "ModalQueue.h"
 #include "UiLibraryFixture.h"
+#include "library/CodeLibDataUnit.h"
 #include "markers/SourceFileOperation.h"
 #include "service/MarkerCommands.h"
 #include "service/Reload.h"
