@@ -1,0 +1,335 @@
+#include "service/ReloadFiles.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <tuple>
+
+#include "base/FileIO.h"
+#include "base/IniFile.h"
+#include "base/StringOps.h"
+#include "import/DirectoryImport.h"
+#include "import/IgnoreRules.h"
+#include "library/CodeLibDataUnit.h"
+#include "library/FileStatTable.h"
+#include "library/UserReport.h"
+#include "markers/FileTypes.h"
+#include "markers/SourceFileOperation.h"
+#include "service/LibraryQueries.h"
+#include "service/LibraryStore.h"
+#include "service/MarkerExport.h"
+#include "service/Reload.h"
+#include "service/SearchPaths.h"
+#include "service/uPublicUnit.h"
+
+namespace pinlore {
+
+namespace {
+
+std::string CleanPath(const std::string& name) {
+    std::string path = name;
+    if (path.empty() || path.front() != '/') {
+        std::error_code ec;
+        path = std::filesystem::absolute(path, ec).lexically_normal().string();
+    }
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+bool IsUnder(const std::string& path, const std::string& dir) {
+    return path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
+           (path[dir.size()] == '/' || dir == "/");
+}
+
+// Whether the walk of a search path reaches a file: every folder on the way
+// is a real folder the walk enters, and the file is of an enabled type and
+// not left out. The folders entered stay entered for the next file, so files
+// in path order cost one look at each folder.
+class TRootReach {
+public:
+    TRootReach(std::string root, const std::string& mask) : Root_(std::move(root)), Mask_(mask) {
+        Filter_ = MakeWalkFilter(Root_, WalkExclusionsOf(FileTypeSettings()));
+    }
+    ~TRootReach() {
+        if (Filter_)
+            for (std::size_t i = 0; i < Stack_.size(); ++i) Filter_->LeaveDirectory();
+    }
+    TRootReach(const TRootReach&) = delete;
+    TRootReach& operator=(const TRootReach&) = delete;
+
+    const std::string& Root() const { return Root_; }
+
+    bool Reaches(const std::string& file) {
+        if (file.size() >= PATH_MAX) return false;
+        const std::size_t slash = file.rfind('/');
+        const std::string dir = file.substr(0, slash + 1);  // with its '/'
+        const std::string name = file.substr(slash + 1);
+        if (!EnterDirs(dir)) return false;
+        if (!MatchesSearch(name, Mask_)) return false;
+        return !(Filter_ && Filter_->LeavesOut(name, false));
+    }
+
+private:
+    struct TFrame {
+        std::string Dir;  // with a trailing '/'
+        bool Open;        // the walk reads it
+    };
+    // Enters the folders from the root down to dir (dir ends with '/').
+    bool EnterDirs(const std::string& dir) {
+        while (!Stack_.empty() && dir.compare(0, Stack_.back().Dir.size(), Stack_.back().Dir) != 0) {
+            Stack_.pop_back();
+            if (Filter_) Filter_->LeaveDirectory();
+        }
+        if (Stack_.empty()) Push(Root_ == "/" ? "/" : Root_ + "/", true);
+        while (Stack_.back().Dir.size() < dir.size()) {
+            const std::string& parent = Stack_.back().Dir;
+            const std::size_t end = dir.find('/', parent.size());
+            const std::string name = dir.substr(parent.size(), end - parent.size());
+            bool open = Stack_.back().Open;
+            if (open) {
+                struct stat st {};
+                open = ::lstat(dir.substr(0, end).c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+                       !(Filter_ && Filter_->LeavesOut(name, true));
+            }
+            Push(dir.substr(0, end + 1), open);
+        }
+        return Stack_.back().Open;
+    }
+    void Push(const std::string& dir, bool open) {
+        Stack_.push_back({dir, open});
+        if (Filter_) Filter_->EnterDirectory(dir);
+    }
+
+    std::string Root_;
+    const std::string& Mask_;
+    std::shared_ptr<TWalkFilter> Filter_;
+    std::vector<TFrame> Stack_;
+};
+
+// The files the library names under a path (or the path itself): file rows
+// and the owners of marker rows.
+void AddLibraryFilesUnder(const std::string& path, std::set<std::string>& files) {
+    sqlite3* db = LibrarySource().Handle();
+    const std::string sql = std::string("SELECT ") + lib::kFullPath + " FROM " + lib::kFileTable + " WHERE " +
+                            PathUnderCondition(lib::kFullPath, path) + " UNION SELECT " + lib::kOwnerFile + " FROM " +
+                            lib::kMarkerTable + " WHERE " + PathUnderCondition(lib::kOwnerFile, path);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+        throw EDatabaseError(std::string("The library could not be read: ") + sqlite3_errmsg(db));
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        if (text) files.insert(text);
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) throw EDatabaseError(std::string("The library could not be read: ") + sqlite3_errmsg(db));
+}
+
+// The files a walk of dir finds with the mask (its exclusions minded; the
+// search path's are checked again per file).
+void AddWalkedFiles(const std::string& dir, const std::string& mask, std::set<std::string>& files) {
+    TFileFind finder;
+    finder.ProcessMessages = [] {};
+    finder.SetSearch(mask);
+    finder.SetStartPath(dir);
+    finder.Filter = MakeWalkFilter(dir, WalkExclusionsOf(FileTypeSettings()));
+    finder.OnFoundFile = [&files](TFileFind& f) { files.insert(f.FoundPath()); };
+    finder.SetEnabled(true);
+}
+
+using TMarkerKey = std::tuple<std::string, std::string, std::string, std::string, std::string>;
+
+TMarkerKey KeyOf(const TCodeInfoObj& m) { return {m.TitlePrefix, m.Title, m.TypePath, m.Hint, m.FileExt}; }
+
+// What the library holds of one file.
+struct TStored {
+    int FileRows = 0;
+    bool IsRead = false;
+    std::vector<TMarkerKey> Markers;  // sorted
+    bool Listed() const { return FileRows > 0 || !Markers.empty(); }
+};
+
+TStored StoredOf(const std::string& path) {
+    TStored stored;
+    auto files = LoadList(TFileInfoObj::ClassRef, FileCondition(lib::kFullPath, path));
+    stored.FileRows = files->Count();
+    for (int i = 0; i < files->Count(); ++i) stored.IsRead = files->ItemAs<TFileInfoObj>(i)->IsRead;
+    auto markers = LoadList(TCodeInfoObj::ClassRef, FileCondition(lib::kOwnerFile, path));
+    for (int i = 0; i < markers->Count(); ++i) stored.Markers.push_back(KeyOf(*markers->ItemAs<TCodeInfoObj>(i)));
+    std::sort(stored.Markers.begin(), stored.Markers.end());
+    return stored;
+}
+
+bool SameAsStored(const TScannedFile& file, const TStored& stored) {
+    if (stored.FileRows != 1 || stored.IsRead != file.IsRead) return false;
+    if (static_cast<std::size_t>(file.MarkerCount()) != stored.Markers.size()) return false;
+    std::vector<TMarkerKey> read;
+    for (int i = 0; i < file.MarkerCount(); ++i) read.push_back(KeyOf(*file.Markers->ItemAs<TCodeInfoObj>(i)));
+    std::sort(read.begin(), read.end());
+    return read == stored.Markers;
+}
+
+void DeleteRowsOf(const std::string& path, TLibraryTransaction& transaction) {
+    if (DeleteMarkersOfFile(path) && DeleteFilesUnder(path)) return;
+    transaction.Rollback();
+    throw EDatabaseError("The library's entries of " + path + " could not be deleted. Nothing was changed.");
+}
+
+}  // namespace
+
+TReloadFilesResult ReloadFiles(const std::vector<std::string>& fileNames) {
+    TReloadFilesResult result;
+    if (fileNames.empty()) return result;
+    TFileTypeSettingsHold hold;
+    const std::string mask = FileTypeSettings() ? AllFileTypesMask(*FileTypeSettings()) : std::string();
+    if (mask.empty()) throw EImportError(NoFileTypeEnabledMessage(CleanPath(fileNames.front())));
+    const std::int64_t fileTypes = FileTypesFingerprint(ReadFileTypeSection(*FileTypeSettings()));
+
+    std::vector<std::string> roots;
+    for (const auto& root : SearchPathNames()) roots.push_back(CleanPath(root));
+    auto underRoot = [&roots](const std::string& path) {
+        return std::any_of(roots.begin(), roots.end(),
+                           [&](const std::string& root) { return IsUnder(path, root); });
+    };
+
+    TLibraryTransaction transaction;
+    std::unique_ptr<TFileStatTable> stats;
+    try {
+        stats = std::make_unique<TFileStatTable>(LibrarySource().Handle());
+    } catch (const EDatabaseError&) {
+        stats.reset();
+    }
+
+    // The files concerned: those named, and those inside the folders named.
+    std::set<std::string> files;
+    for (const auto& name : fileNames) {
+        const std::string path = CleanPath(name);
+        struct stat st {};
+        const bool isDir = ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        if (isDir) {
+            if (underRoot(path) || std::any_of(roots.begin(), roots.end(), [&](auto& r) { return r == path; }))
+                AddWalkedFiles(path, mask, files);
+        } else {
+            files.insert(path);
+        }
+        AddLibraryFilesUnder(path, files);
+    }
+
+    // Search paths whose scan was recorded, with nothing stored under them
+    // since by anyone else: their record moves on with this run's rows.
+    std::vector<std::string> currentRoots;
+    if (stats) {
+        for (const auto& root : roots) {
+            TScanRoot scan;
+            if (stats->Root(root, scan) && scan.FileTypes == fileTypes && stats->PathsAddedSince(root, scan).empty())
+                currentRoots.push_back(root);
+        }
+    }
+
+    std::vector<std::unique_ptr<TRootReach>> reach;
+    for (const auto& root : roots) reach.push_back(std::make_unique<TRootReach>(root, mask));
+
+    for (const auto& path : files) {
+        bool inRoot = false, reached = false;
+        for (auto& r : reach) {
+            if (!IsUnder(path, r->Root())) continue;
+            inRoot = true;
+            if (r->Reaches(path)) reached = true;
+        }
+        struct stat st {};
+        const bool present = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        TStored stored = StoredOf(path);
+        const bool wanted = present && (inRoot ? reached : stored.Listed());
+
+        if (!wanted) {
+            if (!stored.Listed()) continue;
+            DeleteRowsOf(path, transaction);
+            if (stats) stats->DeleteUnder(path);
+            result.Changes.push_back({TFileChange::Removed, path, 0, static_cast<int>(stored.Markers.size())});
+            continue;
+        }
+
+        // Unchanged since its rows were stored.
+        if (stats && stored.FileRows == 1) {
+            TFileStamp now;
+            auto known = stats->LoadUnder(path);
+            auto it = known.find(path);
+            if (it != known.end() && StampOfPath(path, now) && it->second.Stamp == now &&
+                it->second.Markers == static_cast<int>(stored.Markers.size()))
+                continue;
+        }
+
+        TScannedFile file;
+        file.Path = path;
+        std::optional<EFileError> rewriteError;
+        file.Stamp.Size = -1;
+        try {
+            file.Markers = ListMarkersOfFile(path, file.IsRead,
+                                             {.MakeWritable = true,
+                                              .RewriteError = &rewriteError,
+                                              .Stamp = &file.Stamp,
+                                              .Rewritten = &file.Rewritten});
+        } catch (const EFileError& e) {
+            UserReport().ShowError(FileLeftOutMessage(e, "The file was skipped; the library keeps what it knew of it."));
+            continue;
+        }
+        if (rewriteError) UserReport().ShowError(RewriteFailedMessage(*rewriteError));
+        if (file.Stamp.Size < 0) {
+            // Gone between the look and the read.
+            if (!stored.Listed()) continue;
+            DeleteRowsOf(path, transaction);
+            if (stats) stats->DeleteUnder(path);
+            result.Changes.push_back({TFileChange::Removed, path, 0, static_cast<int>(stored.Markers.size())});
+            continue;
+        }
+        ++result.FilesRead;
+        const int markers = file.MarkerCount();
+        if (!SameAsStored(file, stored)) {
+            DeleteRowsOf(path, transaction);
+            StoreScannedFile(file);
+            result.Changes.push_back({stored.FileRows > 0 ? TFileChange::Changed : TFileChange::Added, path, markers,
+                                      static_cast<int>(stored.Markers.size())});
+        }
+        if (stats) {
+            TFileStatRow row{file.Stamp, markers};
+            // A file rewritten at once has no sure stamp: it is read again.
+            if (file.Rewritten) row.Stamp.MtimeNs = TFileStamp::kUnsure;
+            stats->Put(path, row);
+        }
+    }
+    reach.clear();
+    if (stats && !result.Changes.empty())
+        for (const auto& root : currentRoots) stats->PutRoot(root, fileTypes);
+    transaction.Commit();
+    return result;
+}
+
+std::string FileChangeText(const TFileChange& change) {
+    auto count = [](int n) { return std::to_string(n) + (n == 1 ? " marker" : " markers"); };
+    switch (change.Kind) {
+        case TFileChange::Added: return "added " + change.Path + " (" + count(change.Markers) + ")";
+        case TFileChange::Removed: return "removed " + change.Path + " (" + count(change.MarkersBefore) + ")";
+        case TFileChange::Changed:
+        default:
+            return "changed " + change.Path + " (" + std::to_string(change.MarkersBefore) + " -> " +
+                   count(change.Markers) + ")";
+    }
+}
+
+std::string FileChangeJson(const TFileChange& change) {
+    const char* kind = change.Kind == TFileChange::Added     ? "added"
+                       : change.Kind == TFileChange::Removed ? "removed"
+                                                             : "changed";
+    return std::string("{\"event\":\"") + kind + "\"," + JsonPathMembers("path", change.Path) +
+           ",\"markers\":" + std::to_string(change.Markers) +
+           ",\"markersBefore\":" + std::to_string(change.MarkersBefore) + "}";
+}
+
+}  // namespace pinlore
