@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 
 #include "base/FileIO.h"
 #include "base/IniFile.h"
@@ -207,10 +208,13 @@ TReloadFilesResult ReloadFiles(const std::vector<std::string>& fileNames) {
         stats.reset();
     }
 
-    // The files concerned: those named, and those inside the folders named.
+    // The files concerned: those named, and those inside the folders named;
+    // and the stamps stored with their rows.
     std::set<std::string> files;
+    std::unordered_map<std::string, TFileStatRow> known;
     for (const auto& name : fileNames) {
         const std::string path = CleanPath(name);
+        if (stats) known.merge(stats->LoadUnder(path));
         struct stat st {};
         const bool isDir = ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
         if (isDir) {
@@ -243,8 +247,15 @@ TReloadFilesResult ReloadFiles(const std::vector<std::string>& fileNames) {
             inRoot = true;
             if (r->Reaches(path)) reached = true;
         }
+        const std::int64_t clock = FileClockNs();
         struct stat st {};
         const bool present = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        // Unchanged since its rows were stored (a sure stamp stands for rows
+        // the library still holds as they were stored).
+        if (present && (reached || !inRoot)) {
+            auto it = known.find(path);
+            if (it != known.end() && it->second.Stamp == FileStampOf(st, clock)) continue;
+        }
         TStored stored = StoredOf(path);
         const bool wanted = present && (inRoot ? reached : stored.Listed());
 
@@ -254,16 +265,6 @@ TReloadFilesResult ReloadFiles(const std::vector<std::string>& fileNames) {
             if (stats) stats->DeleteUnder(path);
             result.Changes.push_back({TFileChange::Removed, path, 0, static_cast<int>(stored.Markers.size())});
             continue;
-        }
-
-        // Unchanged since its rows were stored.
-        if (stats && stored.FileRows == 1) {
-            TFileStamp now;
-            auto known = stats->LoadUnder(path);
-            auto it = known.find(path);
-            if (it != known.end() && StampOfPath(path, now) && it->second.Stamp == now &&
-                it->second.Markers == static_cast<int>(stored.Markers.size()))
-                continue;
         }
 
         TScannedFile file;

@@ -11,7 +11,7 @@
 #include <map>
 #include <thread>
 
-#include "ReloadFixture.h"
+#include "LibrarySnapshot.h"
 #include "base/FileIO.h"
 #include "library/FileStatTable.h"
 #include "service/Reload.h"
@@ -25,51 +25,10 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-// Each file row with its read flag, and each file's markers in id order.
-struct Library {
-    std::map<std::string, bool> Files;
-    std::map<std::string, std::vector<std::string>> Markers;
-    bool operator==(const Library&) const = default;
-};
-
-void PrintTo(const Library& l, std::ostream* os) {
-    for (const auto& [f, read] : l.Files) *os << "\n  " << f << (read ? " read" : "");
-    for (const auto& [f, ms] : l.Markers) {
-        *os << "\n  " << f << ":";
-        for (const auto& m : ms) *os << " [" << m << "]";
-    }
-}
-
-Library TakeLibrary() {
-    Library l;
-    auto files = LoadList(TFileInfoObj::ClassRef);
-    for (int i = 0; i < files->Count(); ++i) {
-        auto* f = files->ItemAs<TFileInfoObj>(i);
-        EXPECT_EQ(l.Files.count(f->FullPath), 0u) << "two rows for " << f->FullPath;
-        l.Files[f->FullPath] = f->IsRead;
-    }
-    std::vector<std::tuple<std::string, long long, std::string>> rows;
-    auto markers = LoadList(TCodeInfoObj::ClassRef);
-    for (int i = 0; i < markers->Count(); ++i) {
-        auto* m = markers->ItemAs<TCodeInfoObj>(i);
-        rows.emplace_back(m->OwnerFile, std::atoll(m->Id.c_str()),
-                          m->TitlePrefix + m->Title + "|" + m->TypePath + "|" + m->Hint + "|" + m->FileExt);
-    }
-    std::sort(rows.begin(), rows.end());
-    for (auto& [owner, id, text] : rows) l.Markers[owner].push_back(text);
-    return l;
-}
-
-void WaitForClockTick() {
-    timespec res {};
-    ::clock_getres(CLOCK_REALTIME_COARSE, &res);
-    std::this_thread::sleep_for(std::chrono::nanoseconds(2 * res.tv_nsec) + std::chrono::milliseconds(5));
-}
-
-class ReloadFilesTest : public ReloadTest {
+class ReloadFilesTest : public LibrarySnapshotTest {
 protected:
     void SetUp() override {
-        ReloadTest::SetUp();
+        LibrarySnapshotTest::SetUp();
         Settings().WriteString("Setup", "ExcludeDirs", "skipped");
         Put("a.c", {Marker("A1"), "int a;", Marker("A2")});
         Put("sub/b.h", {Marker("B")});
@@ -79,16 +38,6 @@ protected:
         AddSearchPath(Dir());
         ReloadPathQuietly(Dir());
         fs::create_directories(Outside.Path());
-    }
-    // What a full reload of the search path leaves, without keeping it.
-    Library FreshScan() {
-        sqlite3* db = LibrarySource().Handle();
-        EXPECT_EQ(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
-        int markers = 0, files = 0;
-        ReloadPath(Dir(), markers, files, false, true);
-        Library l = TakeLibrary();
-        EXPECT_EQ(sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
-        return l;
     }
     std::vector<std::string> ChangeTexts(const TReloadFilesResult& result) {
         std::vector<std::string> texts;
@@ -161,7 +110,7 @@ TEST_F(ReloadFilesTest, ChangesFromOutsideGiveWhatAFreshScanGives) {
         std::vector<std::string> told;
         for (std::string t : c.Told) told.push_back(t.replace(t.find('@'), 1, Dir()));
         EXPECT_EQ(ChangeTexts(result), told);
-        EXPECT_EQ(TakeLibrary(), FreshScan());
+        EXPECT_EQ(TakeLibrary(), FreshScan(Dir()));
     }
 }
 
