@@ -14,6 +14,8 @@
 #include "cli/CliSetupCommands.h"
 #include "cli/CliMarkerCommands.h"
 #include "import/DirectoryImport.h"
+#include "cli/CliWatch.h"
+#include "cli/LspServer.h"
 #include "import/IgnoreRules.h"
 #include "library/UserReport.h"
 #include "base/FileIO.h"
@@ -75,6 +77,13 @@ constexpr const char* kHelp =
     "  empty                empty the library (search paths and source files stay)\n"
     "%MARKER_COMMANDS%"
     "\n"
+    "  lsp                  a language server for editors (the Language Server\n"
+    "                       Protocol on standard input and output); see the README\n"
+    "  watch [--json] [DIR...]\n"
+    "                       keep the library in step as other programs change the\n"
+    "                       files of the search paths (or of these folders in them):\n"
+    "                       a line a changed file (added, changed or removed, its\n"
+    "                       markers), --json: a JSON object a line; Ctrl+C ends\n"
     "  --help               this text\n"
     "  --version            the version\n"
     "  --json               paths, files, types, markers: JSON output; a file path\n"
@@ -353,6 +362,8 @@ const std::vector<TCommandSpec>& Commands() {
         {"favourite", nullptr, 1, 1, {}, RunMarkerAtPlace},
         {"unfavourite", nullptr, 1, 1, {}, RunMarkerAtPlace},
         {"read", nullptr, 1, 1, {}, RunFileMarkerCommand},
+        {"lsp", nullptr, 0, 0, {}, RunLsp},
+        library({"watch", nullptr, 0, -1, {json}, RunWatch}),
         {"unread", nullptr, 1, 1, {}, RunFileMarkerCommand},
         {"clear", nullptr, 1, 1, {}, RunFileMarkerCommand},
 

@@ -64,6 +64,9 @@ public:
     int MillisecondsUntilDue(TClock::time_point now = TClock::now()) const;
     // What was gathered; the watch starts gathering anew.
     TWatchChanges Flush(TClock::time_point now = TClock::now());
+    // Gathers a path as if it had changed (to try again what could not be
+    // reloaded).
+    void Gather(const std::string& path);
 
     // The number of folders watched.
     std::size_t WatchCount() const { return ByWd_.size(); }
@@ -94,7 +97,6 @@ private:
     void RemoveWatchesUnder(const std::string& dir);
     void RemoveAll();
     TRoot* RootOf(const std::string& path);
-    void Gather(const std::string& path);
     void LoseRoot(TRoot& root, const std::string& why);
     void HandleEvent(int wd, std::uint32_t mask, const std::string& name);
 
