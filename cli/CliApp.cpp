@@ -12,10 +12,9 @@
 #include "cli/CliExport.h"
 #include "cli/CliLibrary.h"
 #include "cli/CliSetupCommands.h"
+#include "cli/CliWatch.h"
 #include "cli/CliMarkerCommands.h"
 #include "import/DirectoryImport.h"
-#include "cli/CliWatch.h"
-#include "cli/LspServer.h"
 #include "import/IgnoreRules.h"
 #include "library/UserReport.h"
 #include "base/FileIO.h"
@@ -75,15 +74,13 @@ constexpr const char* kHelp =
     "                       in the library and in their files; a file that cannot be\n"
     "                       rewritten is named and its markers keep OLD\n"
     "  empty                empty the library (search paths and source files stay)\n"
-    "%MARKER_COMMANDS%"
-    "\n"
-    "  lsp                  a language server for editors (the Language Server\n"
-    "                       Protocol on standard input and output); see the README\n"
     "  watch [--json] [DIR...]\n"
     "                       keep the library in step as other programs change the\n"
     "                       files of the search paths (or of these folders in them):\n"
     "                       a line a changed file (added, changed or removed, its\n"
     "                       markers), --json: a JSON object a line; Ctrl+C ends\n"
+    "%MARKER_COMMANDS%"
+    "\n"
     "  --help               this text\n"
     "  --version            the version\n"
     "  --json               paths, files, types, markers: JSON output; a file path\n"
@@ -353,6 +350,7 @@ const std::vector<TCommandSpec>& Commands() {
                  RunExportCommand}),
         library({"rename-type", nullptr, 2, 2, {}, RunRenameType}),
         library({"empty", nullptr, 0, 0, {}, RunEmpty}),
+        library({"watch", nullptr, 0, -1, {json}, RunWatch}),
 
         {"new", nullptr, 2, 2, {{"--title", O::kText, nullptr, true}, {"--type", O::kText, nullptr, true}, hint},
          RunNewMarker},
@@ -362,8 +360,6 @@ const std::vector<TCommandSpec>& Commands() {
         {"favourite", nullptr, 1, 1, {}, RunMarkerAtPlace},
         {"unfavourite", nullptr, 1, 1, {}, RunMarkerAtPlace},
         {"read", nullptr, 1, 1, {}, RunFileMarkerCommand},
-        {"lsp", nullptr, 0, 0, {}, RunLsp},
-        library({"watch", nullptr, 0, -1, {json}, RunWatch}),
         {"unread", nullptr, 1, 1, {}, RunFileMarkerCommand},
         {"clear", nullptr, 1, 1, {}, RunFileMarkerCommand},
 
