@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 #include <chrono>
+#include <csignal>
+#include <iostream>
 #include <ostream>
 #include <set>
 #include <stdexcept>
@@ -13,6 +15,7 @@
 #include "cli/CliLibrary.h"
 #include "cli/CliSetupCommands.h"
 #include "cli/CliWatch.h"
+#include "cli/LspServer.h"
 #include "cli/CliMarkerCommands.h"
 #include "import/DirectoryImport.h"
 #include "import/IgnoreRules.h"
@@ -74,6 +77,8 @@ constexpr const char* kHelp =
     "                       in the library and in their files; a file that cannot be\n"
     "                       rewritten is named and its markers keep OLD\n"
     "  empty                empty the library (search paths and source files stay)\n"
+    "  lsp                  a language server for editors (the Language Server\n"
+    "                       Protocol on standard input and output); see the README\n"
     "  watch [--json] [DIR...]\n"
     "                       keep the library in step as other programs change the\n"
     "                       files of the search paths (or of these folders in them):\n"
@@ -315,6 +320,13 @@ int RunEmpty(const TCommandLine&, const TCommandIo&) {
     return LibraryFactory().ClearLibrary() ? kExitOk : kExitError;
 }
 
+int RunLsp(const TCommandLine&, const TCommandIo& io) {
+    // A client that goes away ends the server by the end of its input, not
+    // by a signal on the next answer.
+    std::signal(SIGPIPE, SIG_IGN);
+    return RunLspServer(std::cin, io.Out, io.Err);
+}
+
 // Every command: its words, its operands, its options and its routine.
 const std::vector<TCommandSpec>& Commands() {
     using O = TOption;
@@ -350,6 +362,7 @@ const std::vector<TCommandSpec>& Commands() {
                  RunExportCommand}),
         library({"rename-type", nullptr, 2, 2, {}, RunRenameType}),
         library({"empty", nullptr, 0, 0, {}, RunEmpty}),
+        {"lsp", nullptr, 0, 0, {}, RunLsp},
         library({"watch", nullptr, 0, -1, {json}, RunWatch}),
 
         {"new", nullptr, 2, 2, {{"--title", O::kText, nullptr, true}, {"--type", O::kText, nullptr, true}, hint},

@@ -1,0 +1,65 @@
+#pragma once
+// The markers of the library held in memory for the language server's
+// workspace symbols: loaded once, each file's rows taken again when the file
+// changes, searched by title, type path and hint ignoring letter case. Where
+// a marker stands in its file is read from the file when a search finds it,
+// and kept while the file stays as it was.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "service/PageFile.h"
+
+namespace pinlore::cli {
+
+struct TSymbolHit {
+    std::string File;
+    std::string Title;  // without the favourite mark
+    std::string TypePath;
+    bool Favourite = false;
+    int Line = 0;  // 1-based, in the file as it is on disk
+};
+
+class TMarkerSymbolIndex {
+public:
+    // Every marker of the open library.
+    void Load();
+    // The rows of these files again (a file without rows any more is dropped).
+    void Refresh(const std::vector<std::string>& files);
+    std::size_t Size() const { return Size_; }
+
+    // At most max markers whose title, type path or hint holds the query
+    // (ASCII letters in any case), best first: titles beginning with it,
+    // then titles holding it, then type paths, then hints; within each, by
+    // title. A marker no longer found in its file is left out.
+    std::vector<TSymbolHit> Find(std::string_view query, std::size_t max);
+
+private:
+    struct TEntry {
+        std::string Title, TitleLower, Hint, HintLower;
+        std::uint32_t Type = 0;
+        bool Favourite = false;
+    };
+    struct TFile {
+        std::string Path;
+        std::vector<TEntry> Entries;
+        // Where the entries stand, while the file is as it was then.
+        bool LinesKnown = false;
+        TPageStamp Stamp;
+        std::vector<int> Lines;
+    };
+    void AddRow(std::string_view file, std::string_view title, std::string_view typePath, std::string_view hint);
+    TFile& FileNamed(std::string_view path);
+    const std::vector<int>& LinesOf(TFile& file);
+
+    std::vector<std::string> Types_, TypesLower_;
+    std::unordered_map<std::string, std::uint32_t> TypeIds_;
+    std::vector<TFile> Files_;
+    std::unordered_map<std::string, std::size_t> FileIds_;
+    std::size_t Size_ = 0;
+};
+
+}  // namespace pinlore::cli

@@ -1,0 +1,111 @@
+#include "cli/LspTransport.h"
+
+#include <algorithm>
+#include <istream>
+#include <ostream>
+
+#include "base/StringOps.h"
+
+namespace pinlore::cli {
+
+namespace {
+
+constexpr std::size_t kHeaderLineLimit = 4096;
+constexpr int kHeaderLinesLimit = 32;
+
+enum class TLine { Ok, End, TooLong };
+
+// One header line without its CR LF (a lone LF is taken too).
+TLine ReadHeaderLine(std::istream& in, std::string& line) {
+    line.clear();
+    for (;;) {
+        const int c = in.get();
+        if (c == std::char_traits<char>::eof()) return TLine::End;
+        if (c == '\n') break;
+        if (line.size() >= kHeaderLineLimit) return TLine::TooLong;
+        line += static_cast<char>(c);
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return TLine::Ok;
+}
+
+TLspFrame Bad(std::string error) {
+    TLspFrame frame;
+    frame.Kind = TLspFrame::BadHeader;
+    frame.Error = std::move(error);
+    return frame;
+}
+
+}  // namespace
+
+TLspFrame ReadLspFrame(std::istream& in, std::size_t limit) {
+    TLspFrame frame;
+    std::string line;
+    bool haveLength = false, anyLine = false;
+    unsigned long long length = 0;
+    for (int count = 0;; ++count) {
+        const TLine got = ReadHeaderLine(in, line);
+        if (got == TLine::End) {
+            // The input ended between messages, or inside a header.
+            frame.Kind = TLspFrame::End;
+            return frame;
+        }
+        if (got == TLine::TooLong) return Bad("a header line longer than " + std::to_string(kHeaderLineLimit) + " bytes");
+        if (line.empty()) {
+            // Blank lines between messages are no header.
+            if (!anyLine) {
+                --count;
+                continue;
+            }
+            break;
+        }
+        anyLine = true;
+        if (count >= kHeaderLinesLimit) return Bad("a header of more than " + std::to_string(kHeaderLinesLimit) + " lines");
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos) return Bad("a header line without ':': '" + line + "'");
+        const std::string name = AsciiLowerCase(Trim(line.substr(0, colon)));
+        const std::string value = Trim(line.substr(colon + 1));
+        if (name != "content-length") continue;
+        if (value.empty() || value.size() > 18 || !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return Bad("Content-Length '" + value + "' is no length");
+        length = std::stoull(value);
+        haveLength = true;
+    }
+    if (!haveLength) return Bad("a header without Content-Length");
+
+    if (length > limit) {
+        // Skipped unread, a piece at a time: the next message can follow.
+        char piece[65536];
+        unsigned long long left = length;
+        while (left > 0) {
+            in.read(piece, static_cast<std::streamsize>(std::min<unsigned long long>(left, sizeof piece)));
+            if (in.gcount() <= 0) {
+                frame.Kind = TLspFrame::End;
+                return frame;
+            }
+            left -= static_cast<unsigned long long>(in.gcount());
+        }
+        frame.Kind = TLspFrame::TooLarge;
+        frame.Error = "a message of " + std::to_string(length) + " bytes, more than the " + std::to_string(limit) +
+                      " bytes taken, was skipped";
+        return frame;
+    }
+    frame.Body.resize(static_cast<std::size_t>(length));
+    in.read(frame.Body.data(), static_cast<std::streamsize>(length));
+    if (static_cast<unsigned long long>(in.gcount()) != length) {
+        frame.Body.clear();
+        frame.Kind = TLspFrame::End;
+        return frame;
+    }
+    frame.Kind = TLspFrame::Message;
+    return frame;
+}
+
+bool TLspWriter::Write(std::string_view body) {
+    std::lock_guard<std::mutex> hold(Lock_);
+    Out_ << "Content-Length: " << body.size() << "\r\n\r\n" << body;
+    Out_.flush();
+    return static_cast<bool>(Out_);
+}
+
+}  // namespace pinlore::cli
