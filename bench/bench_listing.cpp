@@ -143,7 +143,6 @@ int main(int argc, char** argv) {
     std::printf("ratio list/read (canonical tree): %.2f (goal <= 1.5)\n", bestList.seconds / bestRead.seconds);
 
     SetFileTypeSettings(nullptr);
-    FreeSharedOperation();
     fs::remove_all(base);
     return 0;
 }

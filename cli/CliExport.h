@@ -15,12 +15,6 @@
 
 namespace pinlore::cli {
 
-// The markers the filter chooses, by file, line and library order, with the
-// line on disk (0 when not found) and the read flag of each file's library
-// row. Each file is read once, and its markers are handed to each as soon as
-// it is; the library is read as a stream. Returns how many were handed on.
-std::size_t ForEachMarkerRecord(const TMarkerFilter& filter, const std::function<void(const TMarkerRecord&)>& each);
-
 // The filter given by --type, --file, --key and --favourites.
 TMarkerFilter MarkerFilterOf(const std::map<std::string, std::string>& values, const std::set<std::string>& flags);
 

@@ -23,27 +23,6 @@ TCommandModule::~TCommandModule() {
     }
 }
 
-std::string MarkerCondition(const TMarkerFilter& filter) {
-    std::vector<std::string> parts;
-    if (filter.TypePath) {
-        std::string type = *filter.TypePath;
-        if (type.empty() || type.back() != '\\') type += '\\';
-        parts.push_back(TypeAndSubtypesCondition(type));
-    }
-    if (filter.File) parts.push_back(FileCondition(lib::kOwnerFile, *filter.File));
-    if (filter.Key) {
-        // The Find page's search: the key lower-cased between wildcards; the
-        // key's own wildcards keep their meaning.
-        parts.push_back(LeftOfFirst(MarkerSearchTemplate(), "|") + QuotedStr("%" + AsciiLowerCase(*filter.Key) + "%"));
-    }
-    if (filter.FavouritesOnly)
-        parts.push_back(std::string(lib::kMarkerTitle) + " Like " + QuotedStr(kFavouritePrefix + std::string("%")));
-    if (parts.size() == 1) return parts.front();
-    std::string condition;
-    for (const auto& part : parts) condition += (condition.empty() ? "" : " and ") + Parenthesize(part);
-    return condition;
-}
-
 std::vector<std::string> AllTypePaths() {
     std::vector<std::string> all;
     for (const auto& type : LoadCustomTypes())

@@ -8,6 +8,7 @@
 
 #include "library/CodeLibDataUnit.h"
 #include "base/StringOps.h"
+#include "service/BrowseQueries.h"
 #include "service/MarkerLocator.h"
 
 namespace pinlore {
@@ -34,16 +35,9 @@ private:
     std::unique_ptr<TPublicModule> Module_;
 };
 
-// How markers are chosen; every given filter must hold.
-struct TMarkerFilter {
-    std::optional<std::string> TypePath;  // the type and its subtypes, as the type tree
-    std::optional<std::string> File;      // one file, as the file tree
-    std::optional<std::string> Key;       // the Find page's library search
-    bool FavouritesOnly = false;
-};
-
-// The library condition of the filter; empty for every marker.
-std::string MarkerCondition(const TMarkerFilter& filter);
+// How markers are chosen, as the window's lists choose them (service/BrowseQueries.h).
+using pinlore::MarkerListCondition;
+using pinlore::TMarkerFilter;
 
 // Where markers stand in their files (service/MarkerLocator.h).
 using pinlore::MarkerLinesInFile;

@@ -655,20 +655,10 @@ std::vector<TMarkerValues> TTextSourceFileOperation::ListMarkers(const std::stri
 
 namespace {
 const TIniFile* gFileTypeSettings = nullptr;
-std::unique_ptr<TTextSourceFileOperation> gSharedOperation;
 }  // namespace
 
 void SetFileTypeSettings(const TIniFile* settings) { gFileTypeSettings = settings; }
 const TIniFile* FileTypeSettings() { return gFileTypeSettings; }
-
-TTextSourceFileOperation* SharedOperation() { return gSharedOperation.get(); }
-
-TTextSourceFileOperation& CreateSharedOperation() {
-    if (!gSharedOperation) gSharedOperation = std::make_unique<TTextSourceFileOperation>();
-    return *gSharedOperation;
-}
-
-void FreeSharedOperation() { gSharedOperation.reset(); }
 
 namespace {
 
@@ -701,11 +691,8 @@ struct TDelimiterCache {
 // Open holds of the settings (TFileTypeSettingsHold).
 int gSettingsHolds = 0;
 
-// The cache and the shared object's delimiters, for scans that read files on
-// several threads.
+// The cache, for scans that read files on several threads.
 std::mutex gOperationMutex;
-
-TTextSourceFileOperation& OperationForExtLocked(std::string_view ext);
 
 }  // namespace
 
@@ -720,13 +707,8 @@ TFileTypeSettingsHold::~TFileTypeSettingsHold() {
     --gSettingsHolds;
 }
 
-TTextSourceFileOperation& OperationForExt(std::string_view ext) {
+TTextSourceFileOperation OperationForExt(std::string_view ext) {
     std::lock_guard<std::mutex> lock(gOperationMutex);
-    return OperationForExtLocked(ext);
-}
-
-namespace {
-TTextSourceFileOperation& OperationForExtLocked(std::string_view ext) {
     std::pair<std::string, std::string> delimiters;
     if (gFileTypeSettings) {
         const bool held = gSettingsHolds > 0 && gDelimiterCache.Settings == gFileTypeSettings &&
@@ -743,27 +725,19 @@ TTextSourceFileOperation& OperationForExtLocked(std::string_view ext) {
             it = gDelimiterCache.ByExt.emplace(wanted, DelimitersOfExt(*gFileTypeSettings, wanted)).first;
         delimiters = it->second;
     }
-    auto& op = CreateSharedOperation();
+    TTextSourceFileOperation op;
     op.CommentStart = std::move(delimiters.first);
     op.CommentFinish = std::move(delimiters.second);
     return op;
 }
-}  // namespace
 
-TTextSourceFileOperation& OperationForMarker(const TMarkerValues& record) {
+TTextSourceFileOperation OperationForMarker(const TMarkerValues& record) {
     return OperationForExt(AsciiUpperCase(ExtractFileExt(record.OwnerFile)));
 }
 
 std::vector<TMarkerValues> ListMarkerValuesOfFile(const std::string& fileName, bool& isRead,
                                                   const TTextSourceFileOperation::TListOptions& options) {
-    // A copy of the shared object, taken under its lock: scans list files on
-    // several threads at once.
-    TTextSourceFileOperation op;
-    {
-        std::lock_guard<std::mutex> lock(gOperationMutex);
-        op = OperationForExtLocked(AsciiUpperCase(ExtractFileExt(fileName)));
-    }
-    return op.ListMarkers(fileName, isRead, options);
+    return OperationForExt(AsciiUpperCase(ExtractFileExt(fileName))).ListMarkers(fileName, isRead, options);
 }
 
 std::string ComposeMarkerLineFor(const TMarkerValues& record) {
@@ -780,7 +754,7 @@ void SaveIfChanged(const std::string& fileName, const TStringList& before, const
 }  // namespace
 
 void RemoveMarkerFromFile(const TMarkerValues& record) {
-    auto& op = OperationForMarker(record);
+    const auto op = OperationForMarker(record);
     std::string lineBreak;
     TStringList lines = TTextSourceFileOperation::LoadTextFile(record.OwnerFile, &lineBreak);
     const TStringList before = lines;
@@ -789,7 +763,7 @@ void RemoveMarkerFromFile(const TMarkerValues& record) {
 }
 
 void ReplaceMarkerInFile(const TMarkerValues& oldRecord, const TMarkerValues& newRecord) {
-    auto& op = OperationForMarker(oldRecord);
+    const auto op = OperationForMarker(oldRecord);
     std::string lineBreak;
     TStringList lines = TTextSourceFileOperation::LoadTextFile(oldRecord.OwnerFile, &lineBreak);
     const TStringList before = lines;

@@ -188,20 +188,13 @@ private:
     bool IsStoredForm(std::string_view line, std::string_view body) const;
 };
 
-// --- the file-level operations over the program's one shared object ---
+// --- the file-level operations ---
 //
 // The settings whose [FileType] section gives the delimiters. The service
 // layer sets them at start-up and clears them at shut-down; without settings
 // every file is of type "UnDefine" and gets no delimiters.
 void SetFileTypeSettings(const TIniFile* settings);
 const TIniFile* FileTypeSettings();
-
-// The shared object: made at start-up (or by the first OperationForExt),
-// freed at shut-down. Each file-level operation sets its delimiters anew, so
-// no caller may keep a reference to it across another file-level call.
-TTextSourceFileOperation* SharedOperation();
-TTextSourceFileOperation& CreateSharedOperation();
-void FreeSharedOperation();
 
 // While one exists, the settings file is looked at once, at the first lookup
 // inside the hold, and its file types are kept until the hold ends: a scan of
@@ -214,10 +207,11 @@ public:
     TFileTypeSettingsHold& operator=(const TFileTypeSettingsHold&) = delete;
 };
 
-// The shared object with the delimiters of the extension's file type.
-TTextSourceFileOperation& OperationForExt(std::string_view ext);
+// An operation with the delimiters of the extension's file type; a value of
+// its own, which later lookups leave as it is.
+TTextSourceFileOperation OperationForExt(std::string_view ext);
 // ... of the record's OwnerFile.
-TTextSourceFileOperation& OperationForMarker(const TMarkerValues& record);
+TTextSourceFileOperation OperationForMarker(const TMarkerValues& record);
 // The markers of the file, listed with the delimiters of its extension.
 std::vector<TMarkerValues> ListMarkerValuesOfFile(const std::string& fileName, bool& isRead,
                                                   const TTextSourceFileOperation::TListOptions& options = {});

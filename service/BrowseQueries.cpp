@@ -28,9 +28,7 @@ std::string ExactTypeCondition(const std::string& typePath) {
 
 std::string TypeListCondition(const std::string& typePath) { return TypeAndSubtypesCondition(typePath); }
 
-std::string FileListCondition(const std::string& fileName) {
-    return std::string(lib::kOwnerFile) + " =" + QuotedStr(fileName);
-}
+std::string FileListCondition(const std::string& fileName) { return FileCondition(lib::kOwnerFile, fileName); }
 
 std::string MarkerSearchCondition(const std::string& key, const std::string& typeText) {
     const std::string tmpl = MarkerSearchTemplate();
@@ -39,6 +37,19 @@ std::string MarkerSearchCondition(const std::string& key, const std::string& typ
     std::string condition = titleHead + QuotedStr("%" + AsciiLowerCase(key) + "%");
     if (!typeText.empty() && AsciiLowerCase(typeText) != "<all>")
         condition = Parenthesize(condition) + " and " + Parenthesize(typeHead + QuotedStr(AsciiLowerCase(typeText) + "%"));
+    return condition;
+}
+
+std::string MarkerListCondition(const TMarkerFilter& filter) {
+    std::vector<std::string> parts;
+    if (filter.TypePath) parts.push_back(TypeListCondition(WithTrailingBackslash(*filter.TypePath)));
+    if (filter.File) parts.push_back(FileListCondition(*filter.File));
+    if (filter.Key) parts.push_back(MarkerSearchCondition(*filter.Key, ""));
+    if (filter.FavouritesOnly)
+        parts.push_back(std::string(lib::kMarkerTitle) + " Like " + QuotedStr(kFavouritePrefix + std::string("%")));
+    if (parts.size() == 1) return parts.front();
+    std::string condition;
+    for (const auto& part : parts) condition += (condition.empty() ? "" : " and ") + Parenthesize(part);
     return condition;
 }
 
@@ -163,7 +174,7 @@ TTypeRenameResult RenameTypeInStep(const std::string& oldTypePath, const std::st
                     }
                     TCodeInfoObj* marker = *holder;
                     waiting.erase(holder);
-                    auto& op = OperationForMarker(*marker);
+                    const auto op = OperationForMarker(*marker);
                     std::unique_ptr<TCodeInfoObj> now = CloneMarker(*marker);
                     now->TypePath = newTypeOf(*marker);
                     // The marker's text takes the new type where it stands.

@@ -4,6 +4,7 @@
 // rename of a type in the library and in the source files.
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,17 @@ std::string FileListCondition(const std::string& fileName);
 // key keep their wildcard meaning), and, unless the type text is empty or
 // "<All>" (any case), type paths like 'type%' (lower-cased).
 std::string MarkerSearchCondition(const std::string& key, const std::string& typeText);
+
+// How markers are chosen for a list; every given filter must hold.
+struct TMarkerFilter {
+    std::optional<std::string> TypePath;  // the type and its subtypes, as the type tree ("\" added when missing)
+    std::optional<std::string> File;      // one file, as the file tree
+    std::optional<std::string> Key;       // the Find page's library search, over every type
+    bool FavouritesOnly = false;
+};
+// The library condition of the filter, built from the conditions above; empty
+// for every marker.
+std::string MarkerListCondition(const TMarkerFilter& filter);
 
 class TCodeInfoObj;
 

@@ -32,7 +32,7 @@ TCommandResult Result(TCommandStatus status, std::string message = {}) { return 
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-TTextSourceFileOperation& OperationForFile(const std::string& fileName) {
+TTextSourceFileOperation OperationForFile(const std::string& fileName) {
     return OperationForExt(AsciiUpperCase(ExtractFileExt(fileName)));
 }
 
@@ -104,7 +104,7 @@ struct TFileText {
     // line left with nothing but blanks and delimiters goes, code stays.
     // Whether anything changed.
     bool CutTag(const char* tag) {
-        const TTextSourceFileOperation& op = OperationForFile(FileName);
+        const TTextSourceFileOperation op = OperationForFile(FileName);
         auto holds = [&](std::string_view line) { return TTextSourceFileOperation::HasTagPair(tag, line); };
         const std::vector<int> found = Edited->LinesWhere(holds);
         for (int i : found) {
@@ -393,7 +393,7 @@ TCommandResult ApplyChange(TCodeInfoObj& marker, const TCodeInfoObj& now, TMarke
         if (checkClash && OtherMarkerExists(now, marker.Id)) return Result(TCommandStatus::Clash, kClashMessage);
         TFileText text;
         if (auto end = OpenWorkText(marker.OwnerFile, page, text)) return *end;
-        auto& op = OperationForMarker(marker);
+        const auto op = OperationForMarker(marker);
         int index = -1;
         if (!text.LocateMarker(marker, index)) return NotInFileResult(marker, text);
         // The marker's text takes the new values where it stands: code beside
@@ -443,7 +443,7 @@ TCommandResult CheckMarkerTexts(const std::string& title, const std::string& typ
     if (title.empty()) return Result(TCommandStatus::Refused, kEmptyTitleMessage);
     if (typePath.empty()) return Result(TCommandStatus::Refused, kEmptyTypeMessage);
 
-    const TTextSourceFileOperation& op = OperationForFile(fileName);
+    const TTextSourceFileOperation op = OperationForFile(fileName);
     const std::string finish = op.CommentFinish;
     const std::pair<const char*, const std::string*> fields[] = {{"Title", &title}, {"Type", &typePath}, {"Hint", &hint}};
     for (const auto& [name, value] : fields) {
@@ -557,7 +557,7 @@ TCommandResult RemoveMarker(const TCodeInfoObj& marker, bool fromFile, TMarkerVi
         if (!fromFile) return Store(change, nullptr, deleteRow);
         TFileText text;
         if (auto end = OpenWorkText(marker.OwnerFile, page, text)) return *end;
-        auto& op = OperationForMarker(marker);
+        const auto op = OperationForMarker(marker);
         const std::string line = op.ComposeMarkerLine(marker);
         int index = -1;
         found = text.LocateMarker(marker, index);

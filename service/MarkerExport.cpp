@@ -4,13 +4,18 @@
 #include <cstdint>
 #include <cstdio>
 
+#include <deque>
+#include <future>
 #include <map>
 #include <ostream>
 #include <sstream>
+#include <unordered_map>
 
 #include "library/CodeLibDataUnit.h"
 #include "base/StringOps.h"
+#include "import/ScanPipeline.h"
 #include "service/LibraryQueries.h"
+#include "service/MarkerLocator.h"
 
 namespace pinlore {
 
@@ -109,30 +114,111 @@ std::string ExportMarkdown(const std::vector<TMarkerRecord>& records) {
     return out;
 }
 
+// The markers of one file from the library, and their lines on disk.
+struct TFileMarkers {
+    std::string File;
+    std::vector<TCodeInfoObj> Markers;  // their title, type and hint
+    std::vector<int> Lines;
+};
+
+void LocateMarkers(std::vector<TFileMarkers>& groups) {
+    std::vector<const TCodeInfoObj*> pointers;
+    for (auto& group : groups) {
+        pointers.clear();
+        for (const auto& marker : group.Markers) pointers.push_back(&marker);
+        group.Lines = MarkerLinesInFile(group.File, pointers);
+    }
+}
+
+// One record of the marker, its line and the read flags of the library's files.
+void FillRecord(TMarkerRecord& r, const TCodeInfoObj& marker, int line,
+                const std::unordered_map<std::string, bool>& readFlags) {
+    r.File = marker.OwnerFile;
+    r.Line = line;
+    r.Title = marker.Title;
+    r.Type = marker.TypePath;
+    r.Hint = marker.Hint;
+    r.Favourite = !marker.TitlePrefix.empty();
+    auto read = readFlags.find(marker.OwnerFile);
+    r.FileRead = read != readFlags.end() && read->second;
+}
+
 }  // namespace
+
+std::size_t ForEachMarkerRecord(const std::string& condition, const std::function<void(const TMarkerRecord&)>& each) {
+    // The read flag of each file's library row (the last row of a path counts).
+    const std::unordered_map<std::string, bool> readFlags = FileReadFlags();
+
+    // The markers by file, byte by byte as std::string compares, then by id;
+    // each file's group is complete when the next file's first marker comes.
+
+    std::size_t count = 0;
+    TMarkerRecord record;
+    std::vector<std::size_t> order;
+    auto emit = [&](TFileMarkers& group) {
+        // By line, then in the order the markers were stored.
+        order.resize(group.Markers.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return group.Lines[a] < group.Lines[b]; });
+        for (std::size_t i : order) {
+            TCodeInfoObj& marker = group.Markers[i];
+            marker.OwnerFile = group.File;
+            FillRecord(record, marker, group.Lines[i], readFlags);
+            each(record);
+            ++count;
+        }
+    };
+
+    // The files of a batch are read on worker threads while the next batches
+    // come from the library and the ones before go out, in order. A batch
+    // ends its future before it goes.
+    const std::size_t workers = static_cast<std::size_t>(ScanThreadCount());
+    std::deque<std::pair<std::vector<TFileMarkers>, std::future<void>>> inFlight;
+    std::vector<TFileMarkers> building;
+    std::size_t buildingMarkers = 0;
+    auto emitFirst = [&] {
+        inFlight.front().second.get();
+        for (auto& group : inFlight.front().first) emit(group);
+        inFlight.pop_front();
+    };
+    auto submit = [&] {
+        if (workers <= 1) {
+            LocateMarkers(building);
+            for (auto& group : building) emit(group);
+        } else {
+            while (inFlight.size() >= workers) emitFirst();
+            auto& [batch, located] = inFlight.emplace_back(std::move(building), std::future<void>());
+            located = std::async(std::launch::async, [&batch = batch] { LocateMarkers(batch); });
+        }
+        building.clear();
+        buildingMarkers = 0;
+    };
+    constexpr std::size_t kBatchMarkers = 4096;
+    ForEachMarkerRow(condition, [&](std::string_view file, std::string_view title, std::string_view typePath,
+                                    std::string_view hint) {
+        if (building.empty() || file != building.back().File) {
+            if (buildingMarkers >= kBatchMarkers) submit();
+            building.emplace_back().File = file;
+        }
+        TCodeInfoObj& marker = building.back().Markers.emplace_back();
+        marker.Title = title;
+        marker.TypePath = typePath;
+        marker.Hint = hint;
+        marker.SplitTitlePrefix();
+        ++buildingMarkers;
+    });
+    submit();
+    while (!inFlight.empty()) emitFirst();
+    return count;
+}
 
 std::vector<TMarkerRecord> MarkerRecordsOf(const std::vector<const TCodeInfoObj*>& markers,
                                            const std::function<int(const TCodeInfoObj&)>& lineOf) {
-    std::map<std::string, bool> readFlags;
-    auto files = LoadList(TFileInfoObj::ClassRef);
-    for (int i = 0; i < files->Count(); ++i) {
-        auto* file = files->ItemAs<TFileInfoObj>(i);
-        readFlags[file->FullPath] = file->IsRead;
-    }
-    std::vector<TMarkerRecord> records;
-    records.reserve(markers.size());
-    for (const TCodeInfoObj* marker : markers) {
-        TMarkerRecord r;
-        r.File = marker->OwnerFile;
-        r.Line = lineOf ? lineOf(*marker) : 0;
-        r.Title = marker->Title;
-        r.Type = marker->TypePath;
-        r.Hint = marker->Hint;
-        r.Favourite = !marker->TitlePrefix.empty();
-        auto read = readFlags.find(marker->OwnerFile);
-        r.FileRead = read != readFlags.end() && read->second;
-        records.push_back(std::move(r));
-    }
+    const std::unordered_map<std::string, bool> readFlags = FileReadFlags();
+    std::vector<TMarkerRecord> records(markers.size());
+    for (std::size_t i = 0; i < markers.size(); ++i)
+        FillRecord(records[i], *markers[i], lineOf ? lineOf(*markers[i]) : 0, readFlags);
     return records;
 }
 

@@ -29,6 +29,13 @@ struct TMarkerRecord {
 
 class TCodeInfoObj;
 
+// The markers the library condition chooses (all when it is empty), by file,
+// line and library order, with the line on disk (0 when not found) and the
+// read flag of each file's library row. Each file is read once, and its
+// markers are handed to each as soon as it is; the library is read as a
+// stream. Returns how many were handed on.
+std::size_t ForEachMarkerRecord(const std::string& condition, const std::function<void(const TMarkerRecord&)>& each);
+
 // The records of library markers (the rows of a marker list, or a query's),
 // in their order; lineOf gives each marker's line on disk (0: not found), and
 // each file's read flag comes from its library row. Needs the data module.

@@ -58,7 +58,7 @@ bool FirstReadMarkerSaysRead(std::string_view text) {
 
 std::string ComposePageFile(const std::string& fileName, std::string_view pageText, bool isRead,
                             std::string_view lineBreak) {
-    const auto& op = OperationForExt(AsciiUpperCase(ExtractFileExt(fileName)));
+    const auto op = OperationForExt(AsciiUpperCase(ExtractFileExt(fileName)));
     // An unread page whose text holds a read marker that says read (the page
     // hid the one before it) gets a first line saying unread, so that the
     // file reads as the page says.

@@ -55,7 +55,6 @@ TPublicModule::TPublicModule(bool readOnlyLibrary) {
     EnsureFileExists(CustomTypeFileName());
     LastFileName = Settings->ReadString("Setup", "LastFileName", "");
     SetFileTypeSettings(Settings.get());
-    CreateSharedOperation();
     gModule = this;
     // A program stopped in the middle of an in-place write left a note of
     // it: the file is put back as it was before, and the user hears of it.
@@ -66,7 +65,6 @@ TPublicModule::TPublicModule(bool readOnlyLibrary) {
 TPublicModule::~TPublicModule() {
     if (gModule == this) gModule = nullptr;
     SetWriteJournalFolder({});
-    FreeSharedOperation();
     SetFileTypeSettings(nullptr);
     LibraryFactory.reset();
     if (LibrarySource) LibrarySource->CloseAndCompact();

@@ -29,7 +29,7 @@ std::string PasLine(const std::string& title, const std::string& type, const std
 class CliMarkerCommands : public ::testing::Test {
 protected:
     void SetUp() override {
-        WriteBytes(Home.File("pinlore.INI"), "[FileType]\nBraces=*.pas|{|}|True\n");
+        WriteBytes(Home.File("pinlore.INI"), FileTypesText({kBracesType}));
         A = Src.File("a.pas");
         WriteBytes(A, "begin\nx;\nend.\n");
         ASSERT_EQ(Run({"import", Src.Path().string()}).Status, 0);
@@ -200,7 +200,7 @@ TEST_F(CliMarkerCommands, AKilledCommandLeavesTheFileWholeAndTheNextReloadLevel)
     Ok({"reload", Src.Path().string()});
     const std::string library = Run({"markers"}).Out;
     TempDir freshHome;
-    WriteBytes(freshHome.File("pinlore.INI"), "[FileType]\nBraces=*.pas|{|}|True\n");
+    WriteBytes(freshHome.File("pinlore.INI"), FileTypesText({kBracesType}));
     ASSERT_EQ(RunCli(freshHome, Io, {"import", Src.Path().string()}).Status, 0);
     EXPECT_EQ(library, RunCli(freshHome, Io, {"markers"}).Out);
     EXPECT_GT(done, 0) << "no command got as far as its write: the kills came too early to test anything";
@@ -224,7 +224,7 @@ TEST_F(CliMarkerCommands, ACommandActsOnTheLineItNames) {
                                 PasLine("Second", "T\\") + "\n//<-M-><-C->Slashed</-C-><-T->T\\</-T-><-H-></-H-></-M->\nend.\n");
     const std::string library = Ok({"markers"});
     TempDir freshHome;
-    WriteBytes(freshHome.File("pinlore.INI"), "[FileType]\nBraces=*.pas|{|}|True\n");
+    WriteBytes(freshHome.File("pinlore.INI"), FileTypesText({kBracesType}));
     ASSERT_EQ(RunCli(freshHome, Io, {"import", Src.Path().string()}).Status, 0);
     EXPECT_EQ(library, RunCli(freshHome, Io, {"markers"}).Out);
 }
@@ -246,7 +246,7 @@ TEST_F(CliMarkerCommands, ValuesAreStoredAsTheirLineReadsThemBack) {
     for (int line = 2; line <= 5; ++line) Ok({"favourite", A + ":" + std::to_string(line)});
     const std::string library = Ok({"markers"});
     TempDir freshHome;
-    WriteBytes(freshHome.File("pinlore.INI"), "[FileType]\nBraces=*.pas|{|}|True\n");
+    WriteBytes(freshHome.File("pinlore.INI"), FileTypesText({kBracesType}));
     ASSERT_EQ(RunCli(freshHome, Io, {"import", Src.Path().string()}).Status, 0);
     EXPECT_EQ(library, RunCli(freshHome, Io, {"markers"}).Out);
     const std::string text = ReadBytes(A);

@@ -21,7 +21,7 @@ using ::testing::HasSubstr;
 class CliSetup : public ::testing::Test {
 protected:
     void SetUp() override {
-        WriteBytes(Home.File("pinlore.INI"), "[FileType]\nSlashes=*.c;*.h|//||True\nBraces=*.pas|{|}|False\n");
+        WriteBytes(Home.File("pinlore.INI"), FileTypesText({kSlashesType, {"Braces", "*.pas|{|}|False"}}));
         for (const char* d : {"a", "b", "c"}) fs::create_directories(Src.Path() / d);
     }
     TRun Run(const std::vector<std::string>& args) { return RunCli(Home, Io, args); }

@@ -84,7 +84,7 @@ TEST(FileTypes, LookupsMasksAndFilters) {
     for (const auto& c : cases) {
         EXPECT_EQ(FileTypeOfExt(s.Ini, c.ext), c.type) << c.ext;
         const std::string value = FileTypeValue(s.Ini, c.type);
-        auto& op = OperationForExt(c.ext);
+        const auto op = OperationForExt(c.ext);
         EXPECT_EQ(op.CommentStart, ValueCommentStart(value)) << c.ext;
         EXPECT_EQ(op.CommentFinish, ValueCommentFinish(value)) << c.ext;
     }

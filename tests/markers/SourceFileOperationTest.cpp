@@ -273,11 +273,14 @@ TEST(FileOperations, DelimitersFollowTheFileType) {
     const Case cases[] = {{".pas", "{", "}"}, {".PAS", "{", "}"}, {".h", "//", ""},
                           {".txt", "", ""},   {".java", "", ""},  {"", "", ""}};
     for (const auto& c : cases) {
-        auto& op = OperationForExt(c.ext);
+        const auto op = OperationForExt(c.ext);
         EXPECT_EQ(op.CommentStart, c.start) << c.ext;
         EXPECT_EQ(op.CommentFinish, c.finish) << c.ext;
     }
-    EXPECT_EQ(&OperationForExt(".pas"), SharedOperation());
+    // Each lookup is a value of its own: a later one leaves it as it was.
+    const auto pas = OperationForExt(".pas");
+    const auto h = OperationForExt(".h");
+    EXPECT_EQ(pas.CommentStart + pas.CommentFinish + "|" + h.CommentStart, "{}|//");
     EXPECT_EQ(ComposeMarkerLineFor(Record("A", "B\\", "", "/x/y.Pas")), kA);
     EXPECT_EQ(ComposeMarkerLineFor(Record("A", "B\\", "", "/x/y.unknown")),
               "<-M-><-C->A</-C-><-T->B\\</-T-><-H-></-H-></-M->");

@@ -49,9 +49,7 @@ class MarkerCommandsTest : public ServiceTest {
 protected:
     void SetUp() override {
         ServiceTest::SetUp();
-        Settings().EraseSection("FileType");  // these types, not the first settings file's
-        Settings().WriteString("FileType", "Braces", "*.pas|{|}|True");
-        Settings().WriteString("FileType", "Web", "*.html|<!--|-->|True");
+        test::SetFileTypes(Settings(), {test::kBracesType, {"Web", "*.html|<!--|-->|True"}});
         Pas = Src.File("a.pas");
     }
 

@@ -64,7 +64,17 @@ FileTypeSettingsFile::FileTypeSettingsFile(const std::string& text) : Ini(Dir.Fi
 
 FileTypeSettingsFile::~FileTypeSettingsFile() {
     SetFileTypeSettings(nullptr);
-    FreeSharedOperation();
+}
+
+void SetFileTypes(TIniFile& settings, const std::vector<FileTypeEntry>& entries) {
+    settings.EraseSection("FileType");
+    for (const auto& entry : entries) settings.WriteString("FileType", entry.Name, entry.Value);
+}
+
+std::string FileTypesText(const std::vector<FileTypeEntry>& entries, const std::string& more) {
+    std::string text = "[FileType]\n";
+    for (const auto& entry : entries) text += entry.Name + "=" + entry.Value + "\n";
+    return text + more;
 }
 
 TProgramHome::TProgramHome() {

@@ -63,8 +63,22 @@ private:
     void (*OldHandler_)(int);
 };
 
+// One [FileType] entry: its name and "masks|comment start|comment end|enabled".
+struct FileTypeEntry {
+    std::string Name, Value;
+};
+// The types most tests use: C and its headers with "//", Pascal with braces.
+inline const FileTypeEntry kSlashesType{"Slashes", "*.c;*.h|//||True"};
+inline const FileTypeEntry kBracesType{"Braces", "*.pas|{|}|True"};
+
+// The settings' file types become exactly these (the first settings file's
+// types are dropped).
+void SetFileTypes(TIniFile& settings, const std::vector<FileTypeEntry>& entries);
+// A settings file's text holding exactly these file types, then more.
+std::string FileTypesText(const std::vector<FileTypeEntry>& entries, const std::string& more = "");
+
 // A settings file holding text in a temporary folder, in use as the file-type
-// settings while the object lives; it frees the shared operation at the end.
+// settings while the object lives.
 class FileTypeSettingsFile {
 public:
     explicit FileTypeSettingsFile(const std::string& text);

@@ -101,7 +101,6 @@ void TFileCommands::actSearchSetupExecute() {
 
 void TFileCommands::actSystemSetupExecute() {
     if (ShowModalForm<TFrmSystemSetup>(Main_) != QDialog::Accepted) return;
-    if (!SharedOperation()) CreateSharedOperation();
     FillTypeTree(Main_->tvType);
     FillFileTree(Main_->tvDirTree, Main_->FileTreeFilter);
 }

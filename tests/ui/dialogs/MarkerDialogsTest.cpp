@@ -51,8 +51,7 @@ class MarkerDialogsTest : public UiLibraryTest {
 protected:
     void SetUp() override {
         UiLibraryTest::SetUp();
-        Settings().EraseSection("FileType");  // this type, not the first settings file's
-        Settings().WriteString("FileType", "Braces", "*.pas|{|}|True");
+        test::SetFileTypes(Settings(), {test::kBracesType});
     }
 
     TCodeInfoObj Marker(const std::string& title = "Parse", const std::string& type = "Net\\Socket\\") {

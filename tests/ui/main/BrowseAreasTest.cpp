@@ -540,8 +540,7 @@ TEST_F(BrowseTest, NewTypeAndRemoveTypeWithTheirQuestions) {
 }
 
 TEST_F(BrowseTest, RenameAsksThenRewritesLibraryAndFilesOrNothingOnCancel) {
-    Settings().EraseSection("FileType");  // the C type below, not the first settings file's
-    Settings().WriteString("FileType", "C", "*.c|/*|*/|True");
+    test::SetFileTypes(Settings(), {{"C", "*.c|/*|*/|True"}});
     const std::string file = Home.File("net.c");
     test::WriteBytes(file, "/*<-M-><-C->Open</-C-><-T->Net\\Io\\</-T-><-H-></-H-></-M->*/\nint x;\n");
     test::SavedMarker("Open", "Net\\Io\\", file);

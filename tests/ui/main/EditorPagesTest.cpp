@@ -39,7 +39,7 @@ protected:
         return path;
     }
     static std::string ReadMarker(const std::string& file, bool value = true) {
-        const auto& op = OperationForExt(AsciiUpperCase(ExtractFileExt(file)));
+        const auto op = OperationForExt(AsciiUpperCase(ExtractFileExt(file)));
         return op.WrapComment(TTextSourceFileOperation::WrapTag("-R-", value ? "True" : "False"));
     }
     TEditorPages& Pages(TMain& main) { return *main.EditorPages; }

@@ -86,8 +86,7 @@ class MarkerCommandLinksTest : public UiLibraryTest {
 protected:
     void SetUp() override {
         UiLibraryTest::SetUp();
-        Settings().EraseSection("FileType");
-        Settings().WriteString("FileType", "C", "*.c|//||True");
+        test::SetFileTypes(Settings(), {{"C", "*.c|//||True"}});
     }
 };
 

@@ -63,8 +63,7 @@ class MarkerCommandsAreaTest : public UiLibraryTest {
 protected:
     void SetUp() override {
         UiLibraryTest::SetUp();
-        Settings().EraseSection("FileType");  // this type, not the first settings file's
-        Settings().WriteString("FileType", "Braces", "*.pas|{|}|True");
+        test::SetFileTypes(Settings(), {test::kBracesType});
         Pages.File = Home.File("a.pas");
         WriteBytes(Pages.File, "begin\nend.\n");
         Pages.Text = "begin\n  edited;\nend.\n";  // not saved yet

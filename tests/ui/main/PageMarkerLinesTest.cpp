@@ -51,8 +51,7 @@ class PageMarkerLinesTest : public UiLibraryTest {
 protected:
     void SetUp() override {
         UiLibraryTest::SetUp();
-        Settings().EraseSection("FileType");
-        Settings().WriteString("FileType", "C", "*.c|//||True");
+        test::SetFileTypes(Settings(), {{"C", "*.c|//||True"}});
     }
 };
 
