@@ -1,0 +1,101 @@
+// pinlore-cli lsp as an editor starts it: the built program, its standard
+// input a stream of messages that may be broken, huge, or cut off.
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "CliRunner.h"
+#include "support/TestSupport.h"
+
+namespace pinlore::test {
+namespace {
+
+using ::testing::HasSubstr;
+using TJson = nlohmann::json;
+
+std::string Framed(const TJson& message) {
+    const std::string body = message.dump();
+    return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+class LspProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        File = Src.File("a.pas");
+        WriteBytes(File, "begin\n{<-M-><-C->Loop</-C-><-T->Flow\\</-T-><-H-></-H-></-M->}\nend.\n");
+        ASSERT_EQ(RunCli(Home, Io, {"import", Src.Path().string()}).Status, 0);
+    }
+    // pinlore-cli lsp with input as its standard input (under the shell's
+    // limits when given).
+    TRun Serve(const std::string& input, const std::string& limits = "") {
+        WriteBytes(Io.File("in"), input);
+        const std::string cmd = limits + "PINLORE_HOME=" + Quote(Home.Path().string()) + " " + Quote(PINLORE_CLI_PATH) +
+                                " lsp <" + Quote(Io.File("in")) + " >" + Quote(Io.File("out")) + " 2>" +
+                                Quote(Io.File("err"));
+        const int raw = std::system(cmd.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadBytes(Io.File("out")), ReadBytes(Io.File("err"))};
+    }
+    std::string Initialize() const {
+        return Framed({{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"},
+                       {"params", {{"capabilities", TJson::object()}, {"rootUri", nullptr}}}});
+    }
+    std::string Symbols(int id) const {
+        return Framed({{"jsonrpc", "2.0"}, {"id", id}, {"method", "workspace/symbol"}, {"params", {{"query", "loop"}}}});
+    }
+    // The library still holds the imported marker.
+    void LibraryIntact() {
+        const TRun listed = RunCli(Home, Io, {"markers"});
+        EXPECT_EQ(listed.Out, File + ":2: Loop [Flow\\]\n") << listed.Err;
+    }
+
+    TempDir Home, Src, Io;
+    std::string File;
+};
+
+TEST_F(LspProcess, AHugeMessageIsSkippedAndTheNextOneAnswered) {
+    // 50 MB of a message: refused unread, and the server goes on.
+    const std::size_t huge = 50u << 20;
+    std::string input = Initialize() + "Content-Length: " + std::to_string(huge) + "\r\n\r\n";
+    input.append(huge, ' ');
+    input += Symbols(2) + Framed({{"jsonrpc", "2.0"}, {"id", 3}, {"method", "shutdown"}}) +
+             Framed({{"jsonrpc", "2.0"}, {"method", "exit"}});
+    const TRun run = Serve(input);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_THAT(run.Out, HasSubstr("window/showMessage"));
+    EXPECT_THAT(run.Out, HasSubstr("a message of 52428800 bytes"));
+    EXPECT_THAT(run.Out, HasSubstr("\"name\":\"Loop\""));
+    EXPECT_THAT(run.Err, HasSubstr("skipped"));
+    LibraryIntact();
+}
+
+TEST_F(LspProcess, ABrokenHeaderEndsTheServerWithAClearError) {
+    for (const std::string header : {"Content-Length: 12abc\r\n\r\n", "Content-Length: 99999999999999999999999\r\n\r\n",
+                                     "Content-Type: text/plain\r\n\r\n{}"}) {
+        const TRun run = Serve(Initialize() + header + Symbols(2));
+        EXPECT_EQ(run.Status, 1) << header;
+        EXPECT_THAT(run.Err, HasSubstr("unreadable message header")) << header;
+        EXPECT_THAT(run.Out, HasSubstr("-32700")) << header;
+        EXPECT_THAT(run.Out, ::testing::Not(HasSubstr("\"id\":2"))) << header;
+    }
+    LibraryIntact();
+}
+
+TEST_F(LspProcess, AClientThatDisappearsEndsTheServer) {
+    // The input ends in the middle of a message, with no shutdown before.
+    const std::string cut = Symbols(2);
+    const TRun run = Serve(Initialize() + cut.substr(0, cut.size() / 2));
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_THAT(run.Out, HasSubstr("\"id\":1"));
+
+    // A message said to be 4 GB long, cut off: the server ends without ever
+    // holding what the header promised (it could not, in 1 GB of memory).
+    const TRun promised = Serve(Initialize() + "Content-Length: 4000000000\r\n\r\n{\"jsonrpc\"", "ulimit -v 1000000; ");
+    EXPECT_EQ(promised.Status, 1) << promised.Err;
+    EXPECT_THAT(promised.Out, HasSubstr("\"id\":1"));
+    LibraryIntact();
+}
+
+}  // namespace
+}  // namespace pinlore::test
