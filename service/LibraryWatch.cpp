@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "base/FileIO.h"
+#include "base/IniFile.h"
 #include "base/StringOps.h"
 #include "import/DirectoryImport.h"
 #include "import/IgnoreRules.h"
@@ -348,6 +349,11 @@ TWatchChanges TLibraryWatch::Flush(TClock::time_point now) {
     changes.Messages.swap(Messages_);
     Pending_.clear();
     return changes;
+}
+
+bool WatchPathsSetting(const TIniFile& settings) {
+    const std::string value = AsciiLowerCase(settings.ReadString("Setup", "WatchPaths", "True"));
+    return !(value == "false" || value == "0" || value == "no" || value == "off");
 }
 
 TReloadFilesResult ApplyWatchChanges(const TWatchChanges& changes) {

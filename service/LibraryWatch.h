@@ -112,6 +112,10 @@ private:
     TClock::time_point First_{}, Last_{};
 };
 
+class TIniFile;
+// [Setup] "WatchPaths": on unless it says False, 0, No or Off (any case).
+bool WatchPathsSetting(const TIniFile& settings);
+
 // Hands the changes to ReloadFiles (the messages are the caller's to show).
 TReloadFilesResult ApplyWatchChanges(const TWatchChanges& changes);
 
