@@ -91,7 +91,9 @@ TEST_F(MainWindowTest, ActionsCarryTheirCaptionsHintsAndShortcuts) {
         SCOPED_TRACE(r.action->objectName().toStdString());
         EXPECT_EQ(r.action->text(), QString::fromUtf8(r.caption));
         EXPECT_EQ(r.action->statusTip(), QString::fromUtf8(r.hint));
-        if (*r.hint) EXPECT_EQ(r.action->toolTip(), QString::fromUtf8(r.hint));
+        if (*r.hint) {
+            EXPECT_EQ(r.action->toolTip(), QString::fromUtf8(r.hint));
+        }
         EXPECT_EQ(r.action->shortcuts(), r.keys);
     }
     EXPECT_EQ(main.SynSBM[0]->text(), QStringLiteral("0:BookMark"));
@@ -373,7 +375,9 @@ TEST_F(MainWindowTest, TabStepsThroughTheTreesListAndFindControlsNotTheToolButto
     main.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
     for (QToolButton* b : main.findChildren<QToolButton*>())
-        if (b->isVisible()) EXPECT_FALSE(b->focusPolicy() & Qt::TabFocus) << b->objectName().toStdString();
+        if (b->isVisible()) {
+            EXPECT_FALSE(b->focusPolicy() & Qt::TabFocus) << b->objectName().toStdString();
+        }
 
     // The widgets Tab reaches from the type tree, on the Type page and on the
     // Find page.
