@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "import/IgnoreRules.h"
 #include "library/CodeLibDataUnit.h"
 #include "library/FileStatTable.h"
+#include "library/ScanRowWriter.h"
 #include "library/UserReport.h"
 #include "markers/FileTypes.h"
 #include "markers/SourceFileOperation.h"
@@ -145,9 +147,11 @@ void AddWalkedFiles(const std::string& dir, const std::string& mask, std::set<st
     finder.SetEnabled(true);
 }
 
-using TMarkerKey = std::tuple<std::string, std::string, std::string, std::string, std::string>;
+// A marker as stored: the title with its favourite mark, the type path, the
+// hint, the extension.
+using TMarkerKey = std::tuple<std::string, std::string, std::string, std::string>;
 
-TMarkerKey KeyOf(const TCodeInfoObj& m) { return {m.TitlePrefix, m.Title, m.TypePath, m.Hint, m.FileExt}; }
+TMarkerKey KeyOf(const TCodeInfoObj& m) { return {m.TitlePrefix + m.Title, m.TypePath, m.Hint, m.FileExt}; }
 
 // What the library holds of one file.
 struct TStored {
@@ -157,14 +161,68 @@ struct TStored {
     bool Listed() const { return FileRows > 0 || !Markers.empty(); }
 };
 
-TStored StoredOf(const std::string& path) {
-    TStored stored;
-    auto files = LoadList(TFileInfoObj::ClassRef, FileCondition(lib::kFullPath, path));
-    stored.FileRows = files->Count();
-    for (int i = 0; i < files->Count(); ++i) stored.IsRead = files->ItemAs<TFileInfoObj>(i)->IsRead;
-    auto markers = LoadList(TCodeInfoObj::ClassRef, FileCondition(lib::kOwnerFile, path));
-    for (int i = 0; i < markers->Count(); ++i) stored.Markers.push_back(KeyOf(*markers->ItemAs<TCodeInfoObj>(i)));
-    std::sort(stored.Markers.begin(), stored.Markers.end());
+// Runs a statement, handing each row to each.
+void ForEachRow(const std::string& sql, const std::function<void(sqlite3_stmt*)>& each) {
+    sqlite3* db = LibrarySource().Handle();
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+        throw EDatabaseError(std::string("The library could not be read: ") + sqlite3_errmsg(db));
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        if (each) each(stmt);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) throw EDatabaseError(std::string("The library could not be read: ") + sqlite3_errmsg(db));
+}
+
+std::string Text(sqlite3_stmt* stmt, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))) : std::string();
+}
+
+// A set of paths in a temporary table, for statements on many files at once.
+class TPathSet {
+public:
+    TPathSet() {
+        ForEachRow("CREATE TEMP TABLE IF NOT EXISTS PinloreReloadFiles (Path TEXT PRIMARY KEY) WITHOUT ROWID", {});
+        ForEachRow("DELETE FROM temp.PinloreReloadFiles", {});
+        sqlite3* db = LibrarySource().Handle();
+        if (sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO temp.PinloreReloadFiles VALUES (?)", -1, &Insert_, nullptr) !=
+            SQLITE_OK)
+            throw EDatabaseError(std::string("The library could not be read: ") + sqlite3_errmsg(db));
+    }
+    ~TPathSet() { sqlite3_finalize(Insert_); }
+    TPathSet(const TPathSet&) = delete;
+    TPathSet& operator=(const TPathSet&) = delete;
+    void Add(const std::string& path) {
+        sqlite3_reset(Insert_);
+        sqlite3_bind_text(Insert_, 1, path.data(), static_cast<int>(path.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(Insert_) != SQLITE_DONE)
+            throw EDatabaseError(std::string("The library could not be written: ") +
+                                 sqlite3_errmsg(LibrarySource().Handle()));
+    }
+    static constexpr const char* kSelect = "(SELECT Path FROM temp.PinloreReloadFiles)";
+
+private:
+    sqlite3_stmt* Insert_ = nullptr;
+};
+
+// What the library holds of the files of the set.
+std::unordered_map<std::string, TStored> StoredOf() {
+    std::unordered_map<std::string, TStored> stored;
+    ForEachRow(std::string("SELECT ") + lib::kFullPath + ", " + lib::kIsRead + " FROM " + lib::kFileTable + " WHERE " +
+                   lib::kFullPath + " IN " + TPathSet::kSelect + " ORDER BY " + lib::kPathId,
+               [&](sqlite3_stmt* row) {
+                   TStored& s = stored[Text(row, 0)];
+                   ++s.FileRows;
+                   s.IsRead = sqlite3_column_int64(row, 1) != 0;
+               });
+    ForEachRow(std::string("SELECT ") + lib::kOwnerFile + ", " + lib::kMarkerTitle + ", " + lib::kTypePath + ", " +
+                   lib::kMarkerHint + ", " + lib::kFileExt + " FROM " + lib::kMarkerTable + " WHERE " + lib::kOwnerFile +
+                   " IN " + TPathSet::kSelect,
+               [&](sqlite3_stmt* row) {
+                   stored[Text(row, 0)].Markers.emplace_back(Text(row, 1), Text(row, 2), Text(row, 3), Text(row, 4));
+               });
+    for (auto& [path, s] : stored) std::sort(s.Markers.begin(), s.Markers.end());
     return stored;
 }
 
@@ -177,10 +235,21 @@ bool SameAsStored(const TScannedFile& file, const TStored& stored) {
     return read == stored.Markers;
 }
 
-void DeleteRowsOf(const std::string& path, TLibraryTransaction& transaction) {
-    if (DeleteMarkersOfFile(path) && DeleteFilesUnder(path)) return;
-    transaction.Rollback();
-    throw EDatabaseError("The library's entries of " + path + " could not be deleted. Nothing was changed.");
+// Deletes the rows of the files of the set; one delete that fails leaves the
+// library as it was.
+void DeleteRowsOfSet(TLibraryTransaction& transaction) {
+    try {
+        ForEachRow(std::string("DELETE FROM ") + lib::kMarkerTable + " WHERE " + lib::kOwnerFile + " IN " +
+                       TPathSet::kSelect,
+                   {});
+        ForEachRow(std::string("DELETE FROM ") + lib::kFileTable + " WHERE " + lib::kFullPath + " IN " +
+                       TPathSet::kSelect,
+                   {});
+    } catch (const EDatabaseError& e) {
+        transaction.Rollback();
+        throw EDatabaseError(std::string("The library's entries could not be replaced (") + e.what() +
+                             "). Nothing was changed.");
+    }
 }
 
 }  // namespace
@@ -208,22 +277,37 @@ TReloadFilesResult ReloadFiles(const std::vector<std::string>& fileNames) {
         stats.reset();
     }
 
-    // The files concerned: those named, and those inside the folders named;
-    // and the stamps stored with their rows.
+    // The files concerned: those named, and those inside the folders named
+    // (on disk, or in the library for a folder that went); and the stamps
+    // stored with their rows.
     std::set<std::string> files;
     std::unordered_map<std::string, TFileStatRow> known;
+    std::set<std::string> fileDirs;  // the folders of the files named
     for (const auto& name : fileNames) {
         const std::string path = CleanPath(name);
-        if (stats) known.merge(stats->LoadUnder(path));
         struct stat st {};
-        const bool isDir = ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-        if (isDir) {
+        const bool there = ::lstat(path.c_str(), &st) == 0;
+        if (there && S_ISDIR(st.st_mode)) {
             if (underRoot(path) || std::any_of(roots.begin(), roots.end(), [&](auto& r) { return r == path; }))
                 AddWalkedFiles(path, mask, files);
         } else {
             files.insert(path);
+            fileDirs.insert(path.substr(0, path.rfind('/')));
         }
-        AddLibraryFilesUnder(path, files);
+        if (!there || S_ISDIR(st.st_mode)) {
+            AddLibraryFilesUnder(path, files);
+            if (stats) known.merge(stats->LoadUnder(path));
+        }
+    }
+    if (stats) {
+        // The stamps of files named one by one, one look for each folder
+        // not inside another one looked at.
+        std::string last;
+        for (const auto& dir : fileDirs) {
+            if (!last.empty() && (dir == last || IsUnder(dir, last))) continue;
+            last = dir;
+            known.merge(stats->LoadUnder(dir.empty() ? "/" : dir));
+        }
     }
 
     // Search paths whose scan was recorded, with nothing stored under them
@@ -237,42 +321,70 @@ TReloadFilesResult ReloadFiles(const std::vector<std::string>& fileNames) {
         }
     }
 
-    std::vector<std::unique_ptr<TRootReach>> reach;
-    for (const auto& root : roots) reach.push_back(std::make_unique<TRootReach>(root, mask));
-
-    for (const auto& path : files) {
-        bool inRoot = false, reached = false;
-        for (auto& r : reach) {
-            if (!IsUnder(path, r->Root())) continue;
-            inRoot = true;
-            if (r->Reaches(path)) reached = true;
+    // Which files a reload would read, and which of them changed since
+    // their rows were stored (a sure stamp stands for rows the library
+    // still holds as they were stored).
+    struct TCandidate {
+        std::string Path;
+        bool Present = false;
+        bool InRoot = false;
+        bool Reached = false;
+    };
+    std::vector<TCandidate> candidates;
+    {
+        std::vector<std::unique_ptr<TRootReach>> reach;
+        for (const auto& root : roots) reach.push_back(std::make_unique<TRootReach>(root, mask));
+        for (const auto& path : files) {
+            TCandidate c{path};
+            for (auto& r : reach) {
+                if (!IsUnder(path, r->Root())) continue;
+                c.InRoot = true;
+                if (r->Reaches(path)) c.Reached = true;
+            }
+            const std::int64_t clock = FileClockNs();
+            struct stat st {};
+            c.Present = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+            if (c.Present && (c.Reached || !c.InRoot)) {
+                auto it = known.find(path);
+                if (it != known.end() && it->second.Stamp == FileStampOf(st, clock)) continue;
+            }
+            candidates.push_back(std::move(c));
         }
-        const std::int64_t clock = FileClockNs();
-        struct stat st {};
-        const bool present = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-        // Unchanged since its rows were stored (a sure stamp stands for rows
-        // the library still holds as they were stored).
-        if (present && (reached || !inRoot)) {
-            auto it = known.find(path);
-            if (it != known.end() && it->second.Stamp == FileStampOf(st, clock)) continue;
-        }
-        TStored stored = StoredOf(path);
-        const bool wanted = present && (inRoot ? reached : stored.Listed());
+    }
+    if (candidates.empty()) {
+        transaction.Commit();
+        return result;
+    }
+    std::unordered_map<std::string, TStored> stored;
+    {
+        TPathSet set;
+        for (const auto& c : candidates) set.Add(c.Path);
+        stored = StoredOf();
+    }
 
+    // The files read, and the rows that go.
+    std::vector<TScannedFile> replaced;
+    std::vector<std::string> gone;
+    std::vector<std::pair<std::string, TFileStatRow>> stamps;
+    auto remove = [&](const std::string& path, const TStored& s) {
+        gone.push_back(path);
+        result.Changes.push_back({TFileChange::Removed, path, 0, static_cast<int>(s.Markers.size())});
+    };
+    const TStored none;
+    for (const auto& c : candidates) {
+        auto found = stored.find(c.Path);
+        const TStored& s = found == stored.end() ? none : found->second;
+        const bool wanted = c.Present && (c.InRoot ? c.Reached : s.Listed());
         if (!wanted) {
-            if (!stored.Listed()) continue;
-            DeleteRowsOf(path, transaction);
-            if (stats) stats->DeleteUnder(path);
-            result.Changes.push_back({TFileChange::Removed, path, 0, static_cast<int>(stored.Markers.size())});
+            if (s.Listed()) remove(c.Path, s);
             continue;
         }
-
         TScannedFile file;
-        file.Path = path;
+        file.Path = c.Path;
         std::optional<EFileError> rewriteError;
         file.Stamp.Size = -1;
         try {
-            file.Markers = ListMarkersOfFile(path, file.IsRead,
+            file.Markers = ListMarkersOfFile(c.Path, file.IsRead,
                                              {.MakeWritable = true,
                                               .RewriteError = &rewriteError,
                                               .Stamp = &file.Stamp,
@@ -284,33 +396,43 @@ TReloadFilesResult ReloadFiles(const std::vector<std::string>& fileNames) {
         if (rewriteError) UserReport().ShowError(RewriteFailedMessage(*rewriteError));
         if (file.Stamp.Size < 0) {
             // Gone between the look and the read.
-            if (!stored.Listed()) continue;
-            DeleteRowsOf(path, transaction);
-            if (stats) stats->DeleteUnder(path);
-            result.Changes.push_back({TFileChange::Removed, path, 0, static_cast<int>(stored.Markers.size())});
+            if (s.Listed()) remove(c.Path, s);
             continue;
         }
         ++result.FilesRead;
         const int markers = file.MarkerCount();
-        if (!SameAsStored(file, stored)) {
-            DeleteRowsOf(path, transaction);
-            StoreScannedFile(file);
-            result.Changes.push_back({stored.FileRows > 0 ? TFileChange::Changed : TFileChange::Added, path, markers,
-                                      static_cast<int>(stored.Markers.size())});
-        }
-        if (stats) {
-            TFileStatRow row{file.Stamp, markers};
-            // A file rewritten at once has no sure stamp: it is read again.
-            if (file.Rewritten) row.Stamp.MtimeNs = TFileStamp::kUnsure;
-            stats->Put(path, row);
-        }
+        TFileStatRow row{file.Stamp, markers};
+        // A file rewritten at once has no sure stamp: it is read again.
+        if (file.Rewritten) row.Stamp.MtimeNs = TFileStamp::kUnsure;
+        stamps.emplace_back(c.Path, row);
+        if (SameAsStored(file, s)) continue;
+        result.Changes.push_back({s.FileRows > 0 ? TFileChange::Changed : TFileChange::Added, c.Path, markers,
+                                  static_cast<int>(s.Markers.size())});
+        replaced.push_back(std::move(file));
     }
-    reach.clear();
-    if (stats && !result.Changes.empty())
-        for (const auto& root : currentRoots) stats->PutRoot(root, fileTypes);
+
+    // Old rows out, new rows in, then the stamps (the deletes mark them unsure).
+    if (!replaced.empty() || !gone.empty()) {
+        TPathSet set;
+        for (const auto& file : replaced) set.Add(file.Path);
+        for (const auto& path : gone) set.Add(path);
+        DeleteRowsOfSet(transaction);
+        TScanRowWriter writer(LibrarySource().Handle());
+        for (auto& file : replaced) StoreScannedFile(file, &writer);
+        writer.Flush();
+    }
+    if (stats) {
+        for (const auto& path : gone) stats->DeleteUnder(path);
+        for (const auto& [path, row] : stamps) stats->Put(path, row);
+        if (!result.Changes.empty())
+            for (const auto& root : currentRoots) stats->PutRoot(root, fileTypes);
+    }
+    std::sort(result.Changes.begin(), result.Changes.end(),
+              [](const TFileChange& a, const TFileChange& b) { return a.Path < b.Path; });
     transaction.Commit();
     return result;
 }
+
 
 std::string FileChangeText(const TFileChange& change) {
     auto count = [](int n) { return std::to_string(n) + (n == 1 ? " marker" : " markers"); };

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "service/ExternalEditor.h"
+#include "service/LibraryWatch.h"
 #include "base/IniFile.h"
 
 namespace pinlore {
@@ -53,6 +54,10 @@ TExcludeOptionsPage::TExcludeOptionsPage(QWidget* parent) : QWidget(parent) {
                                       "(gen/out). Left-out folders are not searched at all."),
                        folders));
     fl->addWidget(chkUseIgnoreFiles);
+    chkWatchPaths = new QCheckBox(QStringLiteral("&Watch the search paths: files other programs change are read again"),
+                                  folders);
+    chkWatchPaths->setObjectName(QStringLiteral("chkWatchPaths"));
+    fl->addWidget(chkWatchPaths);
 
     auto* editor = new QGroupBox(QStringLiteral("External editor"), this);
     auto* el = new QVBoxLayout(editor);
@@ -77,12 +82,14 @@ TExcludeOptionsPage::TExcludeOptionsPage(QWidget* parent) : QWidget(parent) {
     connect(edtExcludeDirs, &QLineEdit::textEdited, this, changed);
     connect(edtExternalEditor, &QLineEdit::textEdited, this, changed);
     connect(chkUseIgnoreFiles, &QCheckBox::toggled, this, changed);
+    connect(chkWatchPaths, &QCheckBox::toggled, this, changed);
 }
 
 void TExcludeOptionsPage::Load(const TIniFile& settings) {
     edtExcludeDirs->setText(FromBytes(settings.ReadString("Setup", "ExcludeDirs", "")));
     chkUseIgnoreFiles->setChecked(TrueText(FromBytes(settings.ReadString("Setup", "UseIgnoreFiles", "False"))));
     edtExternalEditor->setText(FromBytes(settings.ReadString("Setup", "ExternalEditor", "")));
+    chkWatchPaths->setChecked(WatchPathsSetting(settings));
     Changed_ = false;
 }
 
@@ -90,6 +97,7 @@ void TExcludeOptionsPage::Save(TIniFile& settings) const {
     settings.WriteString("Setup", "ExcludeDirs", ToBytes(edtExcludeDirs->text().trimmed()));
     settings.WriteString("Setup", "UseIgnoreFiles", chkUseIgnoreFiles->isChecked() ? "True" : "False");
     settings.WriteString("Setup", "ExternalEditor", ToBytes(edtExternalEditor->text().trimmed()));
+    settings.WriteString("Setup", "WatchPaths", chkWatchPaths->isChecked() ? "True" : "False");
 }
 
 QString TExcludeOptionsPage::Problem() const {

@@ -1,7 +1,7 @@
 #pragma once
 // A page of the options window: the folders walks leave out ([Setup]
-// "ExcludeDirs", "UseIgnoreFiles") and the external editor's command
-// ([Setup] "ExternalEditor"). The options window loads it with the settings,
+// "ExcludeDirs", "UseIgnoreFiles"), the watch of the search paths ([Setup]
+// "WatchPaths") and the external editor's command ([Setup] "ExternalEditor"). The options window loads it with the settings,
 // asks Problem() before OK and saves it on OK when Changed().
 #include <QString>
 #include <QWidget>
@@ -24,7 +24,7 @@ public:
 
     // Fills the controls; Changed() is false afterwards.
     void Load(const TIniFile& settings);
-    // Writes the three values.
+    // Writes the four values.
     void Save(TIniFile& settings) const;
     bool Changed() const { return Changed_; }
     // Why the page cannot be saved as it stands (an editor command whose
@@ -33,6 +33,7 @@ public:
 
     QLineEdit* edtExcludeDirs;
     QCheckBox* chkUseIgnoreFiles;
+    QCheckBox* chkWatchPaths;
     QLineEdit* edtExternalEditor;
 
 private:

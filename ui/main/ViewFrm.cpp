@@ -33,6 +33,7 @@
 #include "ui/dialogs/MarkerListModel.h"
 #include "ui/main/EditorPages.h"
 #include "ui/main/FileCommands.h"
+#include "ui/main/LibraryWatchArea.h"
 #include "ui/main/FileTreeArea.h"
 #include "ui/main/MarkerCommandLinks.h"
 #include "ui/main/MarkerCommandsArea.h"
@@ -110,6 +111,7 @@ void TMain::FormCreate() {
     SetControlTexts();
     SetActionTexts();
     new TFileCommands(this);  // the file and library commands' area
+    new TLibraryWatchArea(this);  // the watch of the search paths (after the commands it follows)
 
     InitWindowState();                 // 4.
     BuildHighlighterTable();           // 5.
@@ -369,6 +371,8 @@ void TMain::CreateActions() {
     actRubyHighter = highlighter("actRubyHighter", "Ruby");
     actVBHighter = highlighter("actVBHighter", "VB");
     actVBScript = highlighter("actVBScript", "VBScript");
+    // Each page by its file's extension; saved after the fifteen.
+    actAutoHighter = highlighter("actAutoHighter", HighlighterCaption(kAutomaticHighlighter));
 
     for (int i = 0; i < 10; ++i) {
         SynSBM[i] = NewAction(qPrintable(QStringLiteral("SynSBM%1").arg(i)));
@@ -643,7 +647,7 @@ void TMain::SizeMarkerListColumns() {
 void TMain::BuildHighlighterTable() {
     HighlighterTable = {actNoneHighter, actAsmHighter, actCShapeHighter, actCPlusHighter, actCobolHighter,
                         actDelphiHighter, actFortranHighter, actHTMLHighter, actJavaHighter, actJScriptHighter,
-                        actPHPHighter, actPythonHighter, actRubyHighter, actVBHighter, actVBScript};
+                        actPHPHighter, actPythonHighter, actRubyHighter, actVBHighter, actVBScript, actAutoHighter};
 }
 
 void TMain::CheckHighlighter(int index) {
