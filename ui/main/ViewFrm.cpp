@@ -371,8 +371,6 @@ void TMain::CreateActions() {
     actRubyHighter = highlighter("actRubyHighter", "Ruby");
     actVBHighter = highlighter("actVBHighter", "VB");
     actVBScript = highlighter("actVBScript", "VBScript");
-    // Each page by its file's extension; saved after the fifteen.
-    actAutoHighter = highlighter("actAutoHighter", HighlighterCaption(kAutomaticHighlighter));
 
     for (int i = 0; i < 10; ++i) {
         SynSBM[i] = NewAction(qPrintable(QStringLiteral("SynSBM%1").arg(i)));
@@ -647,7 +645,7 @@ void TMain::SizeMarkerListColumns() {
 void TMain::BuildHighlighterTable() {
     HighlighterTable = {actNoneHighter, actAsmHighter, actCShapeHighter, actCPlusHighter, actCobolHighter,
                         actDelphiHighter, actFortranHighter, actHTMLHighter, actJavaHighter, actJScriptHighter,
-                        actPHPHighter, actPythonHighter, actRubyHighter, actVBHighter, actVBScript, actAutoHighter};
+                        actPHPHighter, actPythonHighter, actRubyHighter, actVBHighter, actVBScript};
 }
 
 void TMain::CheckHighlighter(int index) {
