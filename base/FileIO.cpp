@@ -524,25 +524,34 @@ std::string ReadFileBytes(const std::string& fileName, TFileVersion* version) {
     return bytes;
 }
 
+TReadBuffer::~TReadBuffer() { Close(); }
+
+void TReadBuffer::Close() {
+    if (Fd_ >= 0) ::close(Fd_);
+    Fd_ = -1;
+}
+
+void TReadBuffer::Grow(std::size_t wanted, std::size_t keep) {
+    if (wanted <= Capacity_) return;
+    std::size_t capacity = std::max(wanted, Capacity_ * 2);
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    if (keep) std::memcpy(data.get(), Data_.get(), keep);
+    Data_ = std::move(data);
+    Capacity_ = capacity;
+}
+
 std::string_view TReadBuffer::Read(const std::string& fileName) {
+    Close();
     if (fileName.empty()) Fail(EFileError::CannotOpen, fileName, ENOENT);
     struct stat st {};
     const std::int64_t clock = FileClockNs();
     TFd fd = OpenForReading(fileName, st);
     Stamp_ = FileStampOf(st, clock);
     const std::size_t sizeHint = static_cast<std::size_t>(st.st_size);
-    auto grow = [&](std::size_t wanted, std::size_t keep) {
-        if (wanted <= Capacity_) return;
-        std::size_t capacity = std::max(wanted, Capacity_ * 2);
-        auto data = std::make_unique_for_overwrite<char[]>(capacity);
-        if (keep) std::memcpy(data.get(), Data_.get(), keep);
-        Data_ = std::move(data);
-        Capacity_ = capacity;
-    };
-    grow(sizeHint + 1, 0);
+    Grow(sizeHint + 1, 0);
     std::size_t used = 0;
     for (;;) {
-        if (used == Capacity_) grow(Capacity_ + 65536, used);
+        if (used == Capacity_) Grow(Capacity_ + 65536, used);
         ssize_t n = ::read(fd.Get(), Data_.get() + used, Capacity_ - used);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -554,6 +563,97 @@ std::string_view TReadBuffer::Read(const std::string& fileName) {
     }
     const std::string_view text(Data_.get(), used);
     Version_ = FileVersionOf(st, clock, text);
+    return text;
+}
+
+void TReadBuffer::Open(const std::string& fileName, int dirFd, const char* name) {
+    Close();
+    FileName_ = fileName;
+    if (fileName.empty()) Fail(EFileError::CannotOpen, fileName, ENOENT);
+    Clock_ = FileClockNs();
+    const bool relative = dirFd >= 0 && name && *name;
+    TFd fd(::openat(relative ? dirFd : AT_FDCWD, relative ? name : fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.Get() < 0) Fail(EFileError::CannotOpen, fileName, errno);
+    if (::fstat(fd.Get(), &St_) != 0) Fail(EFileError::CannotOpen, fileName, errno);
+    if (S_ISDIR(St_.st_mode)) Fail(EFileError::CannotOpen, fileName, EISDIR);
+    if (!S_ISREG(St_.st_mode)) throw EFileError(EFileError::CannotOpen, fileName, "Not a regular file");
+    Stamp_ = FileStampOf(St_, Clock_);
+    Version_ = {};
+    Fd_ = fd.Release();
+    Begin_ = End_ = Got_ = 0;
+    Eof_ = false;
+    Grow(kStreamBytes, 0);
+}
+
+bool TReadBuffer::NextLines(std::string_view& piece) {
+    if (Fd_ < 0) return false;
+    // What the last piece left (a line not yet ended) moves to the front.
+    if (Begin_ > 0) {
+        if (End_ > Begin_) std::memmove(Data_.get(), Data_.get() + Begin_, End_ - Begin_);
+        End_ -= Begin_;
+        Begin_ = 0;
+    }
+    const std::size_t sizeHint = static_cast<std::size_t>(St_.st_size);
+    for (;;) {
+        std::size_t scanned = End_;
+        if (!Eof_) {
+            if (End_ == Capacity_) Grow(Capacity_ * 2, End_);
+            ssize_t n = ::read(Fd_, Data_.get() + End_, Capacity_ - End_);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                Fail(EFileError::CannotOpen, FileName_, errno);
+            }
+            if (n == 0) {
+                Eof_ = true;
+            } else {
+                End_ += static_cast<std::size_t>(n);
+                Got_ += static_cast<std::size_t>(n);
+                if (sizeHint > 0 && Got_ == sizeHint) Eof_ = true;  // as Read does
+            }
+        }
+        if (Eof_) {
+            if (End_ == Begin_) return false;
+            piece = std::string_view(Data_.get(), End_);
+            Begin_ = End_;
+            return true;
+        }
+        // Up to the last line break; a piece without one reads on.
+        const char* d = Data_.get();
+        std::size_t cut = End_;
+        while (cut > scanned && d[cut - 1] != '\n' && d[cut - 1] != '\r') --cut;
+        if (cut == scanned) {
+            // No break among the new bytes: look at the older ones only
+            // when they were not looked at (they never hold one).
+            continue;
+        }
+        piece = std::string_view(d, cut);
+        Begin_ = cut;
+        return true;
+    }
+}
+
+std::string_view TReadBuffer::ReadWhole() {
+    if (Fd_ < 0) Fail(EFileError::CannotOpen, FileName_, EBADF);
+    if (::lseek(Fd_, 0, SEEK_SET) != 0) Fail(EFileError::CannotOpen, FileName_, errno);
+    const std::size_t sizeHint = static_cast<std::size_t>(St_.st_size);
+    Grow(sizeHint + 1, 0);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == Capacity_) Grow(Capacity_ + 65536, used);
+        ssize_t n = ::read(Fd_, Data_.get() + used, Capacity_ - used);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            Fail(EFileError::CannotOpen, FileName_, errno);
+        }
+        if (n == 0) break;
+        used += static_cast<std::size_t>(n);
+        if (sizeHint > 0 && used == sizeHint) break;
+    }
+    Close();
+    Begin_ = End_ = 0;
+    Eof_ = true;
+    const std::string_view text(Data_.get(), used);
+    Version_ = FileVersionOf(St_, Clock_, text);
     return text;
 }
 

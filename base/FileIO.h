@@ -113,19 +113,53 @@ bool StampOfPath(const std::string& path, TFileStamp& stamp, bool trusted = fals
 // Reads many files one after another into the same memory, which is neither
 // cleared nor given back between files. The view stays valid until the next
 // Read. Throws EFileError (CannotOpen) as ReadFileBytes does.
+//
+// A file may also be read as a stream of whole lines through a buffer of a
+// fixed size (it grows only for a line longer than itself): Open, then
+// NextLines until it gives false; ReadWhole reads the open file from its
+// start into the buffer at once (for a file that is to be rewritten).
 class TReadBuffer {
 public:
+    TReadBuffer() = default;
+    ~TReadBuffer();
+    TReadBuffer(const TReadBuffer&) = delete;
+    TReadBuffer& operator=(const TReadBuffer&) = delete;
+
     std::string_view Read(const std::string& fileName);
     // The stamp of the file last read, taken before its bytes were.
     const TFileStamp& LastStamp() const { return Stamp_; }
-    // Its version as read (for a write that must not overwrite a change).
+    // Its version as read (for a write that must not overwrite a change);
+    // after a streamed read, only once ReadWhole read it.
     const TFileVersion& LastVersion() const { return Version_; }
 
+    // Opens a file for a streamed read: name relative to the open directory
+    // dirFd when given (fileName then only names it in errors), else
+    // fileName. The stamp is taken. Throws EFileError as Read does.
+    void Open(const std::string& fileName, int dirFd = -1, const char* name = nullptr);
+    // The next piece of the open file: whole lines (the last one may lack
+    // its break); the view stays valid until the next call. False at the end.
+    bool NextLines(std::string_view& piece);
+    // The open file's whole text from its start; sets the version.
+    std::string_view ReadWhole();
+    // Closes the open file (also done by the next Open or Read).
+    void Close();
+
+    // The size of a streamed read's buffer.
+    static constexpr std::size_t kStreamBytes = 65536;
+
 private:
+    void Grow(std::size_t wanted, std::size_t keep);
     std::unique_ptr<char[]> Data_;
     std::size_t Capacity_ = 0;
     TFileStamp Stamp_;
     TFileVersion Version_;
+    // The streamed read.
+    int Fd_ = -1;
+    std::string FileName_;
+    struct stat St_ {};
+    std::int64_t Clock_ = 0;
+    std::size_t Begin_ = 0, End_ = 0, Got_ = 0;
+    bool Eof_ = false;
 };
 
 // Replaces the file's contents with bytes, or creates the file.

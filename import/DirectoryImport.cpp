@@ -169,7 +169,9 @@ void TDirectoryScan::ReadItem(TScanItem& item) const {
     if (IsUnchanged || (Pipeline_ && OnScanning)) {
         const std::int64_t clock = FileClockNs();
         struct stat st {};
-        if (::stat(path.c_str(), &st) != 0) {
+        const int rc = item.Dir ? ::fstatat(item.Dir->Fd, path.c_str() + item.NameAt, &st, 0)
+                                : ::stat(path.c_str(), &st);
+        if (rc != 0) {
             item.ReadError.emplace(EFileError::CannotOpen, path, errno);
             return;
         }
@@ -194,7 +196,9 @@ void TDirectoryScan::ReadItem(TScanItem& item) const {
                                           .RewriteError = &item.RewriteError,
                                           .Deferred = &item.Rewrite,
                                           .Stamp = &file.Stamp,
-                                          .Rewritten = &file.Rewritten});
+                                          .Rewritten = &file.Rewritten,
+                                          .DirFd = item.Dir ? item.Dir->Fd : -1,
+                                          .Name = item.Dir ? path.c_str() + item.NameAt : nullptr});
     } catch (const EFileError& e) {
         if (e.ErrorCode == 0 && e.Kind == EFileError::CannotOpen)
             item.ReadError.emplace(EFileError::CannotOpen, path, "It is not a regular file");
@@ -219,7 +223,8 @@ void TDirectoryScan::DeliverItem(TScanItem& item, bool announced) {
         {
             // Read ahead of its announcement: what changed since is read again.
             struct stat st {};
-            bool same = item.Seen && ::stat(item.Path.c_str(), &st) == 0;
+            bool same = item.Seen && (item.Dir ? ::fstatat(item.Dir->Fd, item.Path.c_str() + item.NameAt, &st, 0)
+                                               : ::stat(item.Path.c_str(), &st)) == 0;
             if (same) {
                 TFileStamp now = FileStampOf(st, std::numeric_limits<std::int64_t>::max());
                 same = now.Size == item.Seen->Size && now.MtimeNs == item.Seen->MtimeNs &&
@@ -228,6 +233,8 @@ void TDirectoryScan::DeliverItem(TScanItem& item, bool announced) {
             if (!same) {
                 TScanItem fresh;
                 fresh.Path = item.Path;
+                fresh.Dir = item.Dir;
+                fresh.NameAt = item.NameAt;
                 ReadItem(fresh);
                 item = std::move(fresh);
             }
@@ -257,6 +264,8 @@ void TDirectoryScan::DeliverItem(TScanItem& item, bool announced) {
 void TDirectoryScan::FoundFile(TFileFind& finder) {
     TScanItem item;
     item.Path = finder.FoundPath();
+    item.Dir = finder.FoundDir();
+    item.NameAt = finder.FoundNameAt();
     if (OnScanning) OnScanning(item.Path);
     ReadItem(item);
     DeliverItem(item, true);

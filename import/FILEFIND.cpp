@@ -106,6 +106,8 @@ TProcessMessages SetProcessMessages(TProcessMessages pass) {
 // ---------------------------------------------------------------------------
 // The finder
 
+TOpenDir::~TOpenDir() { ::close(Fd); }
+
 // One directory of the walk: its path with a trailing '/', its subdirectories
 // and matching files sorted by name, and the next one to report.
 struct TFileFind::TFrame {
@@ -117,6 +119,7 @@ struct TFileFind::TFrame {
         bool operator<(const TEntry& other) const { return Name < other.Name; }
     };
     std::string Dir;
+    std::shared_ptr<const TOpenDir> Open;
     std::vector<TEntry> Entries;
     std::size_t Next = 0;
 };
@@ -162,6 +165,9 @@ void TFileFind::ReadDirectory(TFrame& frame, bool isStart, const std::string& lo
     if (Filter) Filter->EnterDirectory(frame.Dir);
     int fd = ::open(frame.Dir.c_str(), flags);
     if (fd < 0) return;
+    // Held open for the files found in it; the listing gets a copy.
+    const int held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (held >= 0) frame.Open = std::make_shared<const TOpenDir>(held);
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
         ::close(fd);
@@ -230,6 +236,8 @@ void TFileFind::Walk() {
         const TFrame::TEntry& entry = frame.Entries[frame.Next++];
         std::string path = frame.Dir + entry.Name;
         FoundPath_ = path;
+        FoundDir_ = frame.Open;
+        FoundNameAt_ = frame.Dir.size();
         if (entry.IsLeftover) {
             OnFoundLeftover(*this);
             continue;
@@ -250,6 +258,7 @@ void TFileFind::Walk() {
         ReadDirectory(sub, false, lowerMask);
         stack.push_back(std::move(sub));
     }
+    FoundDir_.reset();
     // A stopped walk leaves its filter as it found it.
     if (Filter)
         for (std::size_t i = 0; i < stack.size(); ++i) Filter->LeaveDirectory();

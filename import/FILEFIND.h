@@ -117,6 +117,16 @@ public:
 // ---------------------------------------------------------------------------
 // The finder
 
+// A directory of a walk, held open while anyone holds it, so that its files
+// can be opened relative to it (without the lookup of the whole path).
+struct TOpenDir {
+    explicit TOpenDir(int fd) : Fd(fd) {}
+    ~TOpenDir();
+    TOpenDir(const TOpenDir&) = delete;
+    TOpenDir& operator=(const TOpenDir&) = delete;
+    const int Fd;
+};
+
 class TFileFind {
 public:
     using TNotifyEvent = std::function<void(TFileFind& sender)>;
@@ -150,6 +160,10 @@ public:
     // The full path of the entry just reported: its directory with a trailing
     // '/' followed by its name.
     const std::string& FoundPath() const { return FoundPath_; }
+    // The open directory of the entry just reported (null when it could not
+    // be held open) and where its name begins in FoundPath.
+    const std::shared_ptr<const TOpenDir>& FoundDir() const { return FoundDir_; }
+    std::size_t FoundNameAt() const { return FoundNameAt_; }
 
     // A subdirectory was reached; its subtree is walked right after.
     TNotifyEvent OnFoundDir;
@@ -183,6 +197,8 @@ private:
     std::string Search_;
     std::string StartPath_;
     std::string FoundPath_;
+    std::shared_ptr<const TOpenDir> FoundDir_;
+    std::size_t FoundNameAt_ = 0;
     bool PassDue_ = true;
     std::chrono::steady_clock::time_point LastPass_{};
 };

@@ -100,6 +100,8 @@ void TScanPipeline::Run(const std::string& dir, const std::string& mask, int thr
                 auto found = [&](TFileFind& f, bool leftover, bool tooLong = false) {
                     auto item = std::make_unique<TScanItem>();
                     item->Path = f.FoundPath();
+                    item->Dir = f.FoundDir();
+                    item->NameAt = f.FoundNameAt();
                     item->Leftover = leftover;
                     item->TooLong = tooLong;
                     chunk->Items.push_back(std::move(item));

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "import/DirectoryImport.h"
+#include "import/FILEFIND.h"
 #include "base/FileIO.h"
 
 namespace pinlore {
@@ -24,6 +25,10 @@ int ScanThreadCount();
 // One entry of the walk and what a worker made of it.
 struct TScanItem {
     std::string Path;
+    // The open folder the walk found it in, and where its name begins in
+    // Path: the file is looked at and opened relative to the folder.
+    std::shared_ptr<const TOpenDir> Dir;
+    std::size_t NameAt = 0;
     bool Leftover = false;  // a temporary file of an interrupted write; not read
     bool TooLong = false;   // a path longer than PATH_MAX; not read
     // The file's status as a worker first saw it, before reading it: size,

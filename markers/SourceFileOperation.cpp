@@ -593,20 +593,27 @@ std::vector<TMarkerValues> TTextSourceFileOperation::ListMarkers(const std::stri
     if (options.RewriteError) options.RewriteError->reset();
     if (fileName.empty()) return list;
 
-    // The listing of a scan reads thousands of files; they share one buffer.
+    // The listing of a scan reads thousands of files; they share one buffer,
+    // and a file is read through it a piece at a time: only a file that is
+    // to be rewritten is held whole.
     static thread_local TReadBuffer buffer;
-    std::string_view text;
+    struct TCloseAfter {
+        TReadBuffer& Buffer;
+        ~TCloseAfter() { Buffer.Close(); }
+    } closeAfter{buffer};
+    // No such file (or a folder by that name): nothing to list.
+    auto gone = [](const EFileError& e) {
+        return e.ErrorCode == ENOENT || e.ErrorCode == ENOTDIR || e.ErrorCode == EISDIR;
+    };
     try {
-        text = buffer.Read(fileName);
+        buffer.Open(fileName, options.DirFd, options.Name);
     } catch (const EFileError& e) {
-        // No such file (or a folder by that name): nothing to list.
-        if (e.ErrorCode == ENOENT || e.ErrorCode == ENOTDIR || e.ErrorCode == EISDIR) return list;
+        if (gone(e)) return list;
         throw;
     }
-    if (options.Stamp) *options.Stamp = buffer.LastStamp();
-    if (options.Rewritten) *options.Rewritten = false;
     const std::string ext = ExtractFileExt(fileName);
     std::vector<TLineEdit> edits;
+    bool streaming = true, needsRewrite = false, readSeen = false;
     auto onMarker = [&](std::string_view line, std::size_t offset, const TTagSpans& tags) {
         TMarkerValues* record = &list.emplace_back();
         record->OwnerFile = fileName;
@@ -622,10 +629,40 @@ std::vector<TMarkerValues> TTextSourceFileOperation::ListMarkers(const std::stri
         // Found only where the line carries this type's own delimiters; a
         // line the replacement leaves as it was gives no reason to write the
         // file.
-        if (auto replaced = NormalisedLine(line, *record, fresh, stored))
-            edits.push_back({offset, line.size(), std::move(*replaced)});
+        if (auto replaced = NormalisedLine(line, *record, fresh, stored)) {
+            if (streaming)
+                needsRewrite = true;
+            else
+                edits.push_back({offset, line.size(), std::move(*replaced)});
+        }
     };
-    ScanTagLines(text, onMarker, [&](std::string_view line) { isRead = ReadMarkerValue(line); });
+    auto onRead = [&](std::string_view line) {
+        if (readSeen) return;
+        readSeen = true;
+        isRead = ReadMarkerValue(line);
+    };
+    std::string_view text;
+    try {
+        std::string_view piece;
+        while (!needsRewrite && buffer.NextLines(piece)) ScanTagLines(piece, onMarker, onRead);
+        if (needsRewrite) {
+            // Listed again from the whole text, which the rewrite is made of.
+            streaming = false;
+            list.clear();
+            isRead = readSeen = false;
+            text = buffer.ReadWhole();
+        }
+    } catch (const EFileError& e) {
+        if (gone(e)) {
+            list.clear();
+            isRead = false;
+            return list;
+        }
+        throw;
+    }
+    if (options.Stamp) *options.Stamp = buffer.LastStamp();
+    if (options.Rewritten) *options.Rewritten = false;
+    if (!streaming) ScanTagLines(text, onMarker, onRead);
 
     if (!edits.empty()) {
         try {

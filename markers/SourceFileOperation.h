@@ -174,6 +174,10 @@ public:
         // When set, receives whether the file was rewritten (or its rewrite
         // prepared).
         bool* Rewritten = nullptr;
+        // When set, the file is opened as Name relative to the open
+        // directory DirFd (the caller holds it open); fileName names it.
+        int DirFd = -1;
+        const char* Name = nullptr;
     };
     std::vector<TMarkerValues> ListMarkers(const std::string& fileName, bool& isRead) const;
     std::vector<TMarkerValues> ListMarkers(const std::string& fileName, bool& isRead,
