@@ -136,6 +136,28 @@ std::unordered_map<std::string, TFileStatRow> TFileStatTable::LoadUnder(const st
     return rows;
 }
 
+void TFileStatTable::ForEachUnder(const std::string& dir,
+                                  const std::function<void(std::string_view, const TFileStatRow&)>& each) {
+    TStatement s;
+    sqlite3_stmt* stmt = Prepare(s.Stmt,
+                                 "SELECT Path, Size, Mtime, Inode, Ctime, Markers FROM FileStat WHERE Path = ?1 "
+                                 "UNION ALL SELECT Path, Size, Mtime, Inode, Ctime, Markers FROM FileStat "
+                                 "WHERE Path >= ?2 AND Path < ?3");
+    TUnder(dir).Bind(stmt);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        TFileStatRow row;
+        row.Stamp.Size = sqlite3_column_int64(stmt, 1);
+        row.Stamp.MtimeNs = sqlite3_column_int64(stmt, 2);
+        row.Stamp.Inode = sqlite3_column_int64(stmt, 3);
+        row.Stamp.CtimeNs = sqlite3_column_int64(stmt, 4);
+        row.Markers = sqlite3_column_int(stmt, 5);
+        each(std::string_view(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0))), row);
+    }
+    if (rc != SQLITE_DONE) throw EDatabaseError(std::string("The table of scanned files: ") + sqlite3_errmsg(Db_));
+}
+
 void TFileStatTable::Put(const std::string& path, const TFileStatRow& row) {
     sqlite3_stmt* stmt = Prepare(Put_, "INSERT OR REPLACE INTO FileStat VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
     sqlite3_bind_text(stmt, 1, path.data(), static_cast<int>(path.size()), SQLITE_STATIC);

@@ -13,6 +13,8 @@
 // that path's row unsure too (added when missing). Rows added since a scan
 // are told by their ids (TScanRoot).
 #include <cstdint>
+#include <functional>
+#include <string_view>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -48,6 +50,8 @@ public:
 
     // The rows of dir and of everything inside it.
     std::unordered_map<std::string, TFileStatRow> LoadUnder(const std::string& dir);
+    // The same rows handed one by one, in the order of the table (by path).
+    void ForEachUnder(const std::string& dir, const std::function<void(std::string_view, const TFileStatRow&)>& row);
     void Put(const std::string& path, const TFileStatRow& row);
     void DeleteUnder(const std::string& dir);
 

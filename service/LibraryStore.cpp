@@ -123,6 +123,7 @@ void AddScannedFiles(std::vector<TScannedFile>& files, const std::function<void(
 void ImportDirectory(const std::string& dir, int& markerCount, int& fileCount, bool showProgress) {
     if (dir.empty() || !DirectoryExists(dir)) throw EImportError("Directory not exist!");
     TPathReload import(showProgress ? "Now scaning:" : "", true);
+    import.BuildTypes = true;
     import.Run(dir);
     markerCount += import.MarkerCount;
     fileCount += import.FileCount;

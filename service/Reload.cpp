@@ -1,8 +1,9 @@
 #include "service/Reload.h"
 
+#include <algorithm>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "library/FileStatTable.h"
@@ -17,6 +18,63 @@
 
 namespace pinlore {
 
+namespace {
+
+// The stamps of a folder's files as last stored, sorted by path: loaded in
+// the table's own order, with every path in one text, and looked up by a
+// binary search (the walk's order is nearly, not quite, the same).
+class TKnownFiles {
+public:
+    void Add(std::string_view path, const TFileStatRow& row) {
+        Entries_.push_back({Names_.size(), path.size(), row});
+        Names_.append(path);
+    }
+    // Sorts once everything is added (the table hands its rows sorted).
+    void Seal() {
+        auto less = [this](const TEntry& a, const TEntry& b) { return PathOf(a) < PathOf(b); };
+        if (!std::is_sorted(Entries_.begin(), Entries_.end(), less))
+            std::sort(Entries_.begin(), Entries_.end(), less);
+        Kept_.assign(Entries_.size(), 0);
+    }
+    // The row of the path; null when it has none.
+    const TFileStatRow* Find(std::string_view path) const {
+        const std::size_t i = IndexOf(path);
+        return i == kNone ? nullptr : &Entries_[i].Row;
+    }
+    TFileStatRow* Find(std::string_view path) {
+        const std::size_t i = IndexOf(path);
+        return i == kNone ? nullptr : &Entries_[i].Row;
+    }
+    // The path stays: its rows are not dropped at the end.
+    void Keep(std::string_view path) {
+        const std::size_t i = IndexOf(path);
+        if (i != kNone) Kept_[i] = 1;
+    }
+    template <class Fn>
+    void ForEachNotKept(Fn fn) const {
+        for (std::size_t i = 0; i < Entries_.size(); ++i)
+            if (!Kept_[i]) fn(std::string(PathOf(Entries_[i])));
+    }
+
+private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    struct TEntry {
+        std::size_t At, Size;
+        TFileStatRow Row;
+    };
+    std::string_view PathOf(const TEntry& e) const { return std::string_view(Names_).substr(e.At, e.Size); }
+    std::size_t IndexOf(std::string_view path) const {
+        auto it = std::lower_bound(Entries_.begin(), Entries_.end(), path,
+                                   [this](const TEntry& e, std::string_view p) { return PathOf(e) < p; });
+        return it != Entries_.end() && PathOf(*it) == path ? static_cast<std::size_t>(it - Entries_.begin()) : kNone;
+    }
+    std::string Names_;
+    std::vector<TEntry> Entries_;
+    std::vector<char> Kept_;  // by entry
+};
+
+}  // namespace
+
 // What a run keeps of the folder's files: their stamps as last stored, and
 // the rows stamped anew by this run. Without a table (a library that cannot
 // take one) a run reads every file and records nothing.
@@ -27,11 +85,15 @@ struct TPathReload::TIncremental {
     bool Replaced = false;
     std::unique_ptr<TFileStatTable> Table;
     bool Incremental = false;  // only changed files are read
-    std::unordered_map<std::string, TFileStatRow> Known;
+    TKnownFiles Known;
     std::vector<std::pair<std::string, TFileStatRow>> Stored;
+    // The stamps of Stored stored so far during the walk (those from
+    // StampsStored on wait for the end); only where nothing deleted at the
+    // end could make them unsure again.
+    bool StreamStamps = false;
+    std::size_t StampsStored = 0;
     std::vector<std::size_t> Rewritten;  // indexes into Stored
     std::unique_ptr<TScanRowWriter> Writer;
-    std::unordered_set<std::string> Kept;
     std::int64_t MaxMarkerId = 0, MaxFileId = 0;  // before the run
     std::int64_t FileTypes = 0;
     bool RootUnchanged = false;  // the root's row holds the ids as they are
@@ -108,6 +170,17 @@ void TPathReload::Run(const std::string& path) {
         throw;
     }
     FinishRun(state, true);
+    // (A reload that stored nothing leaves it to the caller: it may well
+    // find the table built from these very markers.)
+    if (BuildTypes && !(state.Incremental && state.Stored.empty())) {
+        // In the run's own transaction; a failure leaves the type table as it
+        // was, for the caller's own rebuild to try again.
+        LibrarySource().ExecuteSQL("SAVEPOINT PinloreTypes");
+        if (LibraryFactory().RebuildTypeTable())
+            LibrarySource().ExecuteSQL("RELEASE PinloreTypes");
+        else
+            LibrarySource().ExecuteSQL("ROLLBACK TO PinloreTypes") && LibrarySource().ExecuteSQL("RELEASE PinloreTypes");
+    }
     if (show) ProgressStep(100);
     transaction.Commit();
 }
@@ -130,15 +203,32 @@ void TPathReload::OpenRun(TIncremental& state) {
     TScanRoot root;
     if (state.Table && !Full_ && state.Table->Root(state.Path, root) && root.FileTypes == state.FileTypes) {
         state.Incremental = true;
-        state.Known = state.Table->LoadUnder(state.Path);
+        state.Table->ForEachUnder(state.Path, [&state](std::string_view path, const TFileStatRow& row) {
+            state.Known.Add(path, row);
+        });
+        state.Known.Seal();
         // Rows stored since the folder's scan by something else: their files
         // are read again (and their rows replaced) as if they had changed.
-        for (const auto& added : state.Table->PathsAddedSince(state.Path, root))
-            state.Known[added].Stamp.MtimeNs = TFileStamp::kUnsure;
+        bool added = false;
+        for (const auto& path : state.Table->PathsAddedSince(state.Path, root)) {
+            if (TFileStatRow* row = state.Known.Find(path)) {
+                row->Stamp.MtimeNs = TFileStamp::kUnsure;
+                continue;
+            }
+            TFileStatRow row;
+            row.Stamp.MtimeNs = TFileStamp::kUnsure;
+            state.Known.Add(path, row);
+            added = true;
+        }
+        if (added) state.Known.Seal();
         state.MaxMarkerId = state.Table->MaxMarkerId();
         state.MaxFileId = state.Table->MaxFileId();
         state.RootUnchanged = root.MaxMarkerId == state.MaxMarkerId && root.MaxFileId == state.MaxFileId;
     }
+    // With no old rows to delete at the end, the stamps go in as the files
+    // are stored.
+    state.StreamStamps = state.Table && !state.Incremental &&
+                         (!state.DeleteAtEnd || (state.MaxMarkerId == 0 && state.MaxFileId == 0));
 }
 
 // A reload forgets the path's entries even when nothing is found there (the
@@ -173,12 +263,12 @@ void TPathReload::HookScan(TDirectoryScan& scan, TIncremental& state) {
     };
     scan.OnUnreadable = [&state](const std::string& file) {
         state.Unread.push_back(file);
-        state.Kept.insert(file);
+        state.Known.Keep(file);
     };
     if (state.Incremental) {
         scan.IsUnchanged = [&known = std::as_const(state.Known)](const std::string& file, const TFileStamp& stamp) {
-            auto it = known.find(file);
-            return it != known.end() && it->second.Stamp == stamp;
+            const TFileStatRow* row = known.Find(file);
+            return row && row->Stamp == stamp;
         };
     }
 }
@@ -206,7 +296,8 @@ void TPathReload::DeleteOldRows(TIncremental& state, const std::string& markerWh
 // files gone go); old rows are told from new ones by their ids. Whether any
 // old rows went.
 bool TPathReload::DropReplacedRows(TIncremental& state, bool walkComplete) {
-    if (state.DeleteAtEnd && state.Replaced) {
+    // (With no rows before the run there is nothing old to delete.)
+    if (state.DeleteAtEnd && state.Replaced && (state.MaxMarkerId > 0 || state.MaxFileId > 0)) {
         // The old rows under the path go, but those of files that could not
         // be read.
         state.Table->ClearDrop();
@@ -224,11 +315,10 @@ bool TPathReload::DropReplacedRows(TIncremental& state, bool walkComplete) {
         any = true;
     }
     if (walkComplete) {
-        for (const auto& [file, row] : state.Known) {
-            if (state.Kept.count(file)) continue;
+        state.Known.ForEachNotKept([&](const std::string& file) {
             state.Table->AddDrop(file);
             any = true;
-        }
+        });
     }
     if (!any) return false;
     const std::string drop = std::string("(select Path from ") + TFileStatTable::DropSet() + ")";
@@ -257,15 +347,20 @@ void TPathReload::StoreStamps(TIncremental& state, bool walkComplete, bool dropp
     // An unreadable file keeps its rows, and is read again next time.
     for (const auto& file : state.Unread) {
         TFileStatRow row;
-        auto known = state.Known.find(file);
-        if (known != state.Known.end()) row = known->second;
+        if (const TFileStatRow* known = state.Known.Find(file)) row = *known;
         row.Stamp.MtimeNs = TFileStamp::kUnsure;
         state.Table->Put(file, row);
     }
     // A run cut short may have lost rows of the files it read.
-    if (!walkComplete)
+    if (!walkComplete) {
         for (auto& [file, row] : state.Stored) row.Stamp.MtimeNs = TFileStamp::kUnsure;
-    for (const auto& [file, row] : state.Stored) state.Table->Put(file, row);
+        state.StampsStored = 0;
+    }
+    for (std::size_t i = state.StampsStored; i < state.Stored.size(); ++i)
+        state.Table->Put(state.Stored[i].first, state.Stored[i].second);
+    // Those stored during the walk again where a rewrite changed their stamp.
+    for (std::size_t i : state.Rewritten)
+        if (i < state.StampsStored) state.Table->Put(state.Stored[i].first, state.Stored[i].second);
     // Unchanged, the root's row is left alone: a reload that found nothing
     // new writes nothing (and syncs nothing).
     if (walkComplete && !(state.Incremental && state.Stored.empty() && !droppedAny &&
@@ -290,8 +385,8 @@ void TPathReload::FinishRun(TIncremental& state, bool walkComplete) {
 void TPathReload::ReloadFoundFile(TScannedFile& file) {
     ++FileCount;
     if (file.Unchanged && Incremental_) {
-        MarkerCount += Incremental_->Known.at(file.Path).Markers;
-        Incremental_->Kept.insert(file.Path);
+        MarkerCount += Incremental_->Known.Find(file.Path)->Markers;
+        Incremental_->Known.Keep(file.Path);
         if (!ProgressTitle_.empty()) ProgressStep(ProgressPosition() + 10);
         return;
     }
@@ -302,6 +397,18 @@ void TPathReload::ReloadFoundFile(TScannedFile& file) {
         Incremental_->Stored.push_back({file.Path, {file.Stamp, file.MarkerCount()}});
     }
     StoreScannedFile(file, Incremental_ ? Incremental_->Writer.get() : nullptr);
+    if (Incremental_ && Incremental_->StreamStamps) StoreStampsSoFar(*Incremental_, false);
+}
+
+// The stamps of the files stored so far, once their rows are in the tables
+// (the rows' triggers then have done their work), a few hundred at a time.
+void TPathReload::StoreStampsSoFar(TIncremental& state, bool all) {
+    constexpr std::size_t kStampsAtOnce = 256;
+    if (state.Stored.size() - state.StampsStored < (all ? 1 : kStampsAtOnce)) return;
+    state.Writer->Flush();
+    for (std::size_t i = state.StampsStored; i < state.Stored.size(); ++i)
+        state.Table->Put(state.Stored[i].first, state.Stored[i].second);
+    state.StampsStored = state.Stored.size();
 }
 
 void ReloadPath(const std::string& path, int& markerCount, int& fileCount, bool showProgress, bool full) {

@@ -55,6 +55,9 @@ public:
 
     int FileCount = 0;
     int MarkerCount = 0;
+    // The type table is rebuilt at the end of the run, in its transaction
+    // (so the run commits once); for the caller that rebuilds it next.
+    bool BuildTypes = false;
 
 private:
     struct TIncremental;
@@ -66,6 +69,7 @@ private:
     bool DropReplacedRows(TIncremental& state, bool walkComplete);
     void DeleteOldRows(TIncremental& state, const std::string& markerWhere, const std::string& fileWhere);
     void StoreStamps(TIncremental& state, bool walkComplete, bool droppedAny);
+    void StoreStampsSoFar(TIncremental& state, bool all);
 
     std::string ProgressTitle_;
     bool RecordSearchPath_;

@@ -100,7 +100,15 @@ void ReplaceSearchPathNamed(const std::string& oldPath, const std::string& newPa
 
 TReloadTotals ReloadSearchPaths(const std::vector<std::string>& paths, bool showProgress, bool full) {
     TReloadTotals totals;
-    for (const auto& path : paths) ReloadPath(path, totals.Markers, totals.Files, showProgress, full);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        // The last one rebuilds the type table in its own transaction, as
+        // every caller rebuilds it next.
+        TPathReload reload(showProgress ? "Reloading:" : "", false, full);
+        reload.BuildTypes = i + 1 == paths.size();
+        reload.Run(paths[i]);
+        totals.Files += reload.FileCount;
+        totals.Markers += reload.MarkerCount;
+    }
     return totals;
 }
 
