@@ -82,16 +82,21 @@ void DeleteEntriesUnder(const std::string& path, TLibraryTransaction& transactio
     throw EDatabaseError("The library's entries of " + path + " could not be deleted. Nothing was changed.");
 }
 
+void ReplaceEntriesUnder(const std::string& dir, TLibraryTransaction& transaction, bool deleteRows,
+                         bool recordSearchPath, const std::function<void()>& step) {
+    if (deleteRows) DeleteEntriesUnder(dir, transaction);
+    Step(step);
+    Step(step);
+    if (recordSearchPath && !SearchPathExists(dir)) AddSearchPath(dir);
+    Step(step);
+}
+
 // --- the two Adds ------------------------------------------------------------
 
 bool AddScannedDirectory(const std::string& dir, std::vector<TScannedFile>& files, const std::function<void()>& step) {
     if (files.empty()) return false;
     TLibraryTransaction transaction;
-    DeleteEntriesUnder(dir, transaction);
-    Step(step);
-    Step(step);
-    if (!SearchPathExists(dir)) AddSearchPath(dir);
-    Step(step);
+    ReplaceEntriesUnder(dir, transaction, true, true, step);
     TScanRowWriter writer(LibrarySource().Handle());
     for (auto& file : files) {
         StoreScannedFile(file, &writer);

@@ -46,6 +46,14 @@ private:
 // again on top of rows that are still there would list them twice.
 void DeleteEntriesUnder(const std::string& path, TLibraryTransaction& transaction);
 
+// The first step of storing a scanned folder, inside an open transaction:
+// the library's entries under dir go (DeleteEntriesUnder; unless deleteRows
+// is false: the caller deletes them later), and dir becomes a search path
+// unless it is one or recordSearchPath is false. step runs after the
+// deletion of the markers, after that of the files and after the search path.
+void ReplaceEntriesUnder(const std::string& dir, TLibraryTransaction& transaction, bool deleteRows,
+                         bool recordSearchPath, const std::function<void()>& step = {});
+
 // The directory wizard's Add, in one transaction: the library's markers and
 // file rows of dir and its contents are deleted, dir is recorded as a search
 // path unless it is one, and each file is stored with its markers from the

@@ -245,9 +245,8 @@ void TPathReload::ReplaceEntries(TIncremental& state) {
             state.Transaction->Rollback();
             throw;
         }
-        if (!state.DeleteAtEnd) DeleteEntriesUnder(state.Path, *state.Transaction);
     }
-    if (RecordSearchPath_ && !SearchPathExists(state.Path)) AddSearchPath(state.Path);
+    ReplaceEntriesUnder(state.Path, *state.Transaction, !state.Incremental && !state.DeleteAtEnd, RecordSearchPath_);
 }
 
 void TPathReload::HookScan(TDirectoryScan& scan, TIncremental& state) {
