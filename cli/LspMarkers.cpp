@@ -113,7 +113,7 @@ TJson DocumentSymbols(const TLspFile& file) {
         auto marker = std::make_unique<TNode>();
         const TJson range = lines.LineRange(i);
         const std::vector<std::string> hint = ValueLines(values.Hint);
-        marker->Symbol = {{"name", values.Title},
+        marker->Symbol = {{"name", std::move(values.Title)},
                           {"kind", MarkerKind(values.IsFavourite())},
                           {"range", range},
                           {"selectionRange", range}};
@@ -130,8 +130,8 @@ TJson DocumentSymbols(const TLspFile& file) {
             node.Symbol["range"] = range;
             node.Symbol["selectionRange"] = range;
         }
-        if (!children.empty()) node.Symbol["children"] = children;
-        return node.Symbol;
+        if (!children.empty()) node.Symbol["children"] = std::move(children);
+        return std::move(node.Symbol);
     };
     for (auto& child : root.Children) top.push_back(finish(finish, *child));
     return top;
@@ -190,6 +190,8 @@ TJson MarkerCodeActions(const TLspFile& file, int line) {
 TJson MarkerDiagnostics(const TLspFile& file) {
     TJson diagnostics = TJson::array();
     if (!file.InLibrary) return diagnostics;
+    // The file types are read once for all the lines.
+    const TFileTypeSettingsHold hold;
     const TTextLines lines(file.Text);
     for (int i = 0; i < lines.Count(); ++i) {
         const std::string_view line = lines.Line(i);

@@ -554,8 +554,13 @@ int RunLspServer(std::istream& in, std::ostream& out, std::ostream& log, const T
         log << "pinlore-cli: lsp: " << e.what() << '\n';
         return 1;
     }
+    // A read of a stream tied to the output flushes the output first: from
+    // the reading thread, that would race the answers being written.
+    std::ostream* const tied = in.tie(nullptr);
     TLspServer server(in, out, log, options);
-    return server.Run();
+    const int status = server.Run();
+    in.tie(tied);
+    return status;
 }
 
 }  // namespace pinlore::cli

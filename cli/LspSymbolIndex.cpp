@@ -1,5 +1,7 @@
 #include "cli/LspSymbolIndex.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -18,6 +20,7 @@ void TMarkerSymbolIndex::Load() {
     Files_.clear();
     FileIds_.clear();
     Size_ = 0;
+    BlocksBuilt_ = false;
     ForEachMarkerRow({}, [this](std::string_view file, std::string_view title, std::string_view typePath,
                                 std::string_view hint) { AddRow(file, title, typePath, hint); });
 }
@@ -28,6 +31,7 @@ void TMarkerSymbolIndex::Refresh(const std::vector<std::string>& files) {
         Size_ -= file.Entries.size();
         file.Entries.clear();
         file.LinesKnown = false;
+        BlocksBuilt_ = false;
         ForEachMarkerRow(FileCondition(lib::kOwnerFile, path),
                          [this](std::string_view f, std::string_view title, std::string_view typePath,
                                 std::string_view hint) { AddRow(f, title, typePath, hint); });
@@ -48,9 +52,7 @@ void TMarkerSymbolIndex::AddRow(std::string_view file, std::string_view title, s
         entry.Favourite = true;
         entry.Title.erase(0, 1);
     }
-    entry.TitleLower = AsciiLowerCase(entry.Title);
     entry.Hint = hint;
-    entry.HintLower = AsciiLowerCase(hint);
     auto [type, added] = TypeIds_.try_emplace(std::string(typePath), static_cast<std::uint32_t>(Types_.size()));
     if (added) {
         Types_.emplace_back(typePath);
@@ -60,7 +62,31 @@ void TMarkerSymbolIndex::AddRow(std::string_view file, std::string_view title, s
     TFile& owner = FileNamed(file);
     owner.Entries.push_back(std::move(entry));
     owner.LinesKnown = false;
+    BlocksBuilt_ = false;
     ++Size_;
+}
+
+void TMarkerSymbolIndex::BuildBlocks() {
+    Places_.clear();
+    Titles_.clear();
+    Hints_.clear();
+    TitleStarts_.clear();
+    HintStarts_.clear();
+    for (std::size_t f = 0; f < Files_.size(); ++f) {
+        const std::vector<TEntry>& entries = Files_[f].Entries;
+        for (std::size_t e = 0; e < entries.size(); ++e) {
+            Places_.push_back({static_cast<std::uint32_t>(f), static_cast<std::uint32_t>(e)});
+            TitleStarts_.push_back(Titles_.size());
+            Titles_ += AsciiLowerCase(entries[e].Title);
+            Titles_ += '\0';
+            HintStarts_.push_back(Hints_.size());
+            Hints_ += AsciiLowerCase(entries[e].Hint);
+            Hints_ += '\0';
+        }
+    }
+    TitleStarts_.push_back(Titles_.size());
+    HintStarts_.push_back(Hints_.size());
+    BlocksBuilt_ = true;
 }
 
 const std::vector<int>& TMarkerSymbolIndex::LinesOf(TFile& file) {
@@ -89,44 +115,56 @@ const std::vector<int>& TMarkerSymbolIndex::LinesOf(TFile& file) {
 std::vector<TSymbolHit> TMarkerSymbolIndex::Find(std::string_view query, std::size_t max) {
     std::vector<TSymbolHit> hits;
     if (max == 0) return hits;
-    const std::string key = AsciiLowerCase(query);
+    if (!BlocksBuilt_) BuildBlocks();
+    std::string key = AsciiLowerCase(query);
+    std::erase(key, '\0');  // no text holds the blocks' separator
     std::vector<char> typeHolds(Types_.size());
     for (std::size_t t = 0; t < Types_.size(); ++t) typeHolds[t] = TypesLower_[t].find(key) != std::string::npos;
 
-    // Each rank keeps its first max finds; once the best rank is full no
-    // later marker can get in.
-    struct TFound {
-        std::size_t File, Entry;
-    };
-    std::array<std::vector<TFound>, 4> ranks;
-    for (std::size_t f = 0; f < Files_.size() && ranks[0].size() < max; ++f) {
-        const std::vector<TEntry>& entries = Files_[f].Entries;
-        for (std::size_t e = 0; e < entries.size(); ++e) {
-            const TEntry& entry = entries[e];
-            int rank;
-            if (entry.TitleLower.starts_with(key))
-                rank = 0;
-            else if (entry.TitleLower.find(key) != std::string::npos)
-                rank = 1;
-            else if (typeHolds[entry.Type])
-                rank = 2;
-            else if (entry.HintLower.find(key) != std::string::npos)
-                rank = 3;
-            else
-                continue;
-            if (ranks[static_cast<std::size_t>(rank)].size() < max) ranks[static_cast<std::size_t>(rank)].push_back({f, e});
+    // The best rank of each marker: 0 title begins with the key, 1 title
+    // holds it, 2 type path, 3 hint; 4 none.
+    const std::size_t count = Places_.size();
+    std::vector<std::uint8_t> rank(count, 4);
+    auto inBlock = [&](const std::string& block, const std::vector<std::size_t>& starts, auto&& found) {
+        if (key.empty()) {
+            for (std::size_t i = 0; i < count; ++i) found(i, true);
+            return;
         }
+        const char* const begin = block.data();
+        const char* const end = begin + block.size();
+        for (const char* at = begin; at < end;) {
+            const void* hit = ::memmem(at, static_cast<std::size_t>(end - at), key.data(), key.size());
+            if (!hit) break;
+            const std::size_t offset = static_cast<std::size_t>(static_cast<const char*>(hit) - begin);
+            const std::size_t i = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;
+            found(i, offset == starts[i]);
+            at = begin + starts[i + 1];  // on with the next marker's text
+        }
+    };
+    inBlock(Titles_, TitleStarts_, [&](std::size_t i, bool atStart) { rank[i] = atStart ? 0 : 1; });
+    for (std::size_t i = 0; i < count; ++i) {
+        const TPlace& place = Places_[i];
+        if (rank[i] == 4 && typeHolds[Files_[place.File].Entries[place.Entry].Type]) rank[i] = 2;
     }
+    inBlock(Hints_, HintStarts_, [&](std::size_t i, bool) {
+        if (rank[i] == 4) rank[i] = 3;
+    });
+
+    // Each rank keeps its first max finds, in the library's order; then by title.
+    std::array<std::vector<std::size_t>, 4> ranks;
+    for (std::size_t i = 0; i < count && ranks[0].size() < max; ++i)
+        if (rank[i] < 4 && ranks[rank[i]].size() < max) ranks[rank[i]].push_back(i);
     for (auto& found : ranks) {
-        std::stable_sort(found.begin(), found.end(), [this](const TFound& a, const TFound& b) {
-            return Files_[a.File].Entries[a.Entry].TitleLower < Files_[b.File].Entries[b.Entry].TitleLower;
+        std::stable_sort(found.begin(), found.end(), [this](std::size_t a, std::size_t b) {
+            return std::string_view(Titles_).substr(TitleStarts_[a], TitleStarts_[a + 1] - TitleStarts_[a]) <
+                   std::string_view(Titles_).substr(TitleStarts_[b], TitleStarts_[b + 1] - TitleStarts_[b]);
         });
-        for (const TFound& one : found) {
+        for (std::size_t i : found) {
             if (hits.size() >= max) return hits;
-            TFile& file = Files_[one.File];
-            const int line = LinesOf(file)[one.Entry];
+            TFile& file = Files_[Places_[i].File];
+            const int line = LinesOf(file)[Places_[i].Entry];
             if (line <= 0) continue;
-            const TEntry& entry = file.Entries[one.Entry];
+            const TEntry& entry = file.Entries[Places_[i].Entry];
             hits.push_back({file.Path, entry.Title, Types_[entry.Type], entry.Favourite, line});
         }
     }

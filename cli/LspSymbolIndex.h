@@ -39,7 +39,7 @@ public:
 
 private:
     struct TEntry {
-        std::string Title, TitleLower, Hint, HintLower;
+        std::string Title, Hint;
         std::uint32_t Type = 0;
         bool Favourite = false;
     };
@@ -54,6 +54,17 @@ private:
     void AddRow(std::string_view file, std::string_view title, std::string_view typePath, std::string_view hint);
     TFile& FileNamed(std::string_view path);
     const std::vector<int>& LinesOf(TFile& file);
+    // The texts searched, each kind in one block: a search runs over a block
+    // at once instead of over each marker's text.
+    void BuildBlocks();
+
+    struct TPlace {
+        std::uint32_t File, Entry;
+    };
+    bool BlocksBuilt_ = false;
+    std::vector<TPlace> Places_;  // every marker, in block order
+    std::string Titles_, Hints_;  // lower-cased, each ended by a NUL
+    std::vector<std::size_t> TitleStarts_, HintStarts_;
 
     std::vector<std::string> Types_, TypesLower_;
     std::unordered_map<std::string, std::uint32_t> TypeIds_;
