@@ -10,51 +10,79 @@
 
 namespace pinlore {
 
-TPageText SplitPageText(std::string_view fileBytes) {
+namespace {
+
+// The first read marker line of the text: where it starts and ends (without
+// its break), and whether it says read. Only the lines holding the read
+// marker's opening tag are looked at, so a text without one is passed over at
+// the speed of a byte search.
+struct TReadMarkerLine {
+    bool Found = false;
+    bool IsRead = false;
+    std::size_t Begin = 0, End = 0;
+};
+
+TReadMarkerLine FirstReadMarkerLine(std::string_view text) {
+    static const std::string tag = TTextSourceFileOperation::OpenTag(kReadTag);
+    TReadMarkerLine found;
+    for (std::size_t at = text.find(tag); at != std::string_view::npos;) {
+        const std::size_t before = text.find_last_of("\r\n", at);
+        const std::size_t begin = before == std::string_view::npos ? 0 : before + 1;
+        std::size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(begin, end - begin);
+        if (TTextSourceFileOperation::IsReadMarkerLine(line)) {
+            found.Found = true;
+            found.IsRead = TTextSourceFileOperation::ReadMarkerValue(line);
+            found.Begin = begin;
+            found.End = end;
+            return found;
+        }
+        at = text.find(tag, end);
+    }
+    return found;
+}
+
+TPageText Split(std::string_view fileBytes, std::string* whole) {
     TPageText page;
     page.LineBreak = LineBreakOf(fileBytes);
-    const std::vector<TLineView> lines = SplitLineViews(fileBytes);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (!TTextSourceFileOperation::IsReadMarkerLine(lines[i].Text)) continue;
-        page.HadReadMarker = true;
-        page.IsRead = TTextSourceFileOperation::ReadMarkerValue(lines[i].Text);
-        const std::size_t n = fileBytes.size();
-        std::size_t begin = lines[i].Offset;
-        const std::size_t lineEnd = begin + lines[i].Text.size();
-        std::size_t end = lineEnd;
-        // The line's own break goes with it.
-        if (end < n && fileBytes[end] == '\r') {
-            ++end;
-            if (end < n && fileBytes[end] == '\n') ++end;
-        } else if (end < n && fileBytes[end] == '\n') {
-            ++end;
-        }
-        // Last line without a break: the break before it goes instead.
-        if (end == lineEnd && i > 0) begin = lines[i - 1].Offset + lines[i - 1].Text.size();
-        page.Text.reserve(fileBytes.size() - (end - begin));
-        page.Text.append(fileBytes.substr(0, begin));
-        page.Text.append(fileBytes.substr(end));
+    const TReadMarkerLine marker = FirstReadMarkerLine(fileBytes);
+    if (!marker.Found) {
+        if (whole)
+            page.Text = std::move(*whole);
+        else
+            page.Text.assign(fileBytes);
         return page;
     }
-    page.Text.assign(fileBytes);
+    page.HadReadMarker = true;
+    page.IsRead = marker.IsRead;
+    const std::size_t n = fileBytes.size();
+    std::size_t begin = marker.Begin;
+    std::size_t end = marker.End;
+    // The line's own break goes with it.
+    if (end < n && fileBytes[end] == '\r') {
+        ++end;
+        if (end < n && fileBytes[end] == '\n') ++end;
+    } else if (end < n && fileBytes[end] == '\n') {
+        ++end;
+    }
+    // Last line without a break: the break before it goes instead.
+    if (end == marker.End && begin > 0) {
+        --begin;
+        if (begin > 0 && fileBytes[begin] == '\n' && fileBytes[begin - 1] == '\r') --begin;
+    }
+    page.Text.reserve(fileBytes.size() - (end - begin));
+    page.Text.append(fileBytes.substr(0, begin));
+    page.Text.append(fileBytes.substr(end));
     return page;
 }
 
-namespace {
-
 // Whether the first read marker line of the text says read.
-bool FirstReadMarkerSaysRead(std::string_view text) {
-    if (text.find("<-R->") == std::string_view::npos) return false;
-    bool read = false;
-    ForEachLineView(text, [&](const TLineView& line) {
-        if (!TTextSourceFileOperation::IsReadMarkerLine(line.Text)) return true;
-        read = TTextSourceFileOperation::ReadMarkerValue(line.Text);
-        return false;
-    });
-    return read;
-}
+bool FirstReadMarkerSaysRead(std::string_view text) { return FirstReadMarkerLine(text).IsRead; }
 
 }  // namespace
+
+TPageText SplitPageText(std::string_view fileBytes) { return Split(fileBytes, nullptr); }
 
 std::string ComposePageFile(const std::string& fileName, std::string_view pageText, bool isRead,
                             std::string_view lineBreak) {
@@ -71,7 +99,8 @@ std::string ComposePageFile(const std::string& fileName, std::string_view pageTe
 }
 
 TPageText LoadPageFile(const std::string& fileName, TFileVersion* version) {
-    return SplitPageText(ReadFileBytes(fileName, version));
+    std::string bytes = ReadFileBytes(fileName, version);
+    return Split(bytes, &bytes);
 }
 
 TFileVersion SavePageFile(const std::string& fileName, std::string_view pageText, bool isRead,
