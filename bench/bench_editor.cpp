@@ -16,8 +16,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "library/CodeLibDataUnit.h"
@@ -26,6 +28,7 @@
 #include "service/uPublicUnit.h"
 #include "ui/dialogs/EditCodeInfoFrm.h"
 #include "ui/main/EditorPages.h"
+#include "ui/main/SynHighlighters.h"
 #include "ui/main/ViewFrm.h"
 
 using namespace pinlore;
@@ -144,6 +147,7 @@ int main(int argc, char** argv) {
         middle.FileExt = ".cpp";
         WriteFileBytes(huge, SourceLines(500000) + OperationForExt(".CPP").ComposeMarkerLine(middle) + "\n" +
                                  SourceLines(499999));
+        pages.SetHighlighter(kAutomaticHighlighter);  // C++ for the .cpp file
         double openHuge = 1e9, newMarker = 1e9, reload = 1e9, key = 1e9;
         int topMoved = 0;
         for (int pass = 0; pass < 3; ++pass) {
@@ -189,7 +193,22 @@ int main(int argc, char** argv) {
             pages.FreePage(pages.ActivePageIndex());
             Settle();
         }
-        std::printf("editor: open a 1,000,000-line file at the marker in its middle: %.1f ms\n", openHuge);
+        // The floor on this machine: the first touch of as much fresh memory
+        // as the file holds (the file's bytes are read into a buffer of that
+        // size, and the editor keeps them and a style byte each).
+        double touch = 1e9;
+        for (int pass = 0; pass < 3; ++pass) {
+            const std::size_t size = fs::file_size(huge);
+            const auto t = Clock::now();
+            std::unique_ptr<char[]> fresh(new char[size]);
+            std::memset(fresh.get(), pass + 1, size);
+            volatile char sink = fresh[size / 2];
+            (void)sink;
+            touch = std::min(touch, Ms(t));
+        }
+        std::printf("editor: open a 1,000,000-line file at the marker in its middle: %.1f ms (goal < 300 ms); "
+                    "first touch of as much fresh memory as the file holds: %.1f ms\n",
+                    openHuge, touch);
         std::printf("editor: New Marker in it, from OK to the line shown: %.1f ms (the view moved %d of 3 times)\n",
                     newMarker, topMoved);
         std::printf("editor: a key typed into it: %.1f ms; reading the page again from the file: %.1f ms\n", key,

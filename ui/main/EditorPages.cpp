@@ -174,12 +174,13 @@ void TEditorPages::ConnectActions() {
         if (ReplaceNext(ActiveEditor(), ReplaceFindText, ReplaceWithText)) MarkActive();
     });
 
-    const QAction* table[kHighlighterCount] = {
+    const QAction* table[kHighlighterChoices] = {
         m.actNoneHighter,   m.actAsmHighter,  m.actCShapeHighter, m.actCPlusHighter,  m.actCobolHighter,
         m.actDelphiHighter, m.actFortranHighter, m.actHTMLHighter, m.actJavaHighter, m.actJScriptHighter,
-        m.actPHPHighter,    m.actPythonHighter, m.actRubyHighter, m.actVBHighter,     m.actVBScript};
-    for (int slot = 0; slot < kHighlighterCount; ++slot)
-        connect(table[slot], &QAction::triggered, this, [this, slot] { SetHighlighter(slot); });
+        m.actPHPHighter,    m.actPythonHighter, m.actRubyHighter, m.actVBHighter,     m.actVBScript,
+        m.actAutoHighter};
+    for (int choice = 0; choice < kHighlighterChoices; ++choice)
+        connect(table[choice], &QAction::triggered, this, [this, choice] { SetHighlighter(choice); });
 }
 
 // ---------------------------------------------------------------------------
@@ -239,10 +240,10 @@ bool TEditorPages::OpenFileInPage(const std::string& fileName) {
         delete page;
         return false;
     }
+    editor->SetHighlighterSlot(HighlighterSlotFor(Highlighter_, fileName));
     editor->DocumentName = fileName;
     editor->setProperty(kCanonical, Q(CanonicalName(fileName)));
     editor->SetPopupMenu(pmFileCtrl);
-    editor->SetHighlighterSlot(Highlighter_);
     connect(editor, &TSynEditor::CtrlEnterPressed, this, [this] { Main_.actAddCodeInfoToFile->trigger(); });
     connect(editor, &TSynEditor::Marked, this, [this] { EnableSaveActions(true); });
     connect(editor, &QsciScintilla::modificationChanged, this, [this, editor](bool on) {
@@ -273,7 +274,7 @@ bool TEditorPages::LoadFileIntoEditor(TSynEditor* editor, const std::string& fil
     editor->SetBytes(page.Text);
     editor->Version = version;
     if (page.IsRead) editor->Tag = 1;
-    ShowFaithful(editor, editor->Bytes() == page.Text);
+    ShowFaithful(editor, editor->Text() == page.Text);
     return true;
 }
 
@@ -289,8 +290,7 @@ bool TEditorPages::GoToMarkerLine(const TCodeInfoObj& marker) {
     if (!editor) return false;
     const std::string text = OperationForExt(AsciiUpperCase(marker.FileExt)).ComposeMarkerLine(marker);
     if (text.empty()) return false;
-    const std::string bytes = editor->Bytes();
-    const std::size_t at = bytes.find(text);
+    const std::size_t at = editor->Text().find(text);
     if (at == std::string::npos) return false;
     editor->GoToLine(static_cast<int>(editor->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION,
                                                             static_cast<unsigned long>(at))));
@@ -633,10 +633,10 @@ void TEditorPages::CheckDiskChange(int index) {
 // ---------------------------------------------------------------------------
 // Highlighter and settings
 
-void TEditorPages::SetHighlighter(int slot) {
-    Highlighter_ = slot >= 0 && slot < kHighlighterCount ? slot : 0;
+void TEditorPages::SetHighlighter(int choice) {
+    Highlighter_ = choice >= 0 && choice < kHighlighterChoices ? choice : 0;
     for (int i = 0; i < Pages_->count(); ++i)
-        if (TSynEditor* e = EditorOfPage(i)) e->SetHighlighterSlot(Highlighter_);
+        if (TSynEditor* e = EditorOfPage(i)) e->SetHighlighterSlot(HighlighterSlotFor(Highlighter_, e->DocumentName));
 }
 
 void TEditorPages::LoadEditorSettings() {

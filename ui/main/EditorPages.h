@@ -91,8 +91,8 @@ public:
     // now, so a save overwrites that change). A vanished file keeps its page.
     void CheckDiskChange(int index);
 
-    // --- highlighter (slot of the highlighter table) ---
-    void SetHighlighter(int slot);
+    // --- highlighter (slot of the highlighter table, or Automatic) ---
+    void SetHighlighter(int choice);
     int Highlighter() const { return Highlighter_; }
 
     // --- [Setup Editor] ---

@@ -1,5 +1,7 @@
 #include "ui/main/SynEditor.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -7,6 +9,7 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QToolTip>
 #include <algorithm>
 #include <cstring>
@@ -127,6 +130,17 @@ private:
     std::string_view First_, Second_;
 };
 
+// The accessible of an editor while no assistive technology listens: a plain
+// editable widget. QScintilla's own, made even then, counts the characters
+// from the start of the text to the caret at every update of the view (a good
+// part of a second in a text of millions of lines); it is made when an
+// assistive technology is active, which reads the text through it.
+QAccessibleInterface* EditorAccessible(const QString& className, QObject* object) {
+    if (className != QLatin1String(TSynEditor::staticMetaObject.className()) || QAccessible::isActive())
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::EditableText);
+}
+
 // The XKB key codes (evdev code + 8) of the digit row 1..9, 0: the same on
 // every layout.
 constexpr quint32 kScanCodeOfDigit1 = 10;
@@ -185,6 +199,9 @@ void TEditorSettings::Write(TIniFile& ini) const {
 }
 
 TSynEditor::TSynEditor(QWidget* parent) : QsciScintilla(parent) {
+    // After QScintilla's (made by the first editor): asked first.
+    static const bool accessible = (QAccessible::installFactory(EditorAccessible), true);
+    (void)accessible;
     setUtf8(true);  // bytes that are not UTF-8 are held as they are
     setCaretLineVisible(true);
     setCaretLineBackgroundColor(Qt::yellow);
@@ -212,24 +229,30 @@ TSynEditor::TSynEditor(QWidget* parent) : QsciScintilla(parent) {
     // A caret moved without a change of position as QScintilla counts it
     // (a text set anew, the caret put back where it was) still moves the glyph.
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { ShowActiveLine(); });
-    connect(this, &QsciScintilla::linesChanged, this, [this] { SizeNumberMargin(); });
     connect(this, &QsciScintilla::modificationChanged, this, [this] { NoteModified(); });
+    // A change of the text is told before it is made, never after: the
+    // notice after a change makes QScintilla count the characters from the
+    // start of the text to the change and copy the changed text into wide
+    // characters, which on a text of millions of lines takes a good part of
+    // a second for every key typed. The lines a change touched are looked at
+    // once it is made (TextChanged).
+    // (A notice is sent when any bit of its kind is in the mask, the bits
+    // saying who made the change included.)
+    SendScintilla(SCI_SETMODEVENTMASK, static_cast<long>(SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE | SC_MOD_CHANGEFOLD));
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int position, int type, const char*, int length, int linesAdded, int, int, int, int, int) {
-                TextModified(position, type, length, linesAdded);
+            [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
+                TextModifying(position, type, length);
             });
     viewport()->installEventFilter(this);
     ApplySettings(Settings_);
 }
 
-std::string TSynEditor::Bytes() const {
-    const long length = SendScintilla(SCI_GETLENGTH);
-    std::string out(static_cast<std::size_t>(length), '\0');
-    if (length > 0) {
-        const char* data = reinterpret_cast<const char*>(SendScintilla(SCI_GETCHARACTERPOINTER));
-        out.assign(data, static_cast<std::size_t>(length));
-    }
-    return out;
+std::string TSynEditor::Bytes() const { return std::string(Text()); }
+
+std::string_view TSynEditor::Text() const {
+    const auto length = static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH));
+    if (length == 0) return {};
+    return {reinterpret_cast<const char*>(SendScintilla(SCI_GETCHARACTERPOINTER)), length};
 }
 
 std::string TSynEditor::PageText() const {
@@ -244,12 +267,24 @@ void TSynEditor::SetBytes(std::string_view bytes) {
     const bool wasModified = isModified();
     const bool readOnly = isReadOnly();
     setReadOnly(false);
+    // The whole text goes without a notice of the change: the lines it
+    // touched are all looked at below.
+    const long eventMask = SendScintilla(SCI_GETMODEVENTMASK);
+    SendScintilla(SCI_SETMODEVENTMASK, 0L);
     SendScintilla(SCI_CLEARALL);
+    // Room for the text and for what is put into it later: a line put into
+    // a text held without room copies all of it into a new buffer.
+    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(bytes.size() + bytes.size() / 64 + (64 << 10)));
     // With a length, so that NUL bytes are kept.
     if (!bytes.empty()) SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.data());
+    SendScintilla(SCI_SETMODEVENTMASK, eventMask);
+    Pending_ = false;
+    if (StyleTimer_) StyleTimer_->stop();
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
     setReadOnly(readOnly);
+    SizeNumberMargin();
+    UpdateMarkerGlyphs(0, std::max(LineCount() - 1, 0));
     if (wasModified) Marked_ = true;
     setEolMode(LineBreak == "\r\n" ? EolWindows : LineBreak == "\r" ? EolMac : EolUnix);
     ShowActiveLine();
@@ -287,9 +322,54 @@ void TSynEditor::GoToLine(int line) {
     const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, line);
     const long lineEnd = SendScintilla(SCI_GETLINEENDPOSITION, line);
     const long column0 = SendScintilla(SCI_FINDCOLUMN, line, static_cast<long>(column));
+    StyleLater(line);
     SendScintilla(SCI_GOTOPOS, std::min(std::max(column0, lineStart), lineEnd));
     setFirstVisibleLine(line);
     ShowActiveLine();
+}
+
+namespace {
+constexpr long kStyleAtOnceBytes = 1L << 20;  // styled before a view at once
+constexpr long kStylePieceBytes = 256L << 10;
+constexpr int kStyleLinesAbove = 100;
+}  // namespace
+
+void TSynEditor::StyleLater(int line) {
+    const long lexer = SendScintilla(SCI_GETLEXER);
+    if (lexer == SCLEX_CONTAINER || lexer == SCLEX_NULL) return;
+    const long at = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(std::max(line - kStyleLinesAbove, 0)));
+    const long styled = SendScintilla(SCI_GETENDSTYLED);
+    if (at - styled < kStyleAtOnceBytes) return;
+    // The lexer starts there as at the start of a line of code: the few lines
+    // inside a comment or string that began above may show wrong until the
+    // pieces before them are styled.
+    SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(at), 0L);
+    StyleFrom_ = StyleTimer_ && StyleTimer_->isActive() ? std::min(StyleFrom_, styled) : styled;
+    StyleTo_ = at;
+    if (!StyleTimer_) {
+        StyleTimer_ = new QTimer(this);
+        StyleTimer_->setInterval(0);
+        connect(StyleTimer_, &QTimer::timeout, this, [this] { StyleSome(); });
+    }
+    StyleTimer_->start();
+}
+
+void TSynEditor::StyleSome() {
+    const long styled = SendScintilla(SCI_GETENDSTYLED);
+    // A change before the part left made Scintilla style from there itself.
+    if (StyleFrom_ >= StyleTo_ || styled <= StyleFrom_) {
+        StyleTimer_->stop();
+        return;
+    }
+    const long to = std::min(StyleFrom_ + kStylePieceBytes, StyleTo_);
+    SendScintilla(SCI_COLOURISE, static_cast<unsigned long>(StyleFrom_), to);
+    StyleFrom_ = to;
+    if (StyleFrom_ >= StyleTo_) {
+        // The lines styled from a guessed start, once more from the right one.
+        SendScintilla(SCI_COLOURISE, static_cast<unsigned long>(StyleTo_), std::max(styled, StyleTo_));
+        StyleTimer_->stop();
+    }
+    SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(std::max(styled, to)), 0L);
 }
 
 void TSynEditor::InsertLineAbove(int line, std::string_view text) {
@@ -348,15 +428,36 @@ bool TSynEditor::TakeText(std::string_view text) {
                             put.size()) == put;
 }
 
-void TSynEditor::TextModified(int position, int type, int length, int linesAdded) {
-    (void)linesAdded;
-    if (!(type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))) return;
-    const int first = static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
-    const int last = (type & SC_MOD_INSERTTEXT)
-                         ? static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION,
-                                                          static_cast<unsigned long>(position + length)))
-                         : first;
-    UpdateMarkerGlyphs(first, last);
+void TSynEditor::TextModifying(int position, int type, int length) {
+    if (!(type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE))) return;
+    StyleTo_ = std::min<long>(StyleTo_, position);
+    // The changed part runs from the first position changed to the text that
+    // follows the last change, counted from the end (edits before it do not
+    // move it).
+    const long size = SendScintilla(SCI_GETLENGTH);
+    const long after = (type & SC_MOD_BEFOREINSERT) ? size - position : size - position - length;
+    if (!Pending_) {
+        Pending_ = true;
+        PendingFrom_ = position;
+        PendingAfter_ = after;
+        // Once the change is made and the events of the moment are handled.
+        QTimer::singleShot(0, this, [this] { TextChanged(); });
+    } else {
+        PendingFrom_ = std::min<long>(PendingFrom_, position);
+        PendingAfter_ = std::min<long>(PendingAfter_, after);
+    }
+}
+
+void TSynEditor::TextChanged() const {
+    if (!Pending_) return;
+    auto* self = const_cast<TSynEditor*>(this);
+    self->Pending_ = false;
+    const long size = SendScintilla(SCI_GETLENGTH);
+    const long from = std::clamp<long>(PendingFrom_, 0, size);
+    const long to = std::clamp<long>(size - PendingAfter_, from, size);
+    self->UpdateMarkerGlyphs(static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(from))),
+                             static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(to))));
+    self->SizeNumberMargin();
 }
 
 void TSynEditor::UpdateMarkerGlyphs(int first, int last) {
@@ -384,10 +485,12 @@ void TSynEditor::UpdateMarkerGlyphs(int first, int last) {
 }
 
 bool TSynEditor::HasMarkerGlyph(int line) const {
+    TextChanged();
     return line >= 0 && (const_cast<TSynEditor*>(this)->markersAtLine(line) & (1u << kMarkerLineMarker)) != 0;
 }
 
 std::vector<int> TSynEditor::MarkerGlyphLines() const {
+    TextChanged();
     std::vector<int> lines;
     auto* self = const_cast<TSynEditor*>(this);
     for (int line = self->markerFindNext(0, 1u << kMarkerLineMarker); line >= 0;
@@ -548,6 +651,38 @@ void TSynEditor::changeEvent(QEvent* event) {
     if ((event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange ||
          event->type() == QEvent::StyleChange) && !lexer() && Slot_ != 0)
         SetHighlighterSlot(Slot_);
+}
+
+QVariant TSynEditor::inputMethodQuery(Qt::InputMethodQuery query) const {
+    switch (query) {
+        case Qt::ImSurroundingText:
+        case Qt::ImCursorPosition:
+        case Qt::ImAnchorPosition:
+        case Qt::ImTextBeforeCursor:
+        case Qt::ImTextAfterCursor: break;
+        default: return QsciScintilla::inputMethodQuery(query);
+    }
+    const long caret = SendScintilla(SCI_GETCURRENTPOS);
+    const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(caret));
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    const long end = SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+    auto textOf = [this](long from, long to) {
+        if (to <= from) return QString();
+        return QString::fromUtf8(reinterpret_cast<const char*>(SendScintilla(
+                                     SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), to - from)),
+                                 to - from);
+    };
+    const QString before = textOf(start, caret);
+    switch (query) {
+        case Qt::ImSurroundingText: return textOf(start, end);
+        case Qt::ImCursorPosition: return static_cast<int>(before.size());
+        case Qt::ImAnchorPosition: {
+            const long anchor = std::clamp<long>(SendScintilla(SCI_GETANCHOR), start, end);
+            return static_cast<int>(textOf(start, anchor).size());
+        }
+        case Qt::ImTextBeforeCursor: return before;
+        default: return textOf(caret, end);
+    }
 }
 
 bool TSynEditor::event(QEvent* event) {

@@ -15,6 +15,7 @@
 #include "service/PageFile.h"
 
 class QKeyEvent;
+class QTimer;
 class QMenu;
 
 namespace pinlore {
@@ -60,6 +61,8 @@ public:
     // The whole text as bytes (NULs kept), and replacing it. SetBytes clears
     // the undo history; it neither sets nor clears the modified flag.
     std::string Bytes() const;
+    // The same, read in place: valid until the text changes.
+    std::string_view Text() const;
     void SetBytes(std::string_view bytes);
     // The text the page stands for: the bytes, and the file's break at the
     // end when the text set last ended with a break and now ends without
@@ -129,6 +132,11 @@ public:
 
     void SetPopupMenu(QMenu* menu) { Popup_ = menu; }
 
+    // What an input method is told of the text around the caret: the caret's
+    // line (QScintilla gives the whole paragraph, which in a text without
+    // blank lines is all of it, copied for every key typed).
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
 signals:
     // Ctrl+Enter (Return or keypad Enter, other modifiers allowed).
     void CtrlEnterPressed();
@@ -155,12 +163,26 @@ private:
     // Puts the marker glyph on the marker lines among lines first..last and
     // takes it from the others.
     void UpdateMarkerGlyphs(int first, int last);
-    void TextModified(int position, int type, int length, int linesAdded);
+    // A change about to be made (Scintilla's notice before it), and the
+    // glyphs and the number margin brought up to date once it is made.
+    void TextModifying(int position, int type, int length);
+    void TextChanged() const;
     bool ShowGlyphTip(const QPoint& at, const QPoint& globalAt);
     // The line-number margin as wide as the page's largest line number needs.
     void SizeNumberMargin();
     // Emits ModifiedChanged when Modified() is no longer what was told.
     void NoteModified();
+    // Lines shown far beyond the styled text are styled at once from a little
+    // above them; the text before them is styled afterwards in pieces while
+    // the window is idle (StyleLater, StyleSome).
+    void StyleLater(int line);
+    void StyleSome();
+    QTimer* StyleTimer_ = nullptr;
+    long StyleFrom_ = 0;  // the part left to style in pieces
+    long StyleTo_ = 0;
+    bool Pending_ = false;   // a change is made whose lines were not looked at
+    long PendingFrom_ = 0;   // its first position
+    long PendingAfter_ = 0;  // the length of the text after it
     bool Marked_ = false;
     bool ShownModified_ = false;
     bool EndsWithBreak_ = false;  // the text set last ended with a line break

@@ -14,14 +14,30 @@
 #include <initializer_list>
 #include <utility>
 
+#include "base/StringOps.h"
 #include "ui/main/SynEditor.h"
 
 namespace pinlore {
 
 namespace {
 
-const char* const kCaptions[kHighlighterCount] = {"Null", "Asm", "C#", "C++", "Cobol", "Delphi", "Fortran", "HTML",
-                                                  "Java", "JScript", "PHP", "Python", "Ruby", "VB", "VBScript"};
+const char* const kCaptions[kHighlighterChoices] = {"Null", "Asm",   "C#",     "C++",  "Cobol", "Delphi",
+                                                    "Fortran", "HTML", "Java", "JScript", "PHP",   "Python",
+                                                    "Ruby",    "VB",   "VBScript", "Automatic"};
+
+// The extensions (lower case, with the dot) each highlighter stands for.
+struct TExtensionSlot {
+    const char* Extension;
+    int Slot;
+};
+const TExtensionSlot kExtensionSlots[] = {
+    {".asm", 1},  {".s", 1},     {".cs", 2},    {".c", 3},     {".cc", 3},   {".cpp", 3},   {".cxx", 3},
+    {".h", 3},    {".hh", 3},    {".hpp", 3},   {".hxx", 3},   {".inl", 3},  {".cob", 4},   {".cbl", 4},
+    {".cpy", 4},  {".pas", 5},   {".dpr", 5},   {".dpk", 5},   {".pp", 5},   {".inc", 5},   {".lpr", 5},
+    {".f", 6},    {".for", 6},   {".f77", 6},   {".f90", 6},   {".f95", 6},  {".htm", 7},   {".html", 7},
+    {".xhtml", 7}, {".xml", 7},  {".java", 8},  {".js", 9},    {".mjs", 9},  {".cjs", 9},   {".jsx", 9},
+    {".ts", 9},   {".php", 10},  {".phtml", 10}, {".py", 11},  {".pyw", 11}, {".rb", 12},   {".vb", 13},
+    {".bas", 13}, {".frm", 13},  {".cls", 13},  {".vbs", 14}};
 
 const QColor kComment(0x00, 0x80, 0x00);
 const QColor kKeyword(0x00, 0x00, 0xD0);
@@ -108,7 +124,7 @@ void ApplyBuiltIn(TSynEditor* editor, const TBuiltInLexer& lexer, const QFont& f
         editor->SendScintilla(QsciScintillaBase::SCI_STYLESETFORE, static_cast<unsigned long>(style), colour);
     for (int style : lexer.BoldStyles) editor->SendScintilla(QsciScintillaBase::SCI_STYLESETBOLD, style, 1L);
     (void)font;  // every style got the editor's font when the lexer was removed
-    editor->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+    // The text is styled where it is shown, when it is shown.
 }
 
 QsciLexer* MakeLexer(int slot, QObject* parent) {
@@ -141,8 +157,20 @@ void StylePascal(QsciLexer* lexer, const QFont& font) {
 
 }  // namespace
 
-const char* HighlighterCaption(int slot) {
-    return slot >= 0 && slot < kHighlighterCount ? kCaptions[slot] : kCaptions[0];
+const char* HighlighterCaption(int choice) {
+    return choice >= 0 && choice < kHighlighterChoices ? kCaptions[choice] : kCaptions[0];
+}
+
+int HighlighterSlotOfFile(const std::string& fileName) {
+    const std::string ext = AsciiLowerCase(ExtractFileExt(fileName));
+    for (const TExtensionSlot& e : kExtensionSlots)
+        if (ext == e.Extension) return e.Slot;
+    return 0;
+}
+
+int HighlighterSlotFor(int choice, const std::string& fileName) {
+    if (choice == kAutomaticHighlighter) return HighlighterSlotOfFile(fileName);
+    return choice >= 0 && choice < kHighlighterCount ? choice : 0;
 }
 
 void ApplyHighlighter(TSynEditor* editor, int slot, const QFont& font) {

@@ -371,6 +371,8 @@ void TMain::CreateActions() {
     actRubyHighter = highlighter("actRubyHighter", "Ruby");
     actVBHighter = highlighter("actVBHighter", "VB");
     actVBScript = highlighter("actVBScript", "VBScript");
+    // Each page by its file's extension; saved after the fifteen.
+    actAutoHighter = highlighter("actAutoHighter", HighlighterCaption(kAutomaticHighlighter));
 
     for (int i = 0; i < 10; ++i) {
         SynSBM[i] = NewAction(qPrintable(QStringLiteral("SynSBM%1").arg(i)));
@@ -645,7 +647,7 @@ void TMain::SizeMarkerListColumns() {
 void TMain::BuildHighlighterTable() {
     HighlighterTable = {actNoneHighter, actAsmHighter, actCShapeHighter, actCPlusHighter, actCobolHighter,
                         actDelphiHighter, actFortranHighter, actHTMLHighter, actJavaHighter, actJScriptHighter,
-                        actPHPHighter, actPythonHighter, actRubyHighter, actVBHighter, actVBScript};
+                        actPHPHighter, actPythonHighter, actRubyHighter, actVBHighter, actVBScript, actAutoHighter};
 }
 
 void TMain::CheckHighlighter(int index) {

@@ -128,7 +128,7 @@ public:
     unsigned char FileTreeFilter = 0;
     QPoint LastMousePoint;
     std::string OpenFilePath;
-    std::array<QAction*, 15> HighlighterTable{};
+    std::array<QAction*, 16> HighlighterTable{};  // the fifteen highlighters, Automatic
 
     // Controls.
     QMenuBar* Mnu;
@@ -174,7 +174,7 @@ public:
     QAction *actSearchSetup, *actClearAll, *actReLoadAllDir, *actSystemSetup, *actHelp, *actHomePage;
     QAction *actNoneHighter, *actAsmHighter, *actCShapeHighter, *actCPlusHighter, *actCobolHighter,
         *actDelphiHighter, *actFortranHighter, *actHTMLHighter, *actJavaHighter, *actJScriptHighter,
-        *actPHPHighter, *actPythonHighter, *actRubyHighter, *actVBHighter, *actVBScript;
+        *actPHPHighter, *actPythonHighter, *actRubyHighter, *actVBHighter, *actVBScript, *actAutoHighter;
     std::array<QAction*, 10> SynSBM{};
     std::array<QAction*, 10> SynGBM{};
     QActionGroup* HighlighterGroup;

@@ -15,6 +15,7 @@
 #include "base/IniFile.h"
 #include "ui/dialogs/TreeComboBox.h"
 #include "ui/dialogs/TreeUtils.h"
+#include "ui/main/SynHighlighters.h"
 #include "ui/main/ViewFrm.h"
 
 namespace pinlore {
@@ -152,7 +153,7 @@ TLastSetup TMain::ReadWindowState() {
     s.LastTypePath = text("LastTypePath", "");
     s.LastSearchKey = text("LastSearchKey", "");
     s.OpenFilePath = text("OpenFilePath", DefaultOpenFilePath());
-    s.LastHighterIndex = StateIndexInRange(ini.ReadInteger(kSection, "LastHighterIndex", 0), 14);
+    s.LastHighterIndex = StateIndexInRange(ini.ReadInteger(kSection, "LastHighterIndex", 0), kHighlighterChoices - 1);
     s.LastListStrTitle = text("LastListStrTitle", "");
     s.LastListPageIndex = static_cast<int>(ini.ReadInteger(kSection, "LastListPageIndex", 0));
     s.Geometry = ini.ReadString(kSection, "Geometry", "");

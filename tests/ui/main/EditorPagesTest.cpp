@@ -1,5 +1,7 @@
 #include "ui/main/EditorPages.h"
 
+#include <Qsci/qscilexer.h>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -738,7 +740,8 @@ TEST_F(EditorPagesTest, OneHighlighterForAllPagesKeptAcrossRestarts) {
     {
         TMain main;
         TEditorPages& pages = Pages(main);
-        EXPECT_EQ(main.CheckedHighlighterIndex(), 0);  // a fresh start: "Null"
+        // A fresh start: Automatic, as the first settings file says.
+        EXPECT_EQ(main.CheckedHighlighterIndex(), kAutomaticHighlighter);
         ASSERT_TRUE(pages.OpenFileInPage(a));
         main.actPythonHighter->trigger();
         EXPECT_TRUE(main.actPythonHighter->isChecked());
@@ -761,6 +764,47 @@ TEST_F(EditorPagesTest, OneHighlighterForAllPagesKeptAcrossRestarts) {
         main.actPHPHighter->trigger();
     }
     EXPECT_EQ(Settings().ReadInteger("MainForm", "LastHighterIndex", -1), 10);
+}
+
+// Automatic, saved after the fifteen, gives each page its file's highlighter;
+// a saved choice of one of the fifteen still gives it to every page.
+TEST_F(EditorPagesTest, AutomaticHighlighterFollowsEachFilesExtension) {
+    const std::string pas = MakeFile("a.PAS", "{ comment }\nbegin end.\n");
+    const std::string c = MakeFile("b.c", "// comment\nint x;\n");
+    const std::string txt = MakeFile("c.txt", "plain\n");
+    struct TCase {
+        int Saved;
+        const char* Pas;  // the lexers' languages; "" for none
+        const char* C;
+        const char* Txt;
+    } const cases[] = {{kAutomaticHighlighter, "Pascal", "C++", ""}, {kCppSlot, "C++", "C++", "C++"}};
+    auto language = [](const TSynEditor* e) {
+        return e->lexer() ? QString::fromLatin1(e->lexer()->language()) : QString();
+    };
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(k.Saved);
+        Settings().WriteInteger("MainForm", "LastHighterIndex", k.Saved);
+        TMain main;
+        TEditorPages& pages = Pages(main);
+        pages.ClosePages(true);  // the last file of the run before
+        EXPECT_EQ(main.CheckedHighlighterIndex(), k.Saved);
+        for (const std::string& file : {pas, c, txt}) ASSERT_TRUE(pages.OpenFileInPage(file));
+        EXPECT_EQ(language(pages.EditorOfPage(0)), QString::fromLatin1(k.Pas));
+        EXPECT_EQ(language(pages.EditorOfPage(1)), QString::fromLatin1(k.C));
+        EXPECT_EQ(language(pages.EditorOfPage(2)), QString::fromLatin1(k.Txt));
+    }
+    {
+        // Picked in the menu: every page at once.
+        TMain main;
+        TEditorPages& pages = Pages(main);
+        pages.ClosePages(true);
+        for (const std::string& file : {pas, c, txt}) ASSERT_TRUE(pages.OpenFileInPage(file));
+        main.actAutoHighter->trigger();
+        EXPECT_EQ(language(pages.EditorOfPage(0)), QStringLiteral("Pascal"));
+        EXPECT_EQ(language(pages.EditorOfPage(2)), QString());
+        main.actPythonHighter->trigger();
+        EXPECT_EQ(language(pages.EditorOfPage(0)), QStringLiteral("Python"));
+    }
 }
 
 TEST_F(EditorPagesTest, InsertLineAboveCaretSavesAtOnce) {

@@ -28,6 +28,7 @@
 #include "ui/dialogs/MarkerListModel.h"
 #include "ui/main/EditorPages.h"
 #include "ui/main/SynEditor.h"
+#include "ui/main/SynHighlighters.h"
 
 using namespace pinlore;
 
@@ -139,7 +140,7 @@ TEST_F(MainWindowTest, ControlTextsMenusAndToolBarsInTheirOrder) {
                            "|", "actLvCodeInfoProperties", "|", "actSearchCodeInfo", "actSearchCodeInfoInList"}));
     EXPECT_EQ(MenuItems(main.MMSetup), QStringList({"MMHight", "actSearchSetup", "|", "actClearAll", "actReLoadAllDir", "|",
                                                     "actSystemSetup"}));
-    EXPECT_EQ(MenuItems(main.MMHight).size(), 15);
+    EXPECT_EQ(MenuItems(main.MMHight).size(), kHighlighterChoices);
     EXPECT_EQ(MenuItems(main.MMHelp), QStringList({"actHelp", "actHomePage"}));
 
     EXPECT_EQ(BarButtons(main.Mainbar),
@@ -172,8 +173,9 @@ TEST_F(MainWindowTest, FreshSettingsGiveTheDefaults) {
     EXPECT_FALSE(s.FullScreen);
     EXPECT_EQ(s.OpenFilePath, QDir::homePath().toStdString());
     EXPECT_EQ(main.pgc->currentIndex(), 0);
-    EXPECT_TRUE(main.actNoneHighter->isChecked());
-    EXPECT_EQ(main.CheckedHighlighterIndex(), 0);
+    // The first settings file chooses Automatic.
+    EXPECT_TRUE(main.actAutoHighter->isChecked());
+    EXPECT_EQ(main.CheckedHighlighterIndex(), kAutomaticHighlighter);
     EXPECT_EQ(main.StatusPanelText(0), QStringLiteral("[Count]0"));
     EXPECT_TRUE(main.Mainbar->isVisibleTo(&main));
 }
@@ -277,7 +279,7 @@ TEST_F(MainWindowTest, TheTypePathSavedIsTheSelectedNodesNotTheCurrentOne) {
 
 TEST_F(MainWindowTest, StoredIndexesOutOfRangeFallBackToTheDefaults) {
     struct Case { const char* page; const char* highlighter; int pageShown; int highlighterShown; };
-    const Case cases[] = {{"7", "22", 0, 0}, {"-1", "-3", 0, 0}, {"x", "15", 0, 0}, {"1", "14", 1, 14}};
+    const Case cases[] = {{"7", "22", 0, 0}, {"-1", "-3", 0, 0}, {"x", "16", 0, 0}, {"1", "14", 1, 14}, {"1", "15", 1, 15}};
     for (const Case& c : cases) {
         SetIni("LastPageIndex", c.page);
         SetIni("LastHighterIndex", c.highlighter);
