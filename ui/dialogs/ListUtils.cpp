@@ -55,12 +55,15 @@ void DeleteItemAndRecord(QTreeWidgetItem* item) {
 }
 
 void SetupFileListColumns(QTreeWidget* list) {
-    const int w = list->width();
     list->setColumnCount(0);
     list->setHeaderLabels({QStringLiteral("File Path"), QStringLiteral("Marker Count"), QStringLiteral("File Type"),
                            QStringLiteral("Readed")});
-    const int widths[] = {w / 2, w / 4, w / 4, w / 4};
-    for (int i = 0; i < 4; ++i) list->setColumnWidth(i, widths[i]);
+    // The path takes what the other columns leave, to the view's edge, as
+    // the list grows and shrinks with its window.
+    QHeaderView* header = list->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int i = 1; i < 4; ++i) header->setSectionResizeMode(i, QHeaderView::ResizeToContents);
     list->headerItem()->setTextAlignment(1, Qt::AlignCenter);
     list->headerItem()->setTextAlignment(3, Qt::AlignCenter);
     ReportStyle(list);

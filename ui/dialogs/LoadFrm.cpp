@@ -17,6 +17,7 @@
 #include "markers/SourceFileOperation.h"
 #include "base/IniFile.h"
 #include "service/LibraryStore.h"
+#include "base/StringOps.h"
 #include "ui/dialogs/InputChecks.h"
 #include "ui/dialogs/ListUtils.h"
 #include "ui/dialogs/SelectDirectoryButton.h"
@@ -26,14 +27,8 @@ namespace pinlore {
 
 namespace {
 
-std::string ExtOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::size_t dot = path.find_last_of('.');
-    return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : path.substr(dot);
-}
-
 std::string FileTypeOf(const std::string& path) {
-    return FileTypeSettings() ? FileTypeOfExt(*FileTypeSettings(), ExtOf(path)) : std::string(kUndefinedFileType);
+    return FileTypeSettings() ? FileTypeOfExt(*FileTypeSettings(), ExtractFileExt(path)) : std::string(kUndefinedFileType);
 }
 
 QPushButton* Button(QWidget* parent, const char* name) {
@@ -53,7 +48,7 @@ QTreeWidgetItem* NewFileListRow(const TScannedFile& file, std::map<std::string, 
     QString type;
     if (typeByExt) {
         // One scan looks the file types up once per extension.
-        const std::string ext = ExtOf(file.Path);
+        const std::string ext = ExtractFileExt(file.Path);
         auto it = typeByExt->find(ext);
         if (it == typeByExt->end()) it = typeByExt->emplace(ext, QString::fromStdString(FileTypeOf(file.Path))).first;
         type = it->second;

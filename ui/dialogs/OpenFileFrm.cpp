@@ -1,6 +1,7 @@
 #include "ui/dialogs/OpenFileFrm.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -47,23 +48,20 @@ TFrmOpenFile::TFrmOpenFile(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Add Files"));
     btnSave->setText(QStringLiteral("&Add"));
     btnCannel->setText(QStringLiteral("&Close"));
-    btnSave->resize(75, 25);
-    btnCannel->resize(75, 25);
-    resize(400, 300);
-
-    const int w = width();
-    pnlLv->setGeometry(10, 10, w - 20, height() - 10 - 10 - btnSave->height() - 10);
-    TFormUI ui;
-    ui.AddControls({btnSave, btnCannel});
-    ui.LayoutHorizontal(w - 10 - btnCannel->width() - 10 - btnSave->width(), 10);
-    ui.ClearControls();
-    ui.AddControls({pnlLv, btnSave});
-    ui.LayoutVertical(10, 10);
-    btnCannel->move(btnCannel->x(), btnSave->y());
-    pbBar->setGeometry(pnlLv->x(), pnlLv->geometry().bottom() + 1, pnlLv->width(), 6);
-    resize(w, btnSave->geometry().bottom() + 1 + 10);
-    SetDialogStyle(this);
-    Lvcodeinfo->resize(pnlLv->width(), pnlLv->height() - statBar->sizeHint().height());
+    // Resizable: the list grows with the window, its path column to the
+    // list's edge.
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnSave);
+    buttons->addWidget(btnCannel);
+    auto* form = new QVBoxLayout(this);
+    form->setContentsMargins(10, 10, 10, 10);
+    form->addWidget(pnlLv, 1);
+    form->addWidget(pbBar);
+    form->addLayout(buttons);
+    pbBar->setFixedHeight(6);
+    resize(520, 320);
+    SetResizableDialogStyle(this);
     SetupFileListColumns(Lvcodeinfo);
     MarkerTotal = 0;
 

@@ -1,5 +1,6 @@
 #include "ui/dialogs/ListUtils.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTreeWidget>
@@ -29,8 +30,16 @@ TEST(ListColumns, FileAndMarkerListsGetTheirColumns) {
     list.setHeaderLabels({QStringLiteral("Old"), QStringLiteral("Older"), QStringLiteral("Oldest"), QStringLiteral("x"), QStringLiteral("y")});
     SetupFileListColumns(&list);
     EXPECT_EQ(Headers(&list), QStringList({"File Path", "Marker Count", "File Type", "Readed"}));
-    EXPECT_EQ(list.columnWidth(0), 201);
-    EXPECT_EQ(list.columnWidth(1), 100);
+    // The columns end at the view's edge, however wide the list grows.
+    list.show();
+    for (int width : {403, 800}) {
+        list.resize(width, 200);
+        QApplication::processEvents();
+        int sum = 0;
+        for (int i = 0; i < list.columnCount(); ++i) sum += list.columnWidth(i);
+        EXPECT_EQ(sum, list.viewport()->width()) << width;
+        EXPECT_GT(list.columnWidth(0), list.columnWidth(1));
+    }
     EXPECT_EQ(list.headerItem()->textAlignment(1), int(Qt::AlignCenter));
     EXPECT_FALSE(list.header()->sectionsClickable());
     EXPECT_EQ(list.selectionBehavior(), QAbstractItemView::SelectRows);
