@@ -2,15 +2,18 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include "service/LibraryQueries.h"
 #include "service/SearchPaths.h"
+#include "ui/dialogs/FormUI.h"
 #include "ui/dialogs/InputChecks.h"
 #include "ui/dialogs/ListUtils.h"
 #include "ui/dialogs/RecordItem.h"
@@ -42,8 +45,6 @@ void Tfrmtem::FormCreate() {
     bvl1->setObjectName(QStringLiteral("bvl1"));
     bvl1->setFrameShape(QFrame::Box);
     bvl1->setFrameShadow(QFrame::Plain);
-    // Drawn by a style sheet: a frame's own line is not drawn by every style.
-    bvl1->setStyleSheet(QStringLiteral("QFrame { border: 1px solid palette(mid); }"));
     lvPath = new QTreeWidget(this);
     lvPath->setObjectName(QStringLiteral("lvPath"));
     lvPath->setRootIsDecorated(false);
@@ -88,39 +89,35 @@ void Tfrmtem::FormCreate() {
     btnOk->setText(QStringLiteral("&Close"));
     dirbtn->SetOwnerControl(edtPath);
 
-    // Arrangement.
-    resize(400, 300);
-    const int w = width();
-    lbl1->resize(lbl1->sizeHint());
-    lvPath->resize(w - 20, lvPath->height());
-    lvPath->setColumnWidth(0, lvPath->width() - 10);
-    edtPath->resize(w - dirbtn->width() - 30, edtPath->height());
-    TFormUI ui;
-    ui.AddControls({lvPath, lbl1, edtPath, btnReplace});
-    ui.LayoutVertical(10, 10);
-    ui.AlignLeft(10);
-    ui.ClearControls();
-    ui.AddControls({edtPath, dirbtn});
-    ui.CenterVertical();
-    ui.ClearControls();
-    ui.AddControls({btnReplace, btnAdd, btnDelete});
-    ui.LayoutHorizontal(10, 10);
-    ui.CenterVertical();
-    ui.ClearControls();
-    ui.AddControls({btnReplace, btnOk});
-    ui.LayoutVertical(btnReplace->y(), 10);
-    ui.ClearControls();
-    ui.AddControls({dirbtn, btnOk});
-    ui.AlignRight(w - 10);
-    ui.ClearControls();
-    ui.AddControls({btnReLoad, btnReloadAll});
-    ui.LayoutHorizontal(10, 10);
-    ui.ClearControls();
-    ui.AddControls({btnOk, btnReLoad, btnReloadAll});
-    ui.CenterVertical();
-    resize(w, btnOk->geometry().bottom() + 1 + 10);
-    bvl1->setGeometry(5, 5, w - 10, btnOk->y() - 10 - 5);
-    SetDialogStyle(this);
+    // Arrangement: laid out, resizable; the list and the path grow with the
+    // window, the list's one column to its edge.
+    // The box drawn by a style sheet (a frame's own line is not drawn by
+    // every style), for it alone, not the list inside it.
+    bvl1->setStyleSheet(QStringLiteral("#bvl1 { border: 1px solid palette(mid); }"));
+    auto* editRow = new QHBoxLayout;
+    editRow->addWidget(edtPath, 1);
+    editRow->addWidget(dirbtn);
+    auto* rowButtons = new QHBoxLayout;
+    for (QPushButton* b : {btnReplace, btnAdd, btnDelete}) rowButtons->addWidget(b);
+    rowButtons->addStretch(1);
+    auto* inner = new QVBoxLayout(bvl1);
+    inner->setContentsMargins(5, 5, 5, 5);
+    inner->addWidget(lvPath, 1);
+    inner->addWidget(lbl1);
+    inner->addLayout(editRow);
+    inner->addLayout(rowButtons);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(btnReLoad);
+    bottom->addWidget(btnReloadAll);
+    bottom->addStretch(1);
+    bottom->addWidget(btnOk);
+    auto* form = new QVBoxLayout(this);
+    form->setContentsMargins(5, 5, 5, 10);
+    form->addWidget(bvl1, 1);
+    form->addLayout(bottom);
+    lvPath->header()->setStretchLastSection(true);
+    resize(460, 320);
+    SetResizableDialogStyle(this);
 
     connect(lvPath, &QTreeWidget::currentItemChanged, this, &Tfrmtem::lvPathChange);
     connect(lvPath, &QTreeWidget::itemSelectionChanged, this, &Tfrmtem::UpdateButtons);
