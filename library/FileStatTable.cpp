@@ -115,24 +115,7 @@ std::int64_t TFileStatTable::Scalar(const char* sql) {
 
 std::unordered_map<std::string, TFileStatRow> TFileStatTable::LoadUnder(const std::string& dir) {
     std::unordered_map<std::string, TFileStatRow> rows;
-    TStatement s;
-    sqlite3_stmt* stmt = Prepare(s.Stmt,
-                                 "SELECT Path, Size, Mtime, Inode, Ctime, Markers FROM FileStat "
-                                 "WHERE Path = ?1 OR (Path >= ?2 AND Path < ?3)");
-    TUnder(dir).Bind(stmt);
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-        std::string path(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0)));
-        TFileStatRow row;
-        row.Stamp.Size = sqlite3_column_int64(stmt, 1);
-        row.Stamp.MtimeNs = sqlite3_column_int64(stmt, 2);
-        row.Stamp.Inode = sqlite3_column_int64(stmt, 3);
-        row.Stamp.CtimeNs = sqlite3_column_int64(stmt, 4);
-        row.Markers = sqlite3_column_int(stmt, 5);
-        rows.emplace(std::move(path), row);
-    }
-    if (rc != SQLITE_DONE) throw EDatabaseError(std::string("The table of scanned files: ") + sqlite3_errmsg(Db_));
+    ForEachUnder(dir, [&rows](std::string_view path, const TFileStatRow& row) { rows.emplace(path, row); });
     return rows;
 }
 

@@ -386,7 +386,9 @@ TEST(LibraryFile, UnusableFilesGiveAClearErrorAndStayAsTheyWere) {
         } catch (const EDatabaseError& e) {
             EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
         }
-        if (c.Create) EXPECT_EQ(ReadBytes(path), c.Bytes);
+        if (c.Create) {
+            EXPECT_EQ(ReadBytes(path), c.Bytes);
+        }
     }
 
     // Another program's database is not taken for a library, nor changed.
