@@ -269,8 +269,12 @@ void TLibraryWatch::HandleEvent(int wd, std::uint32_t mask, const std::string& n
     if (found == ByWd_.end()) return;
     const std::string dir = found->second;
     if (mask & IN_IGNORED) {
-        ByPath_.erase(dir);
-        SingleDirs_.erase(dir);
+        // The folder's watch is gone (the folder went); its path may be
+        // watched anew by now.
+        if (auto it = ByPath_.find(dir); it != ByPath_.end() && it->second == wd) {
+            ByPath_.erase(it);
+            SingleDirs_.erase(dir);
+        }
         ByWd_.erase(found);
         return;
     }

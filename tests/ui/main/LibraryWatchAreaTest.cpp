@@ -3,6 +3,7 @@
 #include "ui/main/LibraryWatchArea.h"
 
 #include <QCheckBox>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -83,6 +84,24 @@ TEST_F(LibraryWatchAreaTest, ListTreesAndPagesFollowOutsideChangesKeepingSelecti
     // The unmodified page of a.c shows the file as it is now.
     EXPECT_TRUE(main.EditorPages->ActiveEditor()->text().contains(QStringLiteral("Gamma")));
     test::Shot(&main, QStringLiteral("library-watch"));
+}
+
+// A page with edits of its own is asked about once; the library follows the
+// file all the same.
+TEST_F(LibraryWatchAreaTest, APageWithEditsIsAskedOnceAndKeepsThem) {
+    TMain main;
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_TRUE(main.OpenFileInPage(A));
+    TSynEditor* editor = main.EditorPages->ActiveEditor();
+    editor->insertAt(QStringLiteral("// mine\n"), 1, 0);
+    ASSERT_TRUE(editor->Modified());
+    auto no = test::AnswerNextBox(QMessageBox::No, QStringLiteral("library-watch-page-question"));
+    Put("a.c", {Marker("Alpha"), Marker("Outside"), "int a;"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return no->Shown; }, 20000));
+    EXPECT_THAT(no->Text.toStdString(), ::testing::HasSubstr("was changed by another program"));
+    EXPECT_TRUE(editor->text().contains(QStringLiteral("// mine")));
+    EXPECT_THAT(TitlesByIdOf(A), ::testing::UnorderedElementsAre("Alpha", "Outside"));
 }
 
 TEST_F(LibraryWatchAreaTest, TheOptionTurnsWatchingOff) {
