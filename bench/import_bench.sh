@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Times pinlore-cli's import and reload of a generated source tree and its
-# import of a copy of /usr/include against ripgrep counting the same marker
-# lines in the same tree (the peer). Prints the figures, their ratios and
+# Times pinlore-cli's import and reload of a generated source tree, of a copy
+# of /usr/include and of the Linux 6.1 sources (when the Debian package
+# linux-source-6.1 is installed) against ripgrep counting the same marker
+# lines in the same tree (the peer), in the same run. Each figure is the
+# median of PINLORE_BENCH_RUNS runs (3). Prints the figures, their ratios and
 # whether each goal is reached; fails on none.
 #   bench/import_bench.sh [path/to/pinlore-cli]
 set -euo pipefail
@@ -71,19 +73,20 @@ measure() {
   ELAPSED=$(echo "$t1 - $t0" | bc -l)
   PEAK_KB=$(tail -1 "$WORK/rss")
 }
-# The best of RUNS runs of a command (the machine is shared: the best run is
-# the one least disturbed), after running SETUP (untimed) before each; sets
-# BEST (seconds) and PEAK (MB, the highest of the runs).
+# The median of RUNS runs of a command, after running SETUP (untimed) before
+# each; sets MED (seconds) and PEAK (MB, the highest of the runs).
 RUNS="${PINLORE_BENCH_RUNS:-3}"
-best_of() {
+median_of() {
   local setup="$1"; shift
-  BEST=""; PEAK=0
+  local times=()
+  PEAK=0
   for ((i = 0; i < RUNS; i++)); do
     if [[ -n "$setup" ]]; then eval "$setup" >/dev/null 2>&1; fi
     measure "$@"
-    if [[ -z "$BEST" ]] || (( $(echo "$ELAPSED < $BEST" | bc -l) )); then BEST=$ELAPSED; fi
+    times+=("$ELAPSED")
     if (( PEAK_KB / 1024 > PEAK )); then PEAK=$((PEAK_KB / 1024)); fi
   done
+  MED=$(printf '%s\n' "${times[@]}" | sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }')
 }
 ratio() { echo "$1 / $2" | bc -l; }
 verdict() { if (( $(echo "$1 <= $2" | bc -l) )); then echo "reached"; else echo "NOT reached"; fi; }
@@ -91,41 +94,64 @@ report() {  # name seconds peer-seconds goal peak
   printf '%-44s %7.3f s  %5.2fx ripgrep (goal <= %s: %s)  peak %d MB\n' "$1" "$2" "$(ratio "$2" "$3")" "$4" \
     "$(verdict "$(ratio "$2" "$3")" "$4")" "$5"
 }
+# ripgrep exits 1 when it finds nothing (as in the headers): not a failure.
+PEER=(bash -c 'rg -c "<-M->" "$0" >/dev/null; [ $? -le 1 ]')
+warm() { find "$1" -type f -print0 | xargs -0 cat >/dev/null; }
+LINES=()
+line() { LINES+=("$(report "$@")"); }
 
 # The generated tree: the first import rewrites its loose marker lines; each
 # run starts from a fresh copy of it.
 PRISTINE="$WORK/pristine"
 cp -a "$TREE" "$PRISTINE"
-find "$TREE" -type f -print0 | xargs -0 cat >/dev/null  # warm the page cache for everyone alike
-best_of "\"$CLI\" empty; rm -rf \"$TREE\"; cp -a \"$PRISTINE\" \"$TREE\"; find \"$TREE\" -type f -print0 | xargs -0 cat" \
-  "$CLI" import "$TREE"
-FIRST=$BEST; FIRST_MB=$PEAK; FIRST_OUT=$(tr '\n' ' ' <"$WORK/out")
-best_of "\"$CLI\" empty" "$CLI" import "$TREE"; IMPORT=$BEST; IMPORT_MB=$PEAK
-best_of "" "$CLI" reload; RELOAD=$BEST; RELOAD_MB=$PEAK; RELOAD_OUT=$(tr '\n' ' ' <"$WORK/out")
+warm "$TREE"
+median_of "" "${PEER[@]}" "$TREE"; RG=$MED
+median_of "\"$CLI\" empty; rm -rf \"$TREE\"; cp -a \"$PRISTINE\" \"$TREE\"; warm \"$TREE\"" "$CLI" import "$TREE"
+FIRST=$MED; FIRST_OUT=$(tr '\n' ' ' <"$WORK/out")
+line "first import, rewriting the loose lines" "$FIRST" "$RG" 2.5 "$PEAK"
+median_of "\"$CLI\" empty" "$CLI" import "$TREE"; IMPORT=$MED
+line "import of the canonical tree" "$IMPORT" "$RG" 1.2 "$PEAK"
+median_of "" "$CLI" reload; RELOAD=$MED; RELOAD_OUT=$(tr '\n' ' ' <"$WORK/out")
+line "reload of the unchanged tree" "$RELOAD" "$RG" 0.3 "$PEAK"
+median_of "" "$CLI" reload --full; FULL=$MED
+line "reload --full of the tree" "$FULL" "$RG" 1.2 "$PEAK"
+LINES+=("$(printf '%-44s %7.3f s  %5.2fx the import (goal <= 1)' "reload --full against the import" "$FULL" "$(ratio "$FULL" "$IMPORT")")")
 # Every marker with its line: each file read once, as the import reads it.
-best_of "" "$CLI" markers; MARKERS=$BEST; MARKERS_MB=$PEAK
-best_of "\"$CLI\" empty" "$CLI" reload --full; FULL=$BEST
-# ripgrep exits 1 when it finds nothing (as in the headers): not a failure.
-PEER=(bash -c 'rg -c "<-M->" "$0" >/dev/null; [ $? -le 1 ]')
-best_of "" "${PEER[@]}" "$TREE"; RG=$BEST
+median_of "" "$CLI" markers; MARKERS=$MED
+LINES+=("$(printf '%-44s %7.3f s  %5.2fx the canonical import (goal <= 1)  peak %d MB' "markers of the tree" "$MARKERS" \
+  "$(ratio "$MARKERS" "$IMPORT")" "$PEAK")")
+echo "generated tree ($FILES files): first import $FIRST_OUT; reload $RELOAD_OUT; ripgrep $(printf '%.3f' "$RG") s"
 
 # A copy of the system's headers: many files, almost no markers.
 HEADERS="$WORK/include"
 cp -a /usr/include "$HEADERS"
-find "$HEADERS" -type f -print0 | xargs -0 cat >/dev/null
-best_of "\"$CLI\" empty" "$CLI" import "$HEADERS"; HIMPORT=$BEST; HIMPORT_MB=$PEAK; HOUT=$(tr '\n' ' ' <"$WORK/out")
-best_of "" "${PEER[@]}" "$HEADERS"; HRG=$BEST
+warm "$HEADERS"
+median_of "" "${PEER[@]}" "$HEADERS"; HRG=$MED
+median_of "\"$CLI\" empty" "$CLI" import "$HEADERS"; HIMPORT=$MED; HOUT=$(tr '\n' ' ' <"$WORK/out")
+line "import of the /usr/include copy" "$HIMPORT" "$HRG" 1.0 "$PEAK"
+echo "/usr/include copy ($(find "$HEADERS" -type f | wc -l) files): $HOUT; ripgrep $(printf '%.3f' "$HRG") s"
+rm -rf "$HEADERS"
 
-echo "import_bench: best of $RUNS runs, $(nproc) cores, reading threads ${PINLORE_THREADS:-one per core}"
-printf 'generated tree (%s), first import %s; reload %s\n' "$FILES files" "$FIRST_OUT" "$RELOAD_OUT"
-printf '%-44s %7.3f s\n' "ripgrep, generated tree" "$RG"
-report "first import, rewriting the loose lines" "$FIRST" "$RG" 4 "$FIRST_MB"
-report "import of the canonical tree" "$IMPORT" "$RG" 2 "$IMPORT_MB"
-report "reload of the unchanged tree" "$RELOAD" "$RG" 0.5 "$RELOAD_MB"
-printf '%-44s %7.3f s  %5.2fx the canonical import (goal <= 1)  peak %d MB\n' "markers of the tree" "$MARKERS" \
-  "$(ratio "$MARKERS" "$IMPORT")" "$MARKERS_MB"
-printf '%-44s %7.3f s  %5.2fx ripgrep\n' "reload --full of the tree" "$FULL" "$(ratio "$FULL" "$RG")"
-printf '/usr/include copy (%s files): %s\n' "$(find "$HEADERS" -type f | wc -l)" "$HOUT"
-printf '%-44s %7.3f s\n' "ripgrep, /usr/include copy" "$HRG"
-report "import of the /usr/include copy" "$HIMPORT" "$HRG" 1.2 "$HIMPORT_MB"
+# The Linux 6.1 sources, when Debian's package of them is installed.
+LINUX_TAR=/usr/src/linux-source-6.1.tar.xz
+if [[ -f "$LINUX_TAR" ]]; then
+  echo "import_bench: unpacking $LINUX_TAR"
+  tar -xJf "$LINUX_TAR" -C "$WORK"
+  LINUX="$(find "$WORK" -maxdepth 1 -type d -name 'linux-source-*' | head -1)"
+  warm "$LINUX"
+  median_of "" "${PEER[@]}" "$LINUX"; LRG=$MED
+  median_of "\"$CLI\" empty" "$CLI" import "$LINUX"; LIMPORT=$MED; LOUT=$(tr '\n' ' ' <"$WORK/out")
+  line "import of the Linux tree" "$LIMPORT" "$LRG" 1.0 "$PEAK"
+  median_of "" "$CLI" reload "$LINUX"; LRELOAD=$MED
+  line "reload of the unchanged Linux tree" "$LRELOAD" "$LRG" 0.3 "$PEAK"
+  median_of "" "$CLI" reload --full "$LINUX"; LFULL=$MED
+  line "reload --full of the Linux tree" "$LFULL" "$LRG" 1.2 "$PEAK"
+  LINES+=("$(printf '%-44s %7.3f s  %5.2fx the import (goal <= 1)' "reload --full against the Linux import" "$LFULL" "$(ratio "$LFULL" "$LIMPORT")")")
+  echo "Linux tree: $LOUT; ripgrep $(printf '%.3f' "$LRG") s"
+else
+  echo "import_bench: the Linux tree is left out: $LINUX_TAR is missing (apt-get install linux-source-6.1)"
+fi
+
+echo "import_bench: median of $RUNS runs, $(nproc) cores, reading threads ${PINLORE_THREADS:-one per core}"
+printf '%s\n' "${LINES[@]}"
 echo "peak memory goal: < 150 MB each"
