@@ -110,7 +110,7 @@ std::optional<std::string> TextWithFavourite(const std::string& fileName, std::s
     // Without its mark such a title would still read back as a favourite.
     if (!favourite && marker->Title.rfind(kFavouritePrefix, 0) == 0) return std::nullopt;
     TMarkerValues now = *marker;
-    now.TitlePrefix = favourite ? kFavouritePrefix : "";
+    now.TitlePrefix = std::string(favourite ? kFavouritePrefix : "");
     TEditedText edited(text);
     edited.Replace(lineIndex, {OperationOfFile(fileName).LineWithValues(edited.LineAt(lineIndex), now)});
     return Joined(edited);
