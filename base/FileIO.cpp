@@ -34,7 +34,6 @@ const char* KindText(EFileError::TKind kind) {
     throw EFileError(kind, fileName, errorCode);
 }
 
-
 // Returns 0 or errno.
 int WriteAllAt(int fd, std::string_view bytes, off_t offset) {
     std::size_t done = 0;
@@ -129,7 +128,6 @@ std::string SiblingStem(const std::string& target) {
     if (base.size() > kKeep) base.resize(kKeep);
     return "." + base;
 }
-
 
 constexpr char kNameChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 constexpr std::size_t kNameCharCount = sizeof(kNameChars) - 1;
@@ -519,7 +517,8 @@ std::string ReadFileBytes(const std::string& fileName, TFileVersion* version) {
     const std::int64_t clock = version ? FileClockNs() : 0;
     TFd fd = OpenForReading(fileName, st);
     std::string bytes;
-    if (int err = ReadAll(fd.Get(), bytes, static_cast<std::size_t>(st.st_size))) Fail(EFileError::CannotOpen, fileName, err);
+    if (int err = ReadAll(fd.Get(), bytes, static_cast<std::size_t>(st.st_size)))
+        Fail(EFileError::CannotOpen, fileName, err);
     if (version) *version = FileVersionOf(st, clock, bytes);
     return bytes;
 }
@@ -572,7 +571,8 @@ void TReadBuffer::Open(const std::string& fileName, int dirFd, const char* name)
     if (fileName.empty()) Fail(EFileError::CannotOpen, fileName, ENOENT);
     Clock_ = FileClockNs();
     const bool relative = dirFd >= 0 && name && *name;
-    TFd fd(::openat(relative ? dirFd : AT_FDCWD, relative ? name : fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    TFd fd(
+        ::openat(relative ? dirFd : AT_FDCWD, relative ? name : fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.Get() < 0) Fail(EFileError::CannotOpen, fileName, errno);
     if (::fstat(fd.Get(), &St_) != 0) Fail(EFileError::CannotOpen, fileName, errno);
     if (S_ISDIR(St_.st_mode)) Fail(EFileError::CannotOpen, fileName, EISDIR);
@@ -687,8 +687,7 @@ TWriteTarget CheckWriteTarget(const std::string& fileName, bool makeWritable, co
 }
 
 // Writes a file with several hard links in place; raises EFileError.
-void WriteHardLinked(const std::string& fileName, const TWriteTarget& t, TPieces bytes,
-                     const TFileVersion* expected) {
+void WriteHardLinked(const std::string& fileName, const TWriteTarget& t, TPieces bytes, const TFileVersion* expected) {
     // In place the file must take the write bit first; it keeps it only
     // when the write succeeds.
     const mode_t before = t.St.st_mode & 07777;
@@ -792,7 +791,8 @@ std::vector<std::string> RecoverInterruptedWrites() {
     std::vector<std::string> notes;
     while (dirent* entry = ::readdir(dir)) {
         std::string_view name = entry->d_name;
-        if (name.size() > 8 && name.substr(name.size() - 8) == ".inplace") notes.push_back(folder + "/" + std::string(name));
+        if (name.size() > 8 && name.substr(name.size() - 8) == ".inplace")
+            notes.push_back(folder + "/" + std::string(name));
     }
     ::closedir(dir);
     for (const std::string& note : notes) {
@@ -820,13 +820,15 @@ std::vector<std::string> RecoverInterruptedWrites() {
             if (err == 0 && ::ftruncate(to.Get(), st.st_size) != 0) err = errno;
             if (err == 0 && ::fsync(to.Get()) != 0) err = errno;
             if (err != 0) {
-                messages.push_back("\"" + target + "\" was being written when a Pinlore program was stopped, and could "
-                                   "not be put back: " + std::strerror(err) + ". Its earlier text is in \"" + backup +
-                                   "\".");
+                messages.push_back("\"" + target +
+                                   "\" was being written when a Pinlore program was stopped, and could "
+                                   "not be put back: " +
+                                   std::strerror(err) + ". Its earlier text is in \"" + backup + "\".");
                 continue;
             }
             ::unlink(backup.c_str());
-            messages.push_back("\"" + target + "\" was being written when a Pinlore program was stopped; it was put "
+            messages.push_back("\"" + target +
+                               "\" was being written when a Pinlore program was stopped; it was put "
                                "back as it was before.");
         }
         ::unlink(note.c_str());
@@ -838,7 +840,7 @@ std::vector<std::string> RecoverInterruptedWrites() {
 // --- stamps ------------------------------------------------------------------
 
 std::int64_t FileClockNs() {
-    timespec now {};
+    timespec now{};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
     return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }

@@ -53,8 +53,8 @@ void CheckSection(std::string_view section) {
 }
 
 void CheckKey(std::string_view key) {
-    if (TrimView(key).empty() || TrimView(key) != key || HasLineBreak(key) ||
-        key.find('=') != std::string_view::npos || key.front() == ';' || key.front() == '[')
+    if (TrimView(key).empty() || TrimView(key) != key || HasLineBreak(key) || key.find('=') != std::string_view::npos ||
+        key.front() == ';' || key.front() == '[')
         throw std::invalid_argument("Invalid settings key \"" + std::string(key) + "\"");
 }
 
@@ -171,8 +171,7 @@ int TIniFile::FindKey(std::string_view section, std::string_view key) const {
     return it == s->Keys.end() ? -1 : it->second;
 }
 
-std::string TIniFile::ReadString(std::string_view section, std::string_view key,
-                                 std::string_view defaultValue) const {
+std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const {
     Refresh();
     int header = FindSection(section);
     if (header < 0) return std::string(defaultValue);

@@ -85,7 +85,7 @@ private:
         std::unordered_map<std::string, int> Keys;  // folded key -> its first entry line
     };
     struct TIndex {
-        std::uint64_t Version = 0;  // of the lines it was built from; 0: none
+        std::uint64_t Version = 0;                                // of the lines it was built from; 0: none
         std::unordered_map<std::string, TSectionIndex> Sections;  // folded name -> first section
     };
 

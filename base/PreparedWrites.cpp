@@ -132,8 +132,9 @@ std::vector<TWriteOutcome> CommitWrites(std::vector<TPendingWrite>& writes, std:
         }
         done[i] = ::fstat(fds[i], &renamed[i]) == 0;
         if (done[i])
-            latestChange = std::max<std::int64_t>(
-                latestChange, static_cast<std::int64_t>(renamed[i].st_ctim.tv_sec) * 1000000000 + renamed[i].st_ctim.tv_nsec);
+            latestChange =
+                std::max<std::int64_t>(latestChange, static_cast<std::int64_t>(renamed[i].st_ctim.tv_sec) * 1000000000 +
+                                                         renamed[i].st_ctim.tv_nsec);
     }
     // Stamps: the status right after each rename, sure only when a look
     // taken once the clock has left the rename's tick finds it unchanged.
@@ -179,8 +180,7 @@ TWriteBatch::TWriteBatch(std::size_t filesPerBatch)
 TWriteBatch::~TWriteBatch() {
     try {
         Finish();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void TWriteBatch::Add(TPendingWrite write) {
@@ -331,7 +331,8 @@ void TFileSetWrite::SwapIn() {
                 e->NoteSwapped();
                 if (!StillAfterRename(e->OldName, e->Expected)) throw EFileChanged(e->FileName);
             } else {
-                if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) Fail(EFileError::CannotCreate, e->FileName, errno);
+                if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+                    Fail(EFileError::CannotCreate, e->FileName, errno);
                 // No exchange on this file system: a second name for the old
                 // text first, then the rename.
                 std::string oldName;
@@ -370,7 +371,8 @@ bool TFileSetWrite::Undo() {
             // Someone wrote the file since it took its new text: theirs
             // stays, and the next reload reads it.
             ok = false;
-            Problems.push_back("\"" + e.FileName + "\" was changed by another program after it took its new text; "
+            Problems.push_back("\"" + e.FileName +
+                               "\" was changed by another program after it took its new text; "
                                "it was left as it is.");
             if (!e.OldName.empty()) ::unlink(e.OldName.c_str());
             e.OldName.clear();

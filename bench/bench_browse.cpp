@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
         });
         Row("start-up restoring a type node", startup, 1.0, main->lvPasFiles->RowCount());
 
-        const double search = Best(3, [&] { main->MarkerList->SearchMarkers(QString(), QStringLiteral("<All>"), false); });
+        const double search =
+            Best(3, [&] { main->MarkerList->SearchMarkers(QString(), QStringLiteral("<All>"), false); });
         Row("search, empty key, <All>", search, 1.0, main->lvPasFiles->RowCount());
 
         QTreeWidgetItem* hot = FindNodeByPath(main->tvType, QStringLiteral("Hot\\Topic\\"));

@@ -50,8 +50,7 @@ long RssKb() {
 std::string SourceLines(int count) {
     std::string s;
     s.reserve(static_cast<std::size_t>(count) * 48);
-    for (int i = 0; i < count; ++i)
-        s += "    total += values[" + std::to_string(i) + "] * factor; // step\n";
+    for (int i = 0; i < count; ++i) s += "    total += values[" + std::to_string(i) + "] * factor; // step\n";
     return s;
 }
 
@@ -110,8 +109,9 @@ int main(int argc, char** argv) {
             Settle();
         }
         std::printf("editor: open a 100,000-line file at its last line's marker: %.1f ms (goal < 300 ms)\n", open);
-        std::printf("editor: save it: %.1f ms; safe write of the same bytes: %.1f ms; difference %.1f ms (goal < 50 ms)\n",
-                    save, write, save - write);
+        std::printf(
+            "editor: save it: %.1f ms; safe write of the same bytes: %.1f ms; difference %.1f ms (goal < 50 ms)\n",
+            save, write, save - write);
 
         // 2. 50 pages opened one after the other, then all closed.
         std::vector<std::string> files;
@@ -133,9 +133,10 @@ int main(int argc, char** argv) {
         Settle();
         const double ms = Ms(t);
         const long after = RssKb();
-        std::printf("editor: open 50 pages of 2,000 lines and close them: %.1f ms; memory before %ld KiB, "
-                    "with the pages %ld KiB, after %ld KiB (%+.1f%%, goal within 10%%)\n",
-                    ms, before, open50, after, 100.0 * (after - before) / before);
+        std::printf(
+            "editor: open 50 pages of 2,000 lines and close them: %.1f ms; memory before %ld KiB, "
+            "with the pages %ld KiB, after %ld KiB (%+.1f%%, goal within 10%%)\n",
+            ms, before, open50, after, 100.0 * (after - before) / before);
 
         // 3. New Marker in a 1,000,000-line file, opened at a marker in its
         // middle.
@@ -145,8 +146,8 @@ int main(int argc, char** argv) {
         middle.TypePath = "Bench\\";
         middle.OwnerFile = huge;
         middle.FileExt = ".cpp";
-        WriteFileBytes(huge, SourceLines(500000) + OperationForExt(".CPP").ComposeMarkerLine(middle) + "\n" +
-                                 SourceLines(499999));
+        WriteFileBytes(
+            huge, SourceLines(500000) + OperationForExt(".CPP").ComposeMarkerLine(middle) + "\n" + SourceLines(499999));
         pages.SetHighlighter(kAutomaticHighlighter);  // C++ for the .cpp file
         double openHuge = 1e9, newMarker = 1e9, reload = 1e9, key = 1e9;
         int topMoved = 0;
@@ -206,9 +207,10 @@ int main(int argc, char** argv) {
             (void)sink;
             touch = std::min(touch, Ms(t));
         }
-        std::printf("editor: open a 1,000,000-line file at the marker in its middle: %.1f ms (goal < 300 ms); "
-                    "first touch of as much fresh memory as the file holds: %.1f ms\n",
-                    openHuge, touch);
+        std::printf(
+            "editor: open a 1,000,000-line file at the marker in its middle: %.1f ms (goal < 300 ms); "
+            "first touch of as much fresh memory as the file holds: %.1f ms\n",
+            openHuge, touch);
         std::printf("editor: New Marker in it, from OK to the line shown: %.1f ms (the view moved %d of 3 times)\n",
                     newMarker, topMoved);
         std::printf("editor: a key typed into it: %.1f ms; reading the page again from the file: %.1f ms\n", key,

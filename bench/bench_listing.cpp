@@ -109,8 +109,8 @@ int main(int argc, char** argv) {
             if (placed < markers && l % every == 0) {
                 bool nonCanonical = std::uniform_real_distribution<double>(0, 1)(rng) < oddShare;
                 odd += nonCanonical;
-                text += std::string(starts[kind]) + "<-M-><-C->Marker " + std::to_string(placed) +
-                        "</-C-><-T->Area" + std::to_string(rng() % 20) + "\\Topic" + (nonCanonical ? "" : "\\") +
+                text += std::string(starts[kind]) + "<-M-><-C->Marker " + std::to_string(placed) + "</-C-><-T->Area" +
+                        std::to_string(rng() % 20) + "\\Topic" + (nonCanonical ? "" : "\\") +
                         "</-T-><-H->Why this code matters_13_10and what to read next</-H-></-M->" + finishes[kind] +
                         "\r\n";
                 ++placed;

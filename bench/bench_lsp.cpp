@@ -111,7 +111,8 @@ public:
         }
     }
     std::string Request(int id, const std::string& method, const std::string& params) {
-        Send("{\"jsonrpc\":\"2.0\",\"id\":" + std::to_string(id) + ",\"method\":\"" + method + "\",\"params\":" + params + "}");
+        Send("{\"jsonrpc\":\"2.0\",\"id\":" + std::to_string(id) + ",\"method\":\"" + method +
+             "\",\"params\":" + params + "}");
         return Answer(id);
     }
 
@@ -132,7 +133,8 @@ private:
 };
 
 std::string MarkerLine(int i) {
-    const std::string type = i % 4 == 0 ? "Hot\\Topic\\" : "Area" + std::to_string(i % 17) + "\\Topic" + std::to_string(i % 5) + "\\";
+    const std::string type =
+        i % 4 == 0 ? "Hot\\Topic\\" : "Area" + std::to_string(i % 17) + "\\Topic" + std::to_string(i % 5) + "\\";
     return "//<-M-><-C->" + std::string(i % 10 == 0 ? "-" : "") + "Marker title number " + std::to_string(i) +
            "</-C-><-T->" + type + "</-T-><-H->A hint that explains marker " + std::to_string(i) +
            " in a few words</-H-></-M->";
@@ -168,11 +170,11 @@ double SqlSearch(sqlite3* db, const std::string& query, int& rows) {
     key += "%";
     std::string prefix = key.substr(1);
     const std::string t = lib::kMarkerTitle, y = lib::kTypePath, h = lib::kMarkerHint;
-    const std::string sql = "select " + std::string(lib::kOwnerFile) + ", " + t + ", " + y + " from " + lib::kMarkerTable +
-                            " where " + t + " like ?1 escape '\\' or " + y + " like ?1 escape '\\' or " + h +
-                            " like ?1 escape '\\' order by case when ltrim(" + t + ", '-') like ?2 escape '\\' then 0 when " +
-                            t + " like ?1 escape '\\' then 1 when " + y + " like ?1 escape '\\' then 2 else 3 end, " + t +
-                            " limit 1000";
+    const std::string sql = "select " + std::string(lib::kOwnerFile) + ", " + t + ", " + y + " from " +
+                            lib::kMarkerTable + " where " + t + " like ?1 escape '\\' or " + y +
+                            " like ?1 escape '\\' or " + h + " like ?1 escape '\\' order by case when ltrim(" + t +
+                            ", '-') like ?2 escape '\\' then 0 when " + t + " like ?1 escape '\\' then 1 when " + y +
+                            " like ?1 escape '\\' then 2 else 3 end, " + t + " limit 1000";
     const auto start = Clock::now();
     sqlite3_stmt* statement = nullptr;
     sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
@@ -187,7 +189,9 @@ double SqlSearch(sqlite3* db, const std::string& query, int& rows) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string cli = argc > 1 ? argv[1] : (fs::canonical("/proc/self/exe").parent_path().parent_path() / "app" / "pinlore-cli").string();
+    std::string cli =
+        argc > 1 ? argv[1]
+                 : (fs::canonical("/proc/self/exe").parent_path().parent_path() / "app" / "pinlore-cli").string();
     if (!fs::exists(cli)) {
         std::fprintf(stderr, "bench_lsp: %s not found (build pinlore-cli, or name it)\n", cli.c_str());
         return 1;
@@ -240,11 +244,11 @@ int main(int argc, char** argv) {
 
         sqlite3* db = nullptr;
         sqlite3_open_v2(libraryFile.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-        std::printf("%-28s %7s %9s %9s %10s %9s %7s\n", "workspace/symbol query", "found", "1st ms", "median", "SQL LIKE", "SQL rows",
-                    "ratio");
+        std::printf("%-28s %7s %9s %9s %10s %9s %7s\n", "workspace/symbol query", "found", "1st ms", "median",
+                    "SQL LIKE", "SQL rows", "ratio");
         int id = 10;
-        for (const char* query : {"Marker title number 123456", "number 99", "hot\\topic", "explains marker 42",
-                                  "nothing like it"}) {
+        for (const char* query :
+             {"Marker title number 123456", "number 99", "hot\\topic", "explains marker 42", "nothing like it"}) {
             const std::string params = "{\"query\":" + JsonString(query) + "}";
             auto a = Clock::now();
             const std::string first = server.Request(id++, "workspace/symbol", params);
@@ -262,7 +266,8 @@ int main(int argc, char** argv) {
         }
         sqlite3_close(db);
 
-        std::printf("%-28s %7s %9s %9s %14s %7s\n", "documentSymbol", "markers", "1st ms", "median", "core listing", "ratio");
+        std::printf("%-28s %7s %9s %9s %14s %7s\n", "documentSymbol", "markers", "1st ms", "median", "core listing",
+                    "ratio");
         for (const fs::path& file : {small, big}) {
             std::string text;
             {
@@ -272,8 +277,9 @@ int main(int argc, char** argv) {
                 std::fclose(f);
             }
             const std::string uri = "file://" + file.string();
-            server.Send("{\"jsonrpc\":\"2.0\",\"method\":\"textDocument/didOpen\",\"params\":{\"textDocument\":{\"uri\":" +
-                        JsonString(uri) + ",\"languageId\":\"cpp\",\"version\":1,\"text\":" + JsonString(text) + "}}}");
+            server.Send(
+                "{\"jsonrpc\":\"2.0\",\"method\":\"textDocument/didOpen\",\"params\":{\"textDocument\":{\"uri\":" +
+                JsonString(uri) + ",\"languageId\":\"cpp\",\"version\":1,\"text\":" + JsonString(text) + "}}}");
             const std::string params = "{\"textDocument\":{\"uri\":" + JsonString(uri) + "}}";
             auto a = Clock::now();
             const std::string first = server.Request(id++, "textDocument/documentSymbol", params);

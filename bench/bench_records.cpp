@@ -33,7 +33,8 @@ std::vector<Row> MakeRows() {
         r.Title = (i % 10 == 0 ? "-" : "") + std::string("Marker title number ") + std::to_string(i);
         r.Hint = "A hint that explains marker " + std::to_string(i) + " in a few words";
         r.TypePath = "Area" + std::to_string(i % 17) + "\\Topic" + std::to_string(i % 5) + "\\";
-        r.OwnerFile = "/home/user/src/project/module" + std::to_string(i % 300) + "/file" + std::to_string(i / 10) + ".cpp";
+        r.OwnerFile =
+            "/home/user/src/project/module" + std::to_string(i % 300) + "/file" + std::to_string(i / 10) + ".cpp";
         r.FileExt = ".cpp";
         rows.push_back(std::move(r));
     }
@@ -86,8 +87,7 @@ Timing RawSqlite(const std::string& file, const std::vector<Row>& rows) {
     auto t0 = std::chrono::steady_clock::now();
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO 代码信息表 (代码名称,详细说明,类型路径,所属文件,文件扩展名) VALUES (?,?,?,?,?)",
+    sqlite3_prepare_v2(db, "INSERT INTO 代码信息表 (代码名称,详细说明,类型路径,所属文件,文件扩展名) VALUES (?,?,?,?,?)",
                        -1, &ins, nullptr);
     std::vector<long long> ids;
     ids.reserve(rows.size());

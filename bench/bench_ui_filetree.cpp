@@ -34,8 +34,9 @@ double WithLibrary(int files, int folders, Run run) {
         auto module = std::make_unique<TPublicModule>();
         LibrarySource().StartTransaction();
         for (int i = 0; i < files; ++i)
-            AddFileRecord("/home/user/src/project/dir" + std::to_string(i % folders) + "/file" + std::to_string(i) + ".cpp",
-                          i % 3 == 0);
+            AddFileRecord(
+                "/home/user/src/project/dir" + std::to_string(i % folders) + "/file" + std::to_string(i) + ".cpp",
+                i % 3 == 0);
         LibrarySource().Commit();
         seconds = run();
     }

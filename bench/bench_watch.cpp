@@ -197,9 +197,10 @@ int main(int, char** argv) {
     t0 = Clock::now();
     RunCli({"reload"});
     const double reloaded = Since(t0);
-    std::printf("watch: %d files changed at once: in the library %.2f s after the last write (%d lines told); "
-                "incremental pinlore-cli reload %.2f s; ratio %.2f (goal <= 2)\n",
-                burst, watched, told, reloaded, watched / reloaded);
+    std::printf(
+        "watch: %d files changed at once: in the library %.2f s after the last write (%d lines told); "
+        "incremental pinlore-cli reload %.2f s; ratio %.2f (goal <= 2)\n",
+        burst, watched, told, reloaded, watched / reloaded);
 
     // Equal to a fresh scan: what the watch left against a full reload.
     watch.Start();
@@ -213,7 +214,8 @@ int main(int, char** argv) {
     RunCli({"export", "--format", "json"}, &before);
     RunCli({"reload", "--full"});
     RunCli({"export", "--format", "json"}, &after);
-    std::printf("watch: library after the watched burst %s a fresh scan\n", before == after ? "equals" : "DIFFERS FROM");
+    std::printf("watch: library after the watched burst %s a fresh scan\n",
+                before == after ? "equals" : "DIFFERS FROM");
 
     fs::remove_all(root);
     return 0;

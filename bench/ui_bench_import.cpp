@@ -45,7 +45,8 @@ void WriteFile(const fs::path& p, const std::string& text) {
     out << text;
 }
 
-const char* kIni = "[FileType]\nSlashes=*.c;*.h;*.cpp;*.java|//||True\nBraces=*.pas;*.inc|{|}|True\nHash=*.py|#||True\n";
+const char* kIni =
+    "[FileType]\nSlashes=*.c;*.h;*.cpp;*.java|//||True\nBraces=*.pas;*.inc|{|}|True\nHash=*.py|#||True\n";
 
 // Three top folders p0, p1, p2; 20 files a folder; ten marker lines a file
 // among thirty lines of code.
@@ -64,9 +65,11 @@ void MakeTree(const fs::path& root) {
         std::string text;
         for (int m = 0; m < kMarkersPerFile; ++m, ++n) {
             for (int k = 0; k < 3; ++k)
-                text += "    value_" + std::to_string(k) + " = compute(" + std::to_string(m) + ", " + std::to_string(k) + ");\n";
+                text += "    value_" + std::to_string(k) + " = compute(" + std::to_string(m) + ", " +
+                        std::to_string(k) + ");\n";
             text += cs + "<-M-><-C->Marker " + std::to_string(n) + "</-C-><-T->Area" + std::to_string(n % 13) +
-                    "\\Topic" + std::to_string(n % 7) + "\\</-T-><-H->hint " + std::to_string(n) + "</-H-></-M->" + cf + "\n";
+                    "\\Topic" + std::to_string(n % 7) + "\\</-T-><-H->hint " + std::to_string(n) + "</-H-></-M->" + cf +
+                    "\n";
         }
         WriteFile(dir / ("file" + std::to_string(f) + ext), text);
     }
@@ -178,7 +181,8 @@ int main(int argc, char** argv) {
         reloadAll = Seconds(t0);
     }
     double cliReloads = 0;
-    for (int i = 0; i < 3; ++i) cliReloads += RunCli(cli, cliHome, "reload '" + (tree / ("p" + std::to_string(i))).string() + "'");
+    for (int i = 0; i < 3; ++i)
+        cliReloads += RunCli(cli, cliHome, "reload '" + (tree / ("p" + std::to_string(i))).string() + "'");
 
     std::printf("wizard scan:   %6.3f s  (%d rows; bare core scan %6.3f s, ratio %.2f, goal <= 1.10)\n", scan, rows,
                 bareScan, scan / bareScan);

@@ -350,22 +350,41 @@ const std::vector<TCommandSpec>& Commands() {
     static const std::vector<TCommandSpec> commands = {
         library({"import", nullptr, 1, 1, {exclude, ignoreFiles}, RunImport}),
         library({"add-files", nullptr, 1, -1, {}, RunAddFiles}),
-        library({"reload", nullptr, 0, -1, {exclude, ignoreFiles, {"--full", O::kFlag}, {"--all", O::kFlag}}, RunReload}),
+        library(
+            {"reload", nullptr, 0, -1, {exclude, ignoreFiles, {"--full", O::kFlag}, {"--all", O::kFlag}}, RunReload}),
         library({"paths", nullptr, 0, 0, {{"--home", O::kFlag}, json, null, zero}, RunPaths}),
         library({"files", nullptr, 0, 0, {{"--read", O::kFlag}, {"--unread", O::kFlag}, json, null, zero}, RunFiles}),
         library({"types", nullptr, 0, 0, {json, null, zero}, RunTypes}),
-        library({"markers", nullptr, 0, 0,
-                 {type, file, key, favourites, favorites, json, null, zero, {"--allow-empty", O::kFlag}}, RunMarkers}),
-        library({"export", nullptr, 0, 0,
-                 {{"--format", O::kValue}, {"--output", O::kValue}, type, file, key, favourites, favorites,
-                  {"--jsonl", O::kFlag}, {"--raw", O::kFlag}},
+        library({"markers",
+                 nullptr,
+                 0,
+                 0,
+                 {type, file, key, favourites, favorites, json, null, zero, {"--allow-empty", O::kFlag}},
+                 RunMarkers}),
+        library({"export",
+                 nullptr,
+                 0,
+                 0,
+                 {{"--format", O::kValue},
+                  {"--output", O::kValue},
+                  type,
+                  file,
+                  key,
+                  favourites,
+                  favorites,
+                  {"--jsonl", O::kFlag},
+                  {"--raw", O::kFlag}},
                  RunExportCommand}),
         library({"rename-type", nullptr, 2, 2, {}, RunRenameType}),
         library({"empty", nullptr, 0, 0, {}, RunEmpty}),
         {"lsp", nullptr, 0, 0, {}, RunLsp},
         library({"watch", nullptr, 0, -1, {json}, RunWatch}),
 
-        {"new", nullptr, 2, 2, {{"--title", O::kText, nullptr, true}, {"--type", O::kText, nullptr, true}, hint},
+        {"new",
+         nullptr,
+         2,
+         2,
+         {{"--title", O::kText, nullptr, true}, {"--type", O::kText, nullptr, true}, hint},
          RunNewMarker},
         {"rename", nullptr, 2, 2, {}, RunMarkerAtPlace},
         {"edit", nullptr, 1, 1, {title, markerType, hint}, RunMarkerAtPlace},
@@ -407,7 +426,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         if (out) return status;
         int reason = gWriteErrno ? gWriteErrno : errno;
         gWriteErrno = 0;
-        err << "pinlore-cli: write error: " << (reason ? std::strerror(reason) : "the output cannot be written") << '\n';
+        err << "pinlore-cli: write error: " << (reason ? std::strerror(reason) : "the output cannot be written")
+            << '\n';
         return static_cast<int>(kExitError);
     };
     for (const auto& arg : args) {

@@ -17,7 +17,6 @@ struct TCliOptions {
 };
 
 // args without the program name. Errors go to err in plain words.
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-           const TCliOptions& options = {});
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const TCliOptions& options = {});
 
 }  // namespace pinlore::cli

@@ -61,7 +61,8 @@ TParsedCommand ParseCommandLine(const std::vector<std::string>& args, const std:
             optionsEnd = true;
             continue;
         }
-        const bool option = !optionsEnd && arg.size() >= 2 && arg[0] == '-' && (spec->DashWordsAreOptions || arg[1] == '-');
+        const bool option =
+            !optionsEnd && arg.size() >= 2 && arg[0] == '-' && (spec->DashWordsAreOptions || arg[1] == '-');
         if (!option) {
             if (arg.empty() && spec->EmptyOperandsRefused) throw EUsage(command + ": empty argument");
             line.Operands.push_back(arg);

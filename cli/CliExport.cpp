@@ -88,8 +88,8 @@ std::size_t WriteMarkerList(std::ostream& out, const TMarkerFilter& filter, TLis
     });
 }
 
-int RunExport(const std::map<std::string, std::string>& values, const std::set<std::string>& flags,
-              std::ostream& out, std::ostream& err) {
+int RunExport(const std::map<std::string, std::string>& values, const std::set<std::string>& flags, std::ostream& out,
+              std::ostream& err) {
     std::optional<TExportFormat> format;
     if (auto it = values.find("--format"); it != values.end()) format = ExportFormatByName(it->second);
     auto output = values.find("--output");
@@ -113,7 +113,8 @@ int RunExport(const std::map<std::string, std::string>& values, const std::set<s
     }
     auto write = [&](std::ostream& to) {
         TMarkerExportWriter writer(to, *format, flags.count("--raw") > 0);
-        ForEachMarkerRecord(MarkerListCondition(MarkerFilterOf(values, flags)), [&](const TMarkerRecord& m) { writer.Add(m); });
+        ForEachMarkerRecord(MarkerListCondition(MarkerFilterOf(values, flags)),
+                            [&](const TMarkerRecord& m) { writer.Add(m); });
         writer.Finish();
     };
     if (output == values.end() || output->second == "-") {

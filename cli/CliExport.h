@@ -31,7 +31,7 @@ std::size_t WriteMarkerList(std::ostream& out, const TMarkerFilter& filter, TLis
 
 // `export --format FORMAT [--jsonl] [--output FILE] [filters]`. A bad format
 // is reported on err (exit 2); an output file is written whole or not at all.
-int RunExport(const std::map<std::string, std::string>& values, const std::set<std::string>& flags,
-              std::ostream& out, std::ostream& err);
+int RunExport(const std::map<std::string, std::string>& values, const std::set<std::string>& flags, std::ostream& out,
+              std::ostream& err);
 
 }  // namespace pinlore::cli

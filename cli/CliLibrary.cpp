@@ -27,15 +27,15 @@ std::vector<std::string> AllTypePaths() {
     std::vector<std::string> all;
     for (const auto& type : LoadCustomTypes())
         if (!Trim(type).empty()) all.push_back(type);
-    auto rows = LibrarySource().OpenQuery(std::string("select distinct ") + lib::kTypePath + " from " +
-                                          lib::kMarkerTable);
+    auto rows =
+        LibrarySource().OpenQuery(std::string("select distinct ") + lib::kTypePath + " from " + lib::kMarkerTable);
     for (; rows && !rows->Eof(); rows->Next()) all.push_back(rows->AsString(lib::kTypePath));
 
-    std::stable_sort(all.begin(), all.end(), [](const std::string& a, const std::string& b) {
-        return AsciiLowerCase(a) < AsciiLowerCase(b);
-    });
-    all.erase(std::unique(all.begin(), all.end(), [](const std::string& a, const std::string& b) { return SameText(a, b); }),
-              all.end());
+    std::stable_sort(all.begin(), all.end(),
+                     [](const std::string& a, const std::string& b) { return AsciiLowerCase(a) < AsciiLowerCase(b); });
+    all.erase(
+        std::unique(all.begin(), all.end(), [](const std::string& a, const std::string& b) { return SameText(a, b); }),
+        all.end());
     return all;
 }
 

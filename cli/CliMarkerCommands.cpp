@@ -38,8 +38,8 @@ namespace {
 
 // A line number from 1 on.
 int ParseLineNumber(const std::string& text, const std::string& what) {
-    if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
-        std::stoi(text) < 1)
+    if (text.empty() || text.size() > 9 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }) || std::stoi(text) < 1)
         throw EUsage("'" + what + "' is not a line number (1 or more)");
     return std::stoi(text);
 }
@@ -78,8 +78,8 @@ void PrintMarker(std::ostream& out, const TCodeInfoObj& marker) {
         std::replace(text.begin(), text.end(), '\n', ' ');
         return text;
     };
-    out << oneLine(marker.OwnerFile) << ':' << MarkerLinesInFile(marker.OwnerFile, {&marker}).front() << ": " << oneLine(marker.Title) << " ["
-        << oneLine(marker.TypePath) << "]\n";
+    out << oneLine(marker.OwnerFile) << ':' << MarkerLinesInFile(marker.OwnerFile, {&marker}).front() << ": "
+        << oneLine(marker.Title) << " [" << oneLine(marker.TypePath) << "]\n";
 }
 
 int Finish(const TCommandResult& result, std::ostream& err) {

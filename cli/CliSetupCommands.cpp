@@ -42,7 +42,6 @@ std::string OneLine(std::string text) {
     return text;
 }
 
-
 bool HasCustomType(const std::string& typePath) {
     for (const auto& t : LoadCustomTypes())
         if (SameText(t, typePath)) return true;

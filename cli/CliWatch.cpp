@@ -41,8 +41,7 @@ public:
         // A signal taken is used up; one left pending would end the
         // program once unblocked.
         signalfd_siginfo info;
-        while (Fd_ >= 0 && ::read(Fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-        }
+        while (Fd_ >= 0 && ::read(Fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {}
         if (Fd_ >= 0) ::close(Fd_);
         ::sigprocmask(SIG_SETMASK, &Previous_, nullptr);
     }

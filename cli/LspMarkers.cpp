@@ -162,7 +162,8 @@ TJson MarkerCodeActions(const TLspFile& file, int line) {
         // The title to be filled in; the type offered as a new marker's is.
         TMarkerValues blank;
         blank.TypePath = WithTrailingBackslash(OfferedTypePath(file.Path));
-        actions.push_back(Action(kAddMarkerAbove, "refactor", file, TextWithNewMarker(file.Path, file.Text, line, blank)));
+        actions.push_back(
+            Action(kAddMarkerAbove, "refactor", file, TextWithNewMarker(file.Path, file.Text, line, blank)));
     }
     if (!file.InLibrary) return actions;
     if (auto values = MarkerValuesAt(file.Path, file.Text, line)) {
@@ -183,7 +184,8 @@ TJson MarkerCodeActions(const TLspFile& file, int line) {
             actions.push_back(Action(favourite ? kMakeFavourite : kRemoveFavourite, "refactor", file, *changed));
     }
     const bool read = TextIsRead(file.Text);
-    actions.push_back(Action(read ? kMarkUnread : kMarkRead, "source", file, TextWithReadState(file.Path, file.Text, !read)));
+    actions.push_back(
+        Action(read ? kMarkUnread : kMarkRead, "source", file, TextWithReadState(file.Path, file.Text, !read)));
     return actions;
 }
 

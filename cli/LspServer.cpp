@@ -105,7 +105,9 @@ public:
     void Notify(const std::string& method, TJson params) {
         Writer_.Write(JsonText({{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}}));
     }
-    void LogMessage(int type, const std::string& text) { Notify("window/logMessage", {{"type", type}, {"message", text}}); }
+    void LogMessage(int type, const std::string& text) {
+        Notify("window/logMessage", {{"type", type}, {"message", text}});
+    }
 
 private:
     struct TDocument {
@@ -200,9 +202,10 @@ void TLspServer::ReadInput() {
         if (frame.Kind == TLspFrame::BadHeader) {
             // Where the next message starts cannot be told: the server ends.
             LogLine("unreadable message header (" + frame.Error + "); the server ends");
-            Writer_.Write(JsonText({{"jsonrpc", "2.0"},
-                                    {"id", nullptr},
-                                    {"error", {{"code", kParseError}, {"message", "Unreadable header: " + frame.Error}}}}));
+            Writer_.Write(
+                JsonText({{"jsonrpc", "2.0"},
+                          {"id", nullptr},
+                          {"error", {{"code", kParseError}, {"message", "Unreadable header: " + frame.Error}}}}));
             std::lock_guard<std::mutex> hold(Lock_);
             HeaderBroken_ = true;
             break;
@@ -225,9 +228,10 @@ void TLspServer::ReadInput() {
         }
         if (!named) {
             const TJson id = message.is_object() && message.contains("id") ? message["id"] : TJson(nullptr);
-            Writer_.Write(JsonText({{"jsonrpc", "2.0"},
-                                    {"id", id},
-                                    {"error", {{"code", kInvalidRequest}, {"message", "The message is no request."}}}}));
+            Writer_.Write(
+                JsonText({{"jsonrpc", "2.0"},
+                          {"id", id},
+                          {"error", {{"code", kInvalidRequest}, {"message", "The message is no request."}}}}));
             continue;
         }
         const std::string method = message["method"];
@@ -337,8 +341,8 @@ TJson TLspServer::Answer(const std::string& method, const TJson& params) {
     if (method == "textDocument/hover")
         return MarkerHover(FileOf(params.at("textDocument")), params.at("position").at("line").get<int>());
     if (method == "textDocument/codeAction") {
-        TJson actions = MarkerCodeActions(FileOf(params.at("textDocument")),
-                                          params.at("range").at("start").at("line").get<int>());
+        TJson actions =
+            MarkerCodeActions(FileOf(params.at("textDocument")), params.at("range").at("start").at("line").get<int>());
         const TJson* only = nullptr;
         if (params.contains("context") && params["context"].contains("only")) only = &params["context"]["only"];
         if (!only || !only->is_array()) return actions;
@@ -363,7 +367,8 @@ TJson TLspServer::Initialize(const TJson& params) {
                               : TJson::object();
     if (options.contains("importWorkspace") && options["importWorkspace"].is_boolean())
         ImportWorkspace_ = options["importWorkspace"].get<bool>();
-    if (options.contains("maxSymbols") && options["maxSymbols"].is_number_integer() && options["maxSymbols"].get<long long>() > 0)
+    if (options.contains("maxSymbols") && options["maxSymbols"].is_number_integer() &&
+        options["maxSymbols"].get<long long>() > 0)
         MaxSymbols_ = static_cast<std::size_t>(options["maxSymbols"].get<long long>());
     const TJson capabilities = params.value("capabilities", TJson::object());
     ProgressSupported_ = capabilities.contains("window") && capabilities["window"].value("workDoneProgress", false);
@@ -412,8 +417,9 @@ void TLspServer::ImportWorkspace() {
         if (ProgressSupported_) {
             token = "pinlore-import-" + std::to_string(RequestCount_ + 1);
             RequestClient("window/workDoneProgress/create", {{"token", token}});
-            Notify("$/progress", {{"token", token},
-                                  {"value", {{"kind", "begin"}, {"title", "Pinlore: importing"}, {"message", folder}}}});
+            Notify("$/progress",
+                   {{"token", token},
+                    {"value", {{"kind", "begin"}, {"title", "Pinlore: importing"}, {"message", folder}}}});
         }
         std::string summary;
         try {
@@ -428,7 +434,8 @@ void TLspServer::ImportWorkspace() {
             summary = e.what();
             LogMessage(kWarningMessage, folder + " was not imported: " + summary);
         }
-        if (ProgressSupported_) Notify("$/progress", {{"token", token}, {"value", {{"kind", "end"}, {"message", summary}}}});
+        if (ProgressSupported_)
+            Notify("$/progress", {{"token", token}, {"value", {{"kind", "end"}, {"message", summary}}}});
     }
 }
 
@@ -439,11 +446,10 @@ void TLspServer::RegisterWatchers() {
         if (!pattern.empty()) watchers.push_back({{"globPattern", "**/" + pattern}});
     }
     if (watchers.empty()) return;
-    RequestClient("client/registerCapability",
-                  {{"registrations",
-                    {{{"id", "pinlore-watch"},
-                      {"method", "workspace/didChangeWatchedFiles"},
-                      {"registerOptions", {{"watchers", watchers}}}}}}});
+    RequestClient("client/registerCapability", {{"registrations",
+                                                 {{{"id", "pinlore-watch"},
+                                                   {"method", "workspace/didChangeWatchedFiles"},
+                                                   {"registerOptions", {{"watchers", watchers}}}}}}});
 }
 
 std::string TLspServer::SearchPathOf(const std::string& path) const {

@@ -136,7 +136,8 @@ std::vector<TSymbolHit> TMarkerSymbolIndex::Find(std::string_view query, std::si
             const void* hit = ::memmem(at, static_cast<std::size_t>(end - at), key.data(), key.size());
             if (!hit) break;
             const std::size_t offset = static_cast<std::size_t>(static_cast<const char*>(hit) - begin);
-            const std::size_t i = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;
+            const std::size_t i =
+                static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;
             found(i, offset == starts[i]);
             at = begin + starts[i + 1];  // on with the next marker's text
         }

@@ -140,8 +140,8 @@ TJson TextEditBetween(std::string_view before, std::string_view after) {
     std::size_t from = 0;
     for (int i = 0; i < lines.Count(); ++i) {
         const std::size_t next = i + 1 < lines.Count() ? lines.Start(i + 1) : before.size();
-        if (next > after.size() || before.compare(lines.Start(i), next - lines.Start(i), after, lines.Start(i),
-                                                  next - lines.Start(i)) != 0)
+        if (next > after.size() ||
+            before.compare(lines.Start(i), next - lines.Start(i), after, lines.Start(i), next - lines.Start(i)) != 0)
             break;
         from = next;
     }

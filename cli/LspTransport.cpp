@@ -50,7 +50,8 @@ TLspFrame ReadLspFrame(std::istream& in, std::size_t limit) {
             frame.Kind = TLspFrame::End;
             return frame;
         }
-        if (got == TLine::TooLong) return Bad("a header line longer than " + std::to_string(kHeaderLineLimit) + " bytes");
+        if (got == TLine::TooLong)
+            return Bad("a header line longer than " + std::to_string(kHeaderLineLimit) + " bytes");
         if (line.empty()) {
             // Blank lines between messages are no header.
             if (!anyLine) {
@@ -60,13 +61,15 @@ TLspFrame ReadLspFrame(std::istream& in, std::size_t limit) {
             break;
         }
         anyLine = true;
-        if (count >= kHeaderLinesLimit) return Bad("a header of more than " + std::to_string(kHeaderLinesLimit) + " lines");
+        if (count >= kHeaderLinesLimit)
+            return Bad("a header of more than " + std::to_string(kHeaderLinesLimit) + " lines");
         const std::size_t colon = line.find(':');
         if (colon == std::string::npos) return Bad("a header line without ':': '" + line + "'");
         const std::string name = AsciiLowerCase(Trim(line.substr(0, colon)));
         const std::string value = Trim(line.substr(colon + 1));
         if (name != "content-length") continue;
-        if (value.empty() || value.size() > 18 || !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        if (value.empty() || value.size() > 18 ||
+            !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
             return Bad("Content-Length '" + value + "' is no length");
         length = std::stoull(value);
         haveLength = true;

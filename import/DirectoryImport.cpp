@@ -54,7 +54,8 @@ TScannedFile ScanFileReporting(const std::string& path, bool clearReadOnly,
 
 std::string RewriteFailedMessage(const EFileError& error) {
     if (error.Changed)
-        return "\"" + error.FileName + "\" changed while Pinlore was writing it, so it was not rewritten. Its markers "
+        return "\"" + error.FileName +
+               "\" changed while Pinlore was writing it, so it was not rewritten. Its markers "
                "were stored as they were read; the next reload reads it again.";
     std::string reason = error.ErrorCode ? std::strerror(error.ErrorCode) : error.what();
     return "\"" + error.FileName + "\" could not be rewritten: " + reason + ". Its markers were stored as they stand.";
@@ -169,8 +170,8 @@ void TDirectoryScan::ReadItem(TScanItem& item) const {
     if (IsUnchanged || (Pipeline_ && OnScanning)) {
         const std::int64_t clock = FileClockNs();
         struct stat st {};
-        const int rc = item.Dir ? ::fstatat(item.Dir->Fd, path.c_str() + item.NameAt, &st, 0)
-                                : ::stat(path.c_str(), &st);
+        const int rc =
+            item.Dir ? ::fstatat(item.Dir->Fd, path.c_str() + item.NameAt, &st, 0) : ::stat(path.c_str(), &st);
         if (rc != 0) {
             item.ReadError.emplace(EFileError::CannotOpen, path, errno);
             return;
@@ -246,8 +247,8 @@ void TDirectoryScan::DeliverItem(TScanItem& item, bool announced) {
         const bool gone = code == 0 || code == ENOENT || code == ENOTDIR || code == EISDIR;
         if (!gone && OnUnreadable) {
             OnUnreadable(item.Path);
-            Report(item.Path, FileLeftOutMessage(*item.ReadError,
-                                                 "The file was skipped; the library keeps what it knew of it."));
+            Report(item.Path,
+                   FileLeftOutMessage(*item.ReadError, "The file was skipped; the library keeps what it knew of it."));
             return;
         }
         Report(item.Path, FileLeftOutMessage(*item.ReadError, "The file was skipped."));

@@ -18,7 +18,7 @@ namespace pinlore {
 // One file read for its markers.
 struct TScannedFile {
     std::string Path;
-    bool IsRead = false;                   // its read marker says true
+    bool IsRead = false;                    // its read marker says true
     std::unique_ptr<TDataObjList> Markers;  // in line order; null only when Unchanged
     int MarkerCount() const { return Markers ? Markers->Count() : 0; }
     // Not read: the scan's IsUnchanged found it as it was (no markers given).
@@ -116,7 +116,7 @@ private:
     void FoundTooLong(const std::string& path);
     void Report(const std::string& path, const std::string& message);
     TFileFind Finder_;
-    TScanPipeline* Pipeline_ = nullptr;  // while a run on several threads goes on
+    TScanPipeline* Pipeline_ = nullptr;   // while a run on several threads goes on
     std::unique_ptr<TWriteBatch> Batch_;  // the rewrites of the run
 };
 

@@ -86,8 +86,8 @@ bool SetFileAttrSet(const std::string& path, TFileAttrSet attrs) {
     struct stat st;
     if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
     mode_t mode = st.st_mode & 07777;
-    mode_t wanted = attrs.Contains(TFileAttr::ReadOnly) ? (mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH))
-                                                        : (mode | S_IWUSR);
+    mode_t wanted =
+        attrs.Contains(TFileAttr::ReadOnly) ? (mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
     if (wanted == mode) return true;
     return ::chmod(path.c_str(), wanted) == 0;
 }
@@ -99,9 +99,7 @@ bool MatchesSearch(std::string_view fileName, std::string_view mask) {
     return MatchesLowerMask(fileName, AsciiLowerCase(mask));
 }
 
-TProcessMessages SetProcessMessages(TProcessMessages pass) {
-    return std::exchange(InstalledPass(), std::move(pass));
-}
+TProcessMessages SetProcessMessages(TProcessMessages pass) { return std::exchange(InstalledPass(), std::move(pass)); }
 
 // ---------------------------------------------------------------------------
 // The finder
@@ -197,7 +195,8 @@ void TFileFind::ReadDirectory(TFrame& frame, bool isStart, const std::string& lo
             }
         }
         const bool isDir = type == DT_DIR;
-        const bool leftover = !isDir && type == DT_REG && !matches && OnFoundLeftover && LooksLikeTemporaryFileName(name);
+        const bool leftover =
+            !isDir && type == DT_REG && !matches && OnFoundLeftover && LooksLikeTemporaryFileName(name);
         if (!isDir && !(type == DT_REG && matches) && !leftover) continue;
         if (!leftover && Filter && Filter->LeavesOut(name, isDir)) continue;
         // A folder is opened by its path with a "/" after it.

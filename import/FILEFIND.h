@@ -41,8 +41,14 @@ public:
         for (TFileAttr f : flags) Include(f);
     }
     constexpr bool Contains(TFileAttr f) const { return (Flags_ & Mask(f)) != 0; }
-    constexpr TFileAttrSet& Include(TFileAttr f) { Flags_ |= Mask(f); return *this; }
-    constexpr TFileAttrSet& Exclude(TFileAttr f) { Flags_ &= static_cast<std::uint16_t>(~Mask(f)); return *this; }
+    constexpr TFileAttrSet& Include(TFileAttr f) {
+        Flags_ |= Mask(f);
+        return *this;
+    }
+    constexpr TFileAttrSet& Exclude(TFileAttr f) {
+        Flags_ &= static_cast<std::uint16_t>(~Mask(f));
+        return *this;
+    }
     constexpr bool Empty() const { return Flags_ == 0; }
     constexpr bool operator==(const TFileAttrSet&) const = default;
 

@@ -152,9 +152,7 @@ public:
 
     std::string AsString(const std::string& field) const override { return ColumnText(Stmt_, Column(field)); }
     bool AsBoolean(const std::string& field) const override { return AsInteger(field) != 0; }
-    long long AsInteger(const std::string& field) const override {
-        return sqlite3_column_int64(Stmt_, Column(field));
-    }
+    long long AsInteger(const std::string& field) const override { return sqlite3_column_int64(Stmt_, Column(field)); }
 
     void Append() override { throw EDatabaseError("A query cannot take new rows"); }
     void SetString(const std::string&, const std::string&) override { Append(); }
@@ -270,8 +268,9 @@ public:
                 columns += "\"" + Columns_[i] + "\"";
                 params += '?';
             }
-            std::string sql = columns.empty() ? "INSERT INTO \"" + Name_ + "\" DEFAULT VALUES"
-                                              : "INSERT INTO \"" + Name_ + "\" (" + columns + ") VALUES (" + params + ")";
+            std::string sql = columns.empty()
+                                  ? "INSERT INTO \"" + Name_ + "\" DEFAULT VALUES"
+                                  : "INSERT INTO \"" + Name_ + "\" (" + columns + ") VALUES (" + params + ")";
             if (sqlite3_prepare_v2(Db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
                 std::string reason = sqlite3_errmsg(Db_);
                 stmt = nullptr;
@@ -424,8 +423,7 @@ bool TABSDataObjSource::ExecuteSQL(const std::string& sql) {
         return false;
     }
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    }
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {}
     sqlite3_finalize(stmt);
     if (rc != SQLITE_DONE) {
         ReportFailure(sql, rc);

@@ -128,14 +128,14 @@ struct TTableStatements {
 
 // In the order the classes are told apart.
 const TTableStatements kTables[] = {
-    {&TCodeTypeObj::ClassRef, lib::kTypeTable, lib::kTypeId,
-     "select * from 代码类型表 where 类型编号=%s", "Delete from 代码类型表 where 类型编号=%s"},
-    {&TCodeInfoObj::ClassRef, lib::kMarkerTable, lib::kMarkerId,
-     "select * from 代码信息表 where 代码编号=%s", "Delete from 代码信息表 where 代码编号=%s"},
-    {&TFileInfoObj::ClassRef, lib::kFileTable, lib::kPathId,
-     "select * from 待整理文件表 where 路径编号=%s", "Delete from 待整理文件表 where 路径编号=%s"},
-    {&TSearchPathObj::ClassRef, lib::kSearchPathTable, lib::kPathId,
-     "select * from 搜索路径表 where 路径编号=%s", "Delete from 搜索路径表 where 路径编号=%s"},
+    {&TCodeTypeObj::ClassRef, lib::kTypeTable, lib::kTypeId, "select * from 代码类型表 where 类型编号=%s",
+     "Delete from 代码类型表 where 类型编号=%s"},
+    {&TCodeInfoObj::ClassRef, lib::kMarkerTable, lib::kMarkerId, "select * from 代码信息表 where 代码编号=%s",
+     "Delete from 代码信息表 where 代码编号=%s"},
+    {&TFileInfoObj::ClassRef, lib::kFileTable, lib::kPathId, "select * from 待整理文件表 where 路径编号=%s",
+     "Delete from 待整理文件表 where 路径编号=%s"},
+    {&TSearchPathObj::ClassRef, lib::kSearchPathTable, lib::kPathId, "select * from 搜索路径表 where 路径编号=%s",
+     "Delete from 搜索路径表 where 路径编号=%s"},
 };
 
 const TTableStatements* StatementsOf(const TDataObjClass& cls) {
@@ -174,8 +174,7 @@ std::string UpdateStatement(TDataObj& record) {
                          {QuotedStr(file->FullPath), file->IsRead ? "-1" : "0", file->Id});
     }
     if (auto* path = dynamic_cast<TSearchPathObj*>(&record)) {
-        return FormatSql("update 搜索路径表 set 完整路径=%s where 路径编号=%s",
-                         {QuotedStr(path->FullPath), path->Id});
+        return FormatSql("update 搜索路径表 set 完整路径=%s where 路径编号=%s", {QuotedStr(path->FullPath), path->Id});
     }
     return {};
 }
@@ -296,8 +295,9 @@ bool CurrentTypeStamp(sqlite3* db, TTypeStamp& stamp) {
 bool TypeTableBuiltFrom(sqlite3* db, const TTypeStamp& stamp) {
     sqlite3_stmt* stmt = nullptr;
     bool built = false;
-    if (sqlite3_prepare_v2(db, "SELECT 1 FROM TypeTableState WHERE Id = 1 AND Stale = 0 AND MarkerSeq = ?1 AND MarkerCount = ?2",
-                           -1, &stmt, nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(
+            db, "SELECT 1 FROM TypeTableState WHERE Id = 1 AND Stale = 0 AND MarkerSeq = ?1 AND MarkerCount = ?2", -1,
+            &stmt, nullptr) == SQLITE_OK) {
         sqlite3_bind_int64(stmt, 1, stamp.MarkerSeq);
         sqlite3_bind_int64(stmt, 2, stamp.MarkerCount);
         built = sqlite3_step(stmt) == SQLITE_ROW;

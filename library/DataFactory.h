@@ -92,13 +92,12 @@ public:
 
 class TDataObjList {
 public:
-    TDataObjList(const TDataObjClass& itemClass, TDataFactory* factory)
-        : Factory(factory), ItemClass(&itemClass) {}
+    TDataObjList(const TDataObjClass& itemClass, TDataFactory* factory) : Factory(factory), ItemClass(&itemClass) {}
     ~TDataObjList();
     TDataObjList(const TDataObjList&) = delete;
     TDataObjList& operator=(const TDataObjList&) = delete;
 
-    TDataFactory* Factory;        // not owned
+    TDataFactory* Factory;  // not owned
     const TDataObjClass* ItemClass;
     // Owned until Release hands them on. An entry is null only after FreeItems.
     std::vector<std::unique_ptr<TDataObj>> Items;
@@ -107,7 +106,9 @@ public:
     int Count() const { return static_cast<int>(Items.size()); }
     TDataObj* Item(int index) const { return Items.at(static_cast<std::size_t>(index)).get(); }
     template <class T>
-    T* ItemAs(int index) const { return static_cast<T*>(Item(index)); }
+    T* ItemAs(int index) const {
+        return static_cast<T*>(Item(index));
+    }
 
     TDataObj* AddNew();
     std::unique_ptr<TDataSet> OpenDataSet();

@@ -62,13 +62,22 @@ public:
 
     // Runs a statement that returns no rows; false (after telling the user)
     // when it fails.
-    virtual bool ExecuteSQL(const std::string& sql) { (void)sql; return false; }
+    virtual bool ExecuteSQL(const std::string& sql) {
+        (void)sql;
+        return false;
+    }
     // The named table, open for appending. Owned by the source; valid until
     // the next OpenTable.
-    virtual TDataSet* OpenTable(const std::string& tableName) { (void)tableName; return nullptr; }
+    virtual TDataSet* OpenTable(const std::string& tableName) {
+        (void)tableName;
+        return nullptr;
+    }
     // A new data set with the statement's rows, on its first row; null (after
     // telling the user) when the statement fails.
-    virtual std::unique_ptr<TDataSet> OpenQuery(const std::string& sql) { (void)sql; return nullptr; }
+    virtual std::unique_ptr<TDataSet> OpenQuery(const std::string& sql) {
+        (void)sql;
+        return nullptr;
+    }
 };
 
 }  // namespace pinlore

@@ -107,9 +107,12 @@ std::int64_t TFileStatTable::Scalar(const char* sql) {
     sqlite3_stmt* stmt = Prepare(s.Stmt, sql);
     std::int64_t value = -1;
     int rc = sqlite3_step(stmt);
-    if (rc == SQLITE_ROW && sqlite3_column_type(stmt, 0) != SQLITE_NULL) value = sqlite3_column_int64(stmt, 0);
-    else if (rc == SQLITE_ROW) value = 0;
-    else if (rc != SQLITE_DONE) throw EDatabaseError(std::string("The table of scanned files: ") + sqlite3_errmsg(Db_));
+    if (rc == SQLITE_ROW && sqlite3_column_type(stmt, 0) != SQLITE_NULL)
+        value = sqlite3_column_int64(stmt, 0);
+    else if (rc == SQLITE_ROW)
+        value = 0;
+    else if (rc != SQLITE_DONE)
+        throw EDatabaseError(std::string("The table of scanned files: ") + sqlite3_errmsg(Db_));
     return value;
 }
 
@@ -172,12 +175,13 @@ void TFileStatTable::AddDrop(const std::string& path) {
     sqlite3_reset(stmt);
 }
 
-void TFileStatTable::DeleteDropped() { Exec("DELETE FROM FileStat WHERE Path IN (SELECT Path FROM temp.PinloreDrop);"); }
+void TFileStatTable::DeleteDropped() {
+    Exec("DELETE FROM FileStat WHERE Path IN (SELECT Path FROM temp.PinloreDrop);");
+}
 
 bool TFileStatTable::Root(const std::string& dir, TScanRoot& root) {
     TStatement s;
-    sqlite3_stmt* stmt =
-        Prepare(s.Stmt, "SELECT MaxMarkerId, MaxFileId, FileTypes FROM FileStatRoot WHERE Path = ?1");
+    sqlite3_stmt* stmt = Prepare(s.Stmt, "SELECT MaxMarkerId, MaxFileId, FileTypes FROM FileStatRoot WHERE Path = ?1");
     std::string own = TUnder(dir).Own;
     sqlite3_bind_text(stmt, 1, own.data(), static_cast<int>(own.size()), SQLITE_TRANSIENT);
     int rc = sqlite3_step(stmt);

@@ -48,8 +48,8 @@ private:
     std::vector<TFileRow> Files_;
     std::vector<TMarkerRow> Markers_;
     std::size_t FileCount_ = 0, MarkerCount_ = 0;  // rows of the buffers in use
-    sqlite3_stmt* FullFiles_ = nullptr;    // kRowsPerInsert rows
-    sqlite3_stmt* FullMarkers_ = nullptr;  // kRowsPerInsert rows
+    sqlite3_stmt* FullFiles_ = nullptr;            // kRowsPerInsert rows
+    sqlite3_stmt* FullMarkers_ = nullptr;          // kRowsPerInsert rows
 };
 
 }  // namespace pinlore

@@ -6,8 +6,8 @@
 namespace pinlore {
 
 struct TMarkerValues {
-    std::string Title;        // never carries the favourite mark
-    std::string TypePath;     // 'Parsing\Lexer\'
+    std::string Title;     // never carries the favourite mark
+    std::string TypePath;  // 'Parsing\Lexer\'
     std::string Hint;
     std::string OwnerFile;
     std::string FileExt;      // with its dot, as the file name spells it

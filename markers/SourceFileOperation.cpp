@@ -18,8 +18,7 @@ namespace {
 
 // The text between the first opening text and the first closing text after
 // it, as a view into text.
-std::optional<std::string_view> FindBetween(std::string_view text, std::string_view opening,
-                                            std::string_view closing) {
+std::optional<std::string_view> FindBetween(std::string_view text, std::string_view opening, std::string_view closing) {
     std::size_t p = text.find(opening);
     if (p == std::string_view::npos) return std::nullopt;
     std::size_t start = p + opening.size();
@@ -85,12 +84,18 @@ struct TTagSpans {
     }
     static int Index(char letter) {
         switch (letter) {
-            case 'M': return M;
-            case 'C': return C;
-            case 'T': return T;
-            case 'H': return H;
-            case 'R': return R;
-            default: return -1;
+            case 'M':
+                return M;
+            case 'C':
+                return C;
+            case 'T':
+                return T;
+            case 'H':
+                return H;
+            case 'R':
+                return R;
+            default:
+                return -1;
         }
     }
     bool Has(int k) const { return Close[k] != std::string_view::npos; }
@@ -117,8 +122,8 @@ TRawValues RawValues(std::string_view text, const TTagSpans& tags) {
 bool IsCanonicalBody(std::string_view line, const TTagSpans& t) {
     using S = TTagSpans;
     if (!t.Has(S::M) || !t.Has(S::C) || !t.Has(S::T) || !t.Has(S::H)) return false;
-    if (t.Open[S::C] != t.Open[S::M] + 5 || t.Open[S::T] != t.Close[S::C] + 6 ||
-        t.Open[S::H] != t.Close[S::T] + 6 || t.Close[S::H] + 6 != t.Close[S::M])
+    if (t.Open[S::C] != t.Open[S::M] + 5 || t.Open[S::T] != t.Close[S::C] + 6 || t.Open[S::H] != t.Close[S::T] + 6 ||
+        t.Close[S::H] + 6 != t.Close[S::M])
         return false;
     std::string_view title = t.Value(line, S::C), type = t.Value(line, S::T);
     return !title.empty() && title != "-" && !type.empty() && type.back() == '\\';
@@ -271,7 +276,9 @@ std::string TTextSourceFileOperation::ComposeMarkerLine(const TMarkerValues& rec
 
 std::string TTextSourceFileOperation::ComposeReadMarkerLine() const { return WrapComment(WrapTag(kReadTag, "True")); }
 
-std::string TTextSourceFileOperation::ComposeUnreadMarkerLine() const { return WrapComment(WrapTag(kReadTag, "False")); }
+std::string TTextSourceFileOperation::ComposeUnreadMarkerLine() const {
+    return WrapComment(WrapTag(kReadTag, "False"));
+}
 
 void TTextSourceFileOperation::ParseMarkerBody(std::string_view body, TMarkerValues& record) {
     AssignValues(RawValues(body, TTagSpans(body, true)), record);
@@ -327,7 +334,8 @@ void ScanTagLines(std::string_view text, MarkerFn onMarker, ReadFn onRead) {
         if (!hit) return;
         std::size_t p = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
         if (p + 5 > n) return;
-        if (data[p + 1] != '-' || data[p + 3] != '-' || data[p + 4] != '>' || (data[p + 2] != 'M' && data[p + 2] != 'R')) {
+        if (data[p + 1] != '-' || data[p + 3] != '-' || data[p + 4] != '>' ||
+            (data[p + 2] != 'M' && data[p + 2] != 'R')) {
             from = p + 1;
             continue;
         }
@@ -443,7 +451,7 @@ std::string TTextSourceFileOperation::LineWithValues(std::string_view line, cons
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> TTextSourceFileOperation::TagSpan(std::string_view line,
-                                                                                      std::string_view tag) {
+                                                                                     std::string_view tag) {
     const std::string open = OpenTag(tag), close = CloseTag(tag);
     const std::size_t p = line.find(open);
     if (p == std::string_view::npos) return std::nullopt;
@@ -462,12 +470,13 @@ std::optional<std::string> TTextSourceFileOperation::LineWithoutTag(std::string_
         auto blank = [](char c) { return c == ' ' || c == '\t'; };
         // A comment that ends with the line and goes on after the tags keeps
         // its start: the text after them stays a comment, never becomes code.
-        const bool goesOn = CommentFinish.empty() &&
-                            std::any_of(rest.begin() + static_cast<long>(end), rest.end(), [&](char c) { return !blank(c); });
+        const bool goesOn = CommentFinish.empty() && std::any_of(rest.begin() + static_cast<long>(end), rest.end(),
+                                                                 [&](char c) { return !blank(c); });
         if (!CommentStart.empty() && !goesOn) {
             std::size_t s = start;
             while (s > 0 && blank(rest[s - 1])) --s;
-            if (s >= CommentStart.size() && rest.compare(s - CommentStart.size(), CommentStart.size(), CommentStart) == 0)
+            if (s >= CommentStart.size() &&
+                rest.compare(s - CommentStart.size(), CommentStart.size(), CommentStart) == 0)
                 start = s - CommentStart.size();
         }
         if (!CommentFinish.empty()) {
@@ -748,8 +757,8 @@ TTextSourceFileOperation OperationForExt(std::string_view ext) {
     std::lock_guard<std::mutex> lock(gOperationMutex);
     std::pair<std::string, std::string> delimiters;
     if (gFileTypeSettings) {
-        const bool held = gSettingsHolds > 0 && gDelimiterCache.Settings == gFileTypeSettings &&
-                          gDelimiterCache.Version != 0;
+        const bool held =
+            gSettingsHolds > 0 && gDelimiterCache.Settings == gFileTypeSettings && gDelimiterCache.Version != 0;
         std::uint64_t version = held ? gDelimiterCache.Version : gFileTypeSettings->Version();
         if (gDelimiterCache.Settings != gFileTypeSettings || gDelimiterCache.Version != version) {
             gDelimiterCache.ByExt.clear();
@@ -817,7 +826,8 @@ bool TTextSourceFileOperation::IsStoredForm(std::string_view line, std::string_v
     if (line.size() != CommentStart.size() + open.size() + body.size() + close.size() + CommentFinish.size())
         return false;
     std::size_t p = 0;
-    for (std::string_view piece : {std::string_view(CommentStart), open, body, close, std::string_view(CommentFinish)}) {
+    for (std::string_view piece :
+         {std::string_view(CommentStart), open, body, close, std::string_view(CommentFinish)}) {
         if (line.compare(p, piece.size(), piece) != 0) return false;
         p += piece.size();
     }

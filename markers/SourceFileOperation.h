@@ -131,7 +131,8 @@ public:
     // them); nullopt when nothing but blanks and delimiters would be left,
     // so the line goes. Code on the line stays.
     // With firstOnly, only the first such comment goes.
-    std::optional<std::string> LineWithoutTag(std::string_view line, std::string_view tag, bool firstOnly = false) const;
+    std::optional<std::string> LineWithoutTag(std::string_view line, std::string_view tag,
+                                              bool firstOnly = false) const;
     // The line with every occurrence of a marker line's text (ignoring
     // letter case) cut out, as RemoveMarkerText cuts it; where this type's
     // comments end with the line and text follows the marker, the comment

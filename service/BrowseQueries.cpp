@@ -36,7 +36,8 @@ std::string MarkerSearchCondition(const std::string& key, const std::string& typ
     const std::string typeHead = tmpl.substr(tmpl.rfind('|') + 1);
     std::string condition = titleHead + QuotedStr("%" + AsciiLowerCase(key) + "%");
     if (!typeText.empty() && AsciiLowerCase(typeText) != "<all>")
-        condition = Parenthesize(condition) + " and " + Parenthesize(typeHead + QuotedStr(AsciiLowerCase(typeText) + "%"));
+        condition =
+            Parenthesize(condition) + " and " + Parenthesize(typeHead + QuotedStr(AsciiLowerCase(typeText) + "%"));
     return condition;
 }
 
@@ -205,7 +206,8 @@ TTypeRenameResult RenameTypeInStep(const std::string& oldTypePath, const std::st
         try {
             files.SwapIn();
         } catch (const EFileError& e) {
-            std::string why = e.Changed ? std::string(e.what()) + "." : std::string(e.what()) + ". Nothing was changed.";
+            std::string why =
+                e.Changed ? std::string(e.what()) + "." : std::string(e.what()) + ". Nothing was changed.";
             for (const auto& problem : files.Problems) why += "\n" + problem;
             return fail(why);
         }

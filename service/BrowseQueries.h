@@ -52,7 +52,7 @@ struct TTypeRenameResult {
     // The new type path cannot be written into some file (it holds a tag
     // text or the comment end of the file's type): Error says which.
     bool Refused = false;
-    std::string Report() const;            // the message naming the files; empty when none
+    std::string Report() const;  // the message naming the files; empty when none
 };
 
 // Every marker whose type path is the old one (not its subtypes) gets the new

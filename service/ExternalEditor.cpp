@@ -50,7 +50,8 @@ std::optional<std::vector<std::string>> SplitCommandLine(std::string_view text) 
                 if (i >= text.size()) return std::nullopt;
                 if (text[i] == '"') break;
                 // Inside double quotes "\" quotes only these.
-                if (text[i] == '\\' && i + 1 < text.size() && std::string_view("\"\\$`").find(text[i + 1]) != std::string_view::npos)
+                if (text[i] == '\\' && i + 1 < text.size() &&
+                    std::string_view("\"\\$`").find(text[i + 1]) != std::string_view::npos)
                     ++i;
                 word += text[i];
             }
@@ -156,12 +157,10 @@ bool StartDetached(const std::vector<std::string>& command, std::string* error) 
     }
     ::close(report[1]);
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     int code = 0;
     ssize_t got;
-    while ((got = ::read(report[0], &code, sizeof code)) < 0 && errno == EINTR) {
-    }
+    while ((got = ::read(report[0], &code, sizeof code)) < 0 && errno == EINTR) {}
     ::close(report[0]);
     if (got == static_cast<ssize_t>(sizeof code)) return fail(code);
     return true;

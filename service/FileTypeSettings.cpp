@@ -60,8 +60,7 @@ std::string FileTypeEntryError(const TFileTypeEntry& e) {
         if (HasLineBreak(*text)) return "A file type's texts may not hold a line break.";
     }
     if (e.Name.find('=') != std::string::npos) return "A file type's name may not hold \"=\".";
-    if (e.Name.front() == '[' || e.Name.front() == ';')
-        return "A file type's name may not begin with \"[\" or \";\".";
+    if (e.Name.front() == '[' || e.Name.front() == ';') return "A file type's name may not begin with \"[\" or \";\".";
     if (IsBlank(e.Name.front()) || IsBlank(e.Name.back()) || IsBlank(e.ExtList.front()) || IsBlank(e.ExtList.back()))
         return "A file type's name and extension list may not begin or end with a blank.";
     return {};

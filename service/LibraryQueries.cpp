@@ -70,8 +70,8 @@ std::unordered_map<std::string, bool> FileReadFlags() {
 }
 
 void ForEachMarkerRow(const std::string& condition,
-                      const std::function<void(std::string_view file, std::string_view title,
-                                               std::string_view typePath, std::string_view hint)>& each) {
+                      const std::function<void(std::string_view file, std::string_view title, std::string_view typePath,
+                                               std::string_view hint)>& each) {
     TRows rows(std::string("select ") + lib::kOwnerFile + ", " + lib::kMarkerTitle + ", " + lib::kTypePath + ", " +
                lib::kMarkerHint + " from " + lib::kMarkerTable + (condition.empty() ? "" : " where " + condition) +
                " order by " + lib::kOwnerFile + ", " + lib::kMarkerId);
@@ -103,13 +103,11 @@ std::string PathUnderCondition(const char* column, const std::string& path) {
     std::string upper = prefix;
     upper.back() = '0';
     std::string col = column;
-    return "(" + col + " = " + QuotedStr(own) + " or (" + col + " >= " + QuotedStr(prefix) + " and " + col +
-           " < " + QuotedStr(upper) + "))";
+    return "(" + col + " = " + QuotedStr(own) + " or (" + col + " >= " + QuotedStr(prefix) + " and " + col + " < " +
+           QuotedStr(upper) + "))";
 }
 
-std::string TypeAndSubtypesCondition(const std::string& typePath) {
-    return LikeLiteral(lib::kTypePath, typePath, "%");
-}
+std::string TypeAndSubtypesCondition(const std::string& typePath) { return LikeLiteral(lib::kTypePath, typePath, "%"); }
 
 bool DeleteMarkersOfFile(const std::string& path) {
     return DeleteWhere(TCodeInfoObj::ClassRef, FileCondition(lib::kOwnerFile, path));

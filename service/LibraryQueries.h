@@ -40,8 +40,8 @@ std::unordered_map<std::string, bool> FileReadFlags();
 // handed to each row by row as the library gives them. Reading fails with
 // EDatabaseError.
 void ForEachMarkerRow(const std::string& condition,
-                      const std::function<void(std::string_view file, std::string_view title,
-                                               std::string_view typePath, std::string_view hint)>& each);
+                      const std::function<void(std::string_view file, std::string_view title, std::string_view typePath,
+                                               std::string_view hint)>& each);
 bool MarkerExists(const TCodeInfoObj& marker);
 bool SameMarker(const TCodeInfoObj& a, const TCodeInfoObj& b);
 
@@ -51,7 +51,7 @@ std::string Enclose(const std::string& text, const std::string& left, const std:
 std::string Parenthesize(const std::string& text);
 
 // Condition texts, for callers that build their own lists.
-std::string FileCondition(const char* column, const std::string& path);      // column = path
+std::string FileCondition(const char* column, const std::string& path);       // column = path
 std::string PathUnderCondition(const char* column, const std::string& path);  // the path or its contents
 std::string TypeAndSubtypesCondition(const std::string& typePath);
 

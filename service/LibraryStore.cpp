@@ -30,7 +30,8 @@ void StoreScannedFile(TScannedFile& file, TScanRowWriter* writer) {
         writer->AddFile(file.Path, file.IsRead);
         if (!file.Markers) return;
         auto& items = file.Markers->Items;
-        for (auto it = items.rbegin(); it != items.rend(); ++it) writer->AddMarker(static_cast<const TCodeInfoObj&>(**it));
+        for (auto it = items.rbegin(); it != items.rend(); ++it)
+            writer->AddMarker(static_cast<const TCodeInfoObj&>(**it));
         items.clear();
         return;
     }

@@ -27,9 +27,8 @@ namespace pinlore {
 
 namespace {
 
-constexpr std::uint32_t kDirEvents = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM |
-                                     IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR |
-                                     IN_EXCL_UNLINK;
+constexpr std::uint32_t kDirEvents = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO |
+                                     IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
 
 // More changed paths than this at once: the search paths are looked over
 // whole, which costs no more than naming every file.
@@ -86,7 +85,8 @@ void TLibraryWatch::Watch(const std::vector<std::string>& roots, const std::vect
             Roots_.push_back({clean});
     }
     // The longest first, so that RootOf finds the innermost.
-    std::sort(Roots_.begin(), Roots_.end(), [](const TRoot& a, const TRoot& b) { return a.Path.size() > b.Path.size(); });
+    std::sort(Roots_.begin(), Roots_.end(),
+              [](const TRoot& a, const TRoot& b) { return a.Path.size() > b.Path.size(); });
     for (auto& root : Roots_) {
         if (!DirectoryExists(root.Path)) {
             root.Lost = true;
@@ -123,8 +123,7 @@ void TLibraryWatch::AddRoot(TRoot& root) {
     root.Polled = true;
     root.NextLook = TClock::now() + PollInterval;
     Messages_.push_back("Watching " + root.Path + " needs more folder watches than the system allows (" +
-                        std::to_string(WatchLimit) +
-                        ", fs.inotify.max_user_watches); it is looked over every " +
+                        std::to_string(WatchLimit) + ", fs.inotify.max_user_watches); it is looked over every " +
                         std::to_string(PollInterval.count() / 1000) +
                         " s instead. To watch it live, raise the limit, e.g. sudo sysctl fs.inotify.max_user_watches=" +
                         std::to_string(std::max<std::size_t>(WatchLimit * 4, 524288)) + ".");
@@ -190,7 +189,8 @@ bool TLibraryWatch::AddTree(const std::string& root, const std::string& dir) {
                 bool isDir = e->d_type == DT_DIR;
                 if (e->d_type == DT_UNKNOWN) {
                     struct stat st {};
-                    isDir = ::fstatat(::dirfd(listing), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+                    isDir =
+                        ::fstatat(::dirfd(listing), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
                 }
                 if (!isDir || (filter && filter->LeavesOut(name, true))) continue;
                 subdirs.push_back(Joined(d, name));
@@ -214,7 +214,8 @@ void TLibraryWatch::RemoveWatchesUnder(const std::string& dir) {
     };
     if (auto it = ByPath_.find(dir); it != ByPath_.end()) drop(it);
     const std::string prefix = dir == "/" ? dir : dir + "/";
-    for (auto it = ByPath_.lower_bound(prefix); it != ByPath_.end() && it->first.compare(0, prefix.size(), prefix) == 0;)
+    for (auto it = ByPath_.lower_bound(prefix);
+         it != ByPath_.end() && it->first.compare(0, prefix.size(), prefix) == 0;)
         it = drop(it);
 }
 

@@ -56,7 +56,7 @@ struct TFileText {
     std::string Original;   // the bytes on disk before the command
     std::string LineBreak;  // the file's own
     bool FromPage = false;
-    std::string PageBytes;  // FromPage: the page's text
+    std::string PageBytes;              // FromPage: the page's text
     std::optional<TEditedText> Edited;  // views PageBytes or Original
     // The library's read flag follows IsRead, as a page's save does; a
     // page's text is written with the read marker line first when IsRead.
@@ -118,7 +118,8 @@ struct TFileText {
     bool ReadState() const {
         if (PageForm) return IsRead;
         int index = -1;
-        return FirstLine([](std::string_view line) { return TTextSourceFileOperation::IsReadMarkerLine(line); }, index) &&
+        return FirstLine([](std::string_view line) { return TTextSourceFileOperation::IsReadMarkerLine(line); },
+                         index) &&
                TTextSourceFileOperation::ReadMarkerValue(LineAt(index));
     }
     // The new text as pieces (they point into the text and scratch). A
@@ -324,16 +325,17 @@ bool RowStillHolds(const TCodeInfoObj& marker) {
 TCommandResult VanishedResult(const TCodeInfoObj& marker) {
     return Result(TCommandStatus::Vanished, "The marker " + Quoted(marker.Title) + " of " + Quoted(marker.OwnerFile) +
                                                 " is no longer in the library as it was listed (another program "
-                                                "changed the library)." + kNothingChanged);
+                                                "changed the library)." +
+                                                kNothingChanged);
 }
 
 // Says where the line was looked for: the text of the file's open page, or
 // the file as it now is on disk.
 TCommandResult NotInFileResult(const TCodeInfoObj& marker, const TFileText& text) {
-    const std::string where = text.FromPage
-                                  ? " is no longer in the page of " + Quoted(marker.OwnerFile) + " (its line was edited there)."
-                                  : " is no longer in the file " + Quoted(marker.OwnerFile) +
-                                        " (the file changed since the library read it).";
+    const std::string where =
+        text.FromPage ? " is no longer in the page of " + Quoted(marker.OwnerFile) + " (its line was edited there)."
+                      : " is no longer in the file " + Quoted(marker.OwnerFile) +
+                            " (the file changed since the library read it).";
     return Result(TCommandStatus::NotInFile, "The marker " + Quoted(marker.Title) + where + kNothingChanged);
 }
 
@@ -445,10 +447,12 @@ TCommandResult CheckMarkerTexts(const std::string& title, const std::string& typ
 
     const TTextSourceFileOperation op = OperationForFile(fileName);
     const std::string finish = op.CommentFinish;
-    const std::pair<const char*, const std::string*> fields[] = {{"Title", &title}, {"Type", &typePath}, {"Hint", &hint}};
+    const std::pair<const char*, const std::string*> fields[] = {
+        {"Title", &title}, {"Type", &typePath}, {"Hint", &hint}};
     for (const auto& [name, value] : fields) {
         for (const char* tag : {kMarkerTag, kTitleTag, kTypeTag, kHintTag, kReadTag}) {
-            for (const std::string& text : {TTextSourceFileOperation::OpenTag(tag), TTextSourceFileOperation::CloseTag(tag)}) {
+            for (const std::string& text :
+                 {TTextSourceFileOperation::OpenTag(tag), TTextSourceFileOperation::CloseTag(tag)}) {
                 if (value->find(text) != std::string::npos)
                     return Result(TCommandStatus::Refused, std::string("The ") + name + " of Marker must not contain " +
                                                                Quoted(text) + ": it is a tag of the marker line.");
@@ -535,10 +539,9 @@ TCommandResult SetFavourite(TCodeInfoObj& marker, bool favourite, TMarkerViews& 
     if (marker.IsFavourite() == favourite) return Result(TCommandStatus::Unchanged);
     // Without its mark such a title would still read back as a favourite.
     if (!favourite && marker.Title.rfind(kFavouritePrefix, 0) == 0)
-        return Result(TCommandStatus::Refused, "The title " + Quoted(marker.Title) + " begins with " +
-                                                   Quoted(kFavouritePrefix) +
-                                                   ", which marks a favourite in the file: rename the marker first." +
-                                                   kNothingChanged);
+        return Result(TCommandStatus::Refused,
+                      "The title " + Quoted(marker.Title) + " begins with " + Quoted(kFavouritePrefix) +
+                          ", which marks a favourite in the file: rename the marker first." + kNothingChanged);
     TCodeInfoObj now = marker;
     now.TitlePrefix = favourite ? kFavouritePrefix : "";
     return ApplyChange(marker, now, views, false);

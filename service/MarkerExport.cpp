@@ -28,10 +28,14 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
     std::size_t length;
     unsigned lowest;
     if (c < 0x80) return 1;
-    if (c >= 0xC2 && c <= 0xDF) length = 2, lowest = 0x80;
-    else if (c >= 0xE0 && c <= 0xEF) length = 3, lowest = 0x800;
-    else if (c >= 0xF0 && c <= 0xF4) length = 4, lowest = 0x10000;
-    else return 0;
+    if (c >= 0xC2 && c <= 0xDF)
+        length = 2, lowest = 0x80;
+    else if (c >= 0xE0 && c <= 0xEF)
+        length = 3, lowest = 0x800;
+    else if (c >= 0xF0 && c <= 0xF4)
+        length = 4, lowest = 0x10000;
+    else
+        return 0;
     if (i + length > text.size()) return 0;
     unsigned code = c & (0x7F >> length);
     for (std::size_t k = 1; k < length; ++k) {
@@ -66,9 +70,8 @@ std::string Base64(std::string_view bytes) {
 
 std::string JsonObject(const TMarkerRecord& r) {
     return "{" + JsonPathMembers("file", r.File) + ",\"line\":" + std::to_string(r.Line) +
-           ",\"title\":" + JsonString(r.Title) + ",\"type\":" + JsonString(r.Type) +
-           ",\"hint\":" + JsonString(r.Hint) + ",\"favourite\":" + (r.Favourite ? "true" : "false") +
-           ",\"read\":" + (r.FileRead ? "true" : "false") + "}";
+           ",\"title\":" + JsonString(r.Title) + ",\"type\":" + JsonString(r.Type) + ",\"hint\":" + JsonString(r.Hint) +
+           ",\"favourite\":" + (r.Favourite ? "true" : "false") + ",\"read\":" + (r.FileRead ? "true" : "false") + "}";
 }
 
 // A Markdown table cell: characters that would end the cell or start markup
@@ -107,9 +110,9 @@ std::string ExportMarkdown(const std::vector<TMarkerRecord>& records) {
             out += "| File | Line | Title | Hint | Favourite | Read |\n";
             out += "|---|---:|---|---|:-:|:-:|\n";
         }
-        out += "| " + MarkdownCell(r->File) + " | " + std::to_string(r->Line) + " | " + MarkdownCell(r->Title) +
-               " | " + MarkdownCell(r->Hint) + " | " + (r->Favourite ? "yes" : "") + " | " +
-               (r->FileRead ? "yes" : "") + " |\n";
+        out += "| " + MarkdownCell(r->File) + " | " + std::to_string(r->Line) + " | " + MarkdownCell(r->Title) + " | " +
+               MarkdownCell(r->Hint) + " | " + (r->Favourite ? "yes" : "") + " | " + (r->FileRead ? "yes" : "") +
+               " |\n";
     }
     return out;
 }
@@ -311,8 +314,8 @@ void TMarkerExportWriter::Add(const TMarkerRecord& r) {
             break;
         case TExportFormat::Csv:
             Out_ << CsvField(r.File, RawCsv_) << ',' << r.Line << ',' << CsvField(r.Title, RawCsv_) << ','
-                 << CsvField(r.Type, RawCsv_) << ',' << CsvField(r.Hint, RawCsv_) << ',' << (r.Favourite ? "true" : "false") << ','
-                 << (r.FileRead ? "true" : "false") << "\r\n";
+                 << CsvField(r.Type, RawCsv_) << ',' << CsvField(r.Hint, RawCsv_) << ','
+                 << (r.Favourite ? "true" : "false") << ',' << (r.FileRead ? "true" : "false") << "\r\n";
             break;
         case TExportFormat::Markdown:
             Kept_.push_back(r);

@@ -18,7 +18,7 @@ namespace pinlore {
 // One marker as exported.
 struct TMarkerRecord {
     std::string File;
-    int Line = 0;  // 1-based line in the file on disk; 0 when it is not found there
+    int Line = 0;       // 1-based line in the file on disk; 0 when it is not found there
     std::string Title;  // without the favourite mark
     std::string Type;   // the type path
     std::string Hint;

@@ -64,7 +64,6 @@ std::vector<int> MarkerLinesInFile(const std::string& file, const std::vector<co
     return lines;
 }
 
-
 std::vector<int> MarkerLinesOf(const std::vector<const TCodeInfoObj*>& markers) {
     std::map<std::string, std::vector<std::size_t>> byFile;
     for (std::size_t i = 0; i < markers.size(); ++i) byFile[markers[i]->OwnerFile].push_back(i);

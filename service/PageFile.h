@@ -16,10 +16,10 @@
 namespace pinlore {
 
 struct TPageText {
-    std::string Text;          // the bytes the page shows
-    std::string LineBreak;     // the file's own first break, LF when none
+    std::string Text;       // the bytes the page shows
+    std::string LineBreak;  // the file's own first break, LF when none
     bool HadReadMarker = false;
-    bool IsRead = false;       // the read marker said true
+    bool IsRead = false;  // the read marker said true
 };
 
 // Cuts the first read marker line (with its break) out of the file's bytes.

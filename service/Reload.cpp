@@ -32,8 +32,7 @@ public:
     // Sorts once everything is added (the table hands its rows sorted).
     void Seal() {
         auto less = [this](const TEntry& a, const TEntry& b) { return PathOf(a) < PathOf(b); };
-        if (!std::is_sorted(Entries_.begin(), Entries_.end(), less))
-            std::sort(Entries_.begin(), Entries_.end(), less);
+        if (!std::is_sorted(Entries_.begin(), Entries_.end(), less)) std::sort(Entries_.begin(), Entries_.end(), less);
         Kept_.assign(Entries_.size(), 0);
     }
     // The row of the path; null when it has none.
@@ -165,8 +164,7 @@ void TPathReload::Run(const std::string& path) {
         // What was stored stays, and replaces what it replaces.
         try {
             FinishRun(state, false);
-        } catch (...) {
-        }
+        } catch (...) {}
         throw;
     }
     FinishRun(state, true);
@@ -179,7 +177,8 @@ void TPathReload::Run(const std::string& path) {
         if (LibraryFactory().RebuildTypeTable())
             LibrarySource().ExecuteSQL("RELEASE PinloreTypes");
         else
-            LibrarySource().ExecuteSQL("ROLLBACK TO PinloreTypes") && LibrarySource().ExecuteSQL("RELEASE PinloreTypes");
+            LibrarySource().ExecuteSQL("ROLLBACK TO PinloreTypes") &&
+                LibrarySource().ExecuteSQL("RELEASE PinloreTypes");
     }
     if (show) ProgressStep(100);
     transaction.Commit();
@@ -203,9 +202,8 @@ void TPathReload::OpenRun(TIncremental& state) {
     TScanRoot root;
     if (state.Table && !Full_ && state.Table->Root(state.Path, root) && root.FileTypes == state.FileTypes) {
         state.Incremental = true;
-        state.Table->ForEachUnder(state.Path, [&state](std::string_view path, const TFileStatRow& row) {
-            state.Known.Add(path, row);
-        });
+        state.Table->ForEachUnder(
+            state.Path, [&state](std::string_view path, const TFileStatRow& row) { state.Known.Add(path, row); });
         state.Known.Seal();
         // Rows stored since the folder's scan by something else: their files
         // are read again (and their rows replaced) as if they had changed.
@@ -227,8 +225,8 @@ void TPathReload::OpenRun(TIncremental& state) {
     }
     // With no old rows to delete at the end, the stamps go in as the files
     // are stored.
-    state.StreamStamps = state.Table && !state.Incremental &&
-                         (!state.DeleteAtEnd || (state.MaxMarkerId == 0 && state.MaxFileId == 0));
+    state.StreamStamps =
+        state.Table && !state.Incremental && (!state.DeleteAtEnd || (state.MaxMarkerId == 0 && state.MaxFileId == 0));
 }
 
 // A reload forgets the path's entries even when nothing is found there (the
@@ -250,7 +248,8 @@ void TPathReload::ReplaceEntries(TIncremental& state) {
 }
 
 void TPathReload::HookScan(TDirectoryScan& scan, TIncremental& state) {
-    if (!ProgressTitle_.empty()) scan.OnScanning = [this](const std::string& file) { ProgressText(ProgressTitle_ + file); };
+    if (!ProgressTitle_.empty())
+        scan.OnScanning = [this](const std::string& file) { ProgressText(ProgressTitle_ + file); };
     // Set only when it is needed: a file is then announced before it is
     // read, which on several threads costs a second look at its status.
     scan.OnFound = [this, &state](const std::string&) { ReplaceEntries(state); };
@@ -362,9 +361,9 @@ void TPathReload::StoreStamps(TIncremental& state, bool walkComplete, bool dropp
         if (i < state.StampsStored) state.Table->Put(state.Stored[i].first, state.Stored[i].second);
     // Unchanged, the root's row is left alone: a reload that found nothing
     // new writes nothing (and syncs nothing).
-    if (walkComplete && !(state.Incremental && state.Stored.empty() && !droppedAny &&
-                          state.Table->MaxMarkerId() == state.MaxMarkerId &&
-                          state.Table->MaxFileId() == state.MaxFileId && state.RootUnchanged))
+    if (walkComplete &&
+        !(state.Incremental && state.Stored.empty() && !droppedAny && state.Table->MaxMarkerId() == state.MaxMarkerId &&
+          state.Table->MaxFileId() == state.MaxFileId && state.RootUnchanged))
         state.Table->PutRoot(state.Path, state.FileTypes);
 }
 

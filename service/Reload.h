@@ -30,8 +30,7 @@ namespace pinlore {
 // changed since their rows were stored, or whose rows something else changed;
 // the rows of the others stay as they are. The library then holds what a
 // full reload would store (the ids of the rows kept excepted).
-void ReloadPath(const std::string& path, int& markerCount, int& fileCount, bool showProgress,
-                bool full = false);
+void ReloadPath(const std::string& path, int& markerCount, int& fileCount, bool showProgress, bool full = false);
 // Why nothing was scanned when no file type is enabled, naming the settings file.
 std::string NoFileTypeEnabledMessage(const std::string& path);
 // ReloadPath without progress; the counts are dropped.

@@ -47,8 +47,7 @@ std::string CleanPath(const std::string& name) {
 }
 
 bool IsUnder(const std::string& path, const std::string& dir) {
-    return path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
-           (path[dir.size()] == '/' || dir == "/");
+    return path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 && (path[dir.size()] == '/' || dir == "/");
 }
 
 // Whether the walk of a search path reaches a file: every folder on the way
@@ -217,8 +216,8 @@ std::unordered_map<std::string, TStored> StoredOf() {
                    s.IsRead = sqlite3_column_int64(row, 1) != 0;
                });
     ForEachRow(std::string("SELECT ") + lib::kOwnerFile + ", " + lib::kMarkerTitle + ", " + lib::kTypePath + ", " +
-                   lib::kMarkerHint + ", " + lib::kFileExt + " FROM " + lib::kMarkerTable + " WHERE " + lib::kOwnerFile +
-                   " IN " + TPathSet::kSelect,
+                   lib::kMarkerHint + ", " + lib::kFileExt + " FROM " + lib::kMarkerTable + " WHERE " +
+                   lib::kOwnerFile + " IN " + TPathSet::kSelect,
                [&](sqlite3_stmt* row) {
                    stored[Text(row, 0)].Markers.emplace_back(Text(row, 1), Text(row, 2), Text(row, 3), Text(row, 4));
                });
@@ -239,12 +238,12 @@ bool SameAsStored(const TScannedFile& file, const TStored& stored) {
 // library as it was.
 void DeleteRowsOfSet(TLibraryTransaction& transaction) {
     try {
-        ForEachRow(std::string("DELETE FROM ") + lib::kMarkerTable + " WHERE " + lib::kOwnerFile + " IN " +
-                       TPathSet::kSelect,
-                   {});
-        ForEachRow(std::string("DELETE FROM ") + lib::kFileTable + " WHERE " + lib::kFullPath + " IN " +
-                       TPathSet::kSelect,
-                   {});
+        ForEachRow(
+            std::string("DELETE FROM ") + lib::kMarkerTable + " WHERE " + lib::kOwnerFile + " IN " + TPathSet::kSelect,
+            {});
+        ForEachRow(
+            std::string("DELETE FROM ") + lib::kFileTable + " WHERE " + lib::kFullPath + " IN " + TPathSet::kSelect,
+            {});
     } catch (const EDatabaseError& e) {
         transaction.Rollback();
         throw EDatabaseError(std::string("The library's entries could not be replaced (") + e.what() +
@@ -265,8 +264,7 @@ TReloadFilesResult ReloadFiles(const std::vector<std::string>& fileNames) {
     std::vector<std::string> roots;
     for (const auto& root : SearchPathNames()) roots.push_back(CleanPath(root));
     auto underRoot = [&roots](const std::string& path) {
-        return std::any_of(roots.begin(), roots.end(),
-                           [&](const std::string& root) { return IsUnder(path, root); });
+        return std::any_of(roots.begin(), roots.end(), [&](const std::string& root) { return IsUnder(path, root); });
     };
 
     TLibraryTransaction transaction;
@@ -390,7 +388,8 @@ TReloadFilesResult ReloadFiles(const std::vector<std::string>& fileNames) {
                                               .Stamp = &file.Stamp,
                                               .Rewritten = &file.Rewritten});
         } catch (const EFileError& e) {
-            UserReport().ShowError(FileLeftOutMessage(e, "The file was skipped; the library keeps what it knew of it."));
+            UserReport().ShowError(
+                FileLeftOutMessage(e, "The file was skipped; the library keeps what it knew of it."));
             continue;
         }
         if (rewriteError) UserReport().ShowError(RewriteFailedMessage(*rewriteError));
@@ -433,12 +432,13 @@ TReloadFilesResult ReloadFiles(const std::vector<std::string>& fileNames) {
     return result;
 }
 
-
 std::string FileChangeText(const TFileChange& change) {
     auto count = [](int n) { return std::to_string(n) + (n == 1 ? " marker" : " markers"); };
     switch (change.Kind) {
-        case TFileChange::Added: return "added " + change.Path + " (" + count(change.Markers) + ")";
-        case TFileChange::Removed: return "removed " + change.Path + " (" + count(change.MarkersBefore) + ")";
+        case TFileChange::Added:
+            return "added " + change.Path + " (" + count(change.Markers) + ")";
+        case TFileChange::Removed:
+            return "removed " + change.Path + " (" + count(change.MarkersBefore) + ")";
         case TFileChange::Changed:
         default:
             return "changed " + change.Path + " (" + std::to_string(change.MarkersBefore) + " -> " +

@@ -29,7 +29,8 @@ std::string FolderError(const std::string& path) {
 
 std::unique_ptr<TDataObjList> LoadNamed(const std::string& path) {
     auto list = LoadList(TSearchPathObj::ClassRef, FileCondition(lib::kFullPath, Spelled(path)));
-    if (list->Count() == 0 && Spelled(path) != path) list = LoadList(TSearchPathObj::ClassRef, FileCondition(lib::kFullPath, path));
+    if (list->Count() == 0 && Spelled(path) != path)
+        list = LoadList(TSearchPathObj::ClassRef, FileCondition(lib::kFullPath, path));
     return list;
 }
 
@@ -113,8 +114,8 @@ TReloadTotals ReloadSearchPaths(const std::vector<std::string>& paths, bool show
 }
 
 std::string ReloadSummaryText(const TReloadTotals& totals) {
-    return "All Path Reload Complete.\r\nFiles:  " + std::to_string(totals.Files) + ".\r\nMarkers:  " +
-           std::to_string(totals.Markers) + ".";
+    return "All Path Reload Complete.\r\nFiles:  " + std::to_string(totals.Files) +
+           ".\r\nMarkers:  " + std::to_string(totals.Markers) + ".";
 }
 
 }  // namespace pinlore

@@ -54,14 +54,14 @@ TIniFile& Settings();
 // the executable's folder when it holds the program's files, else the
 // per-user folder (see ProgramFolder.h).
 std::string ProgramDir();
-std::string IniFileName();          // <ProgramDir>/pinlore.INI
+std::string IniFileName();  // <ProgramDir>/pinlore.INI
 // The settings file a program folder without one gets: the file types and
 // their delimiters (resources/pinlore.INI).
 std::string FirstSettingsText();
-std::string CustomTypeFileName();   // <ProgramDir>/CustomType.dll
-std::string HelpFileName();         // <ProgramDir>/Help.html
-std::string RegistryFileName();     // <ProgramDir>/pinlore.reg
-std::string ExampleDir();           // <ProgramDir>/Example
+std::string CustomTypeFileName();  // <ProgramDir>/CustomType.dll
+std::string HelpFileName();        // <ProgramDir>/Help.html
+std::string RegistryFileName();    // <ProgramDir>/pinlore.reg
+std::string ExampleDir();          // <ProgramDir>/Example
 
 // The custom type list: type paths the user added without any marker. A
 // missing list reads as empty and is created by the first change.

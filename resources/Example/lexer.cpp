@@ -19,7 +19,7 @@ std::vector<Token> Tokenize(const std::string& input) {
         if (std::isspace(c)) {
             ++i;
         } else if (std::isdigit(c)) {
-//<-M-><-C->Number literal</-C-><-T->Parsing\Lexer\</-T-><-H->Digits only: no sign, no fraction.</-H-></-M->
+            //<-M-><-C->Number literal</-C-><-T->Parsing\Lexer\</-T-><-H->Digits only: no sign, no fraction.</-H-></-M->
             std::size_t start = i;
             while (i < input.size() && std::isdigit(static_cast<unsigned char>(input[i]))) ++i;
             tokens.push_back({TokenKind::Number, input.substr(start, i - start)});

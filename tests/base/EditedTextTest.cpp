@@ -17,7 +17,8 @@ std::string Joined(const std::vector<std::string_view>& pieces) {
 }
 
 TEST(EditedText, EditsGiveWhatTheLinesWouldGive) {
-    const char* const texts[] = {"", "a", "a\n", "a\nb\nc\n", "a\r\nb\r\nc\r\n", "a\nb\r\nc", "a\rb\rc\r", "\n\n\n", "a\nb"};
+    const char* const texts[] = {"",          "a",         "a\n",    "a\nb\nc\n", "a\r\nb\r\nc\r\n",
+                                 "a\nb\r\nc", "a\rb\rc\r", "\n\n\n", "a\nb"};
     struct Edit {
         const char* What;
         void (*OnText)(TEditedText&);

@@ -200,7 +200,9 @@ TEST(SafeWrite, AKillDuringTheWriteLeavesNothingBehind) {
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        struct rlimit small {4096, 4096}, none {0, 0};
+        struct rlimit small {
+            4096, 4096
+        }, none{0, 0};
         ::setrlimit(RLIMIT_CORE, &none);
         ::setrlimit(RLIMIT_FSIZE, &small);
         ::signal(SIGXFSZ, SIG_DFL);
@@ -232,7 +234,8 @@ TEST(SafeWrite, TemporaryFileNames) {
         EXPECT_FALSE(IsTemporaryFileName(name)) << name;
     for (const char* name : {".todo.pinlore-backup", ".x.pinlore-draft1", ".a.c.pinlore-backup-Ab12Cd"})
         EXPECT_TRUE(LooksLikeTemporaryFileName(name)) << name;
-    for (const char* name : {"a.c.pinlore-Ab12Cd", ".a.c", "pinlore-x"}) EXPECT_FALSE(LooksLikeTemporaryFileName(name)) << name;
+    for (const char* name : {"a.c.pinlore-Ab12Cd", ".a.c", "pinlore-x"})
+        EXPECT_FALSE(LooksLikeTemporaryFileName(name)) << name;
 }
 
 // A write that fails halfway (the file size limit stops it) leaves the
@@ -280,7 +283,6 @@ TEST(FileReading, PipesAndDevicesAreRefusedWithoutWaiting) {
         EXPECT_THROW(buffer.Read(name), EFileError) << name;
     }
 }
-
 
 }  // namespace
 }  // namespace pinlore::test
@@ -346,7 +348,6 @@ TEST(BatchedWrite, AFailedCommitIsReportedPerFile) {
     EXPECT_EQ(ReadBytes(kept), "new");
 }
 
-
 // What another program may do to a file between Pinlore's read and its
 // write. Each must win: the write is refused, says so, and leaves nothing.
 struct OutsideChange {
@@ -355,24 +356,28 @@ struct OutsideChange {
 };
 const OutsideChange kOutsideChanges[] = {
     {"appended", [](const std::string& f, const TempDir&) { WriteBytes(f, ReadBytes(f) + "int user_edit;\n"); }},
-    {"same size, same tick", [](const std::string& f, const TempDir&) {
+    {"same size, same tick",
+     [](const std::string& f, const TempDir&) {
          // Written in place at once: only the bytes tell it from the read.
          int fd = ::open(f.c_str(), O_WRONLY);
          ASSERT_EQ(::pwrite(fd, "X", 1, 0), 1);
          ::close(fd);
      }},
-    {"replaced by a rename", [](const std::string& f, const TempDir& d) {
+    {"replaced by a rename",
+     [](const std::string& f, const TempDir& d) {
          WriteBytes(d.File("other"), "theirs\n");
          fs::rename(d.File("other"), f);
      }},
     {"deleted", [](const std::string& f, const TempDir&) { fs::remove(f); }},
     {"moved away", [](const std::string& f, const TempDir& d) { fs::rename(f, d.File("moved.c")); }},
-    {"a symbolic link now", [](const std::string& f, const TempDir& d) {
+    {"a symbolic link now",
+     [](const std::string& f, const TempDir& d) {
          WriteBytes(d.File("target"), "linked\n");
          fs::remove(f);
          fs::create_symlink(d.File("target"), f);
      }},
-    {"a FIFO now", [](const std::string& f, const TempDir&) {
+    {"a FIFO now",
+     [](const std::string& f, const TempDir&) {
          fs::remove(f);
          ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0);
      }},
@@ -390,7 +395,9 @@ std::string Observed(const std::string& file) {
 TEST(SafeWrite, AFileChangedSinceItWasReadIsNotWritten) {
     for (const OutsideChange& change : kOutsideChanges) {
         for (int way = 0; way < 3; ++way) {  // a write at once, a batched one, a hard-linked one
-            SCOPED_TRACE(std::string(change.What) + (way == 0 ? ", at once" : way == 1 ? ", batched" : ", hard-linked"));
+            SCOPED_TRACE(std::string(change.What) + (way == 0   ? ", at once"
+                                                     : way == 1 ? ", batched"
+                                                                : ", hard-linked"));
             TempDir dir;
             const std::string file = dir.File("a.c");
             WriteBytes(file, "int a;\n");
@@ -414,7 +421,8 @@ TEST(SafeWrite, AFileChangedSinceItWasReadIsNotWritten) {
                     ADD_FAILURE() << "written";
                 } catch (const EFileError& e) {
                     EXPECT_TRUE(e.Changed) << e.what();
-                    EXPECT_EQ(std::string(e.what()), "\"" + file + "\" changed while Pinlore was writing it; nothing was changed");
+                    EXPECT_EQ(std::string(e.what()),
+                              "\"" + file + "\" changed while Pinlore was writing it; nothing was changed");
                 }
                 EXPECT_EQ(Observed(file), after);
             }
@@ -503,7 +511,8 @@ TEST(SetWrite, AllFilesOrNone) {
 // program that starts; a write still running (its note locked) is left alone.
 TEST(SafeWrite, AnInterruptedInPlaceWriteIsPutBack) {
     TempDir dir;
-    const std::string journal = dir.File("journal"), file = dir.File("a.c"), backup = dir.File(".a.c.pinlore-backup-Ab12Cd");
+    const std::string journal = dir.File("journal"), file = dir.File("a.c"),
+                      backup = dir.File(".a.c.pinlore-backup-Ab12Cd");
     fs::create_directories(journal);
     WriteBytes(file, "new text, half wri");
     WriteBytes(backup, "the old text\n");

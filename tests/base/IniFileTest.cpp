@@ -55,9 +55,9 @@ TEST(IniFile, WritesKeepOrderCommentsAndLineBreaks) {
     std::string f = dir.File("s.ini");
     WriteBytes(f, "; keep me\r\n[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n");
     TIniFile ini(f);
-    ini.WriteString("a", "X", "10");     // replace in place
-    ini.WriteString("A", "z", " 3 ");    // new key after the section's last entry
-    ini.WriteString("C", "k", "v");      // new section at the end
+    ini.WriteString("a", "X", "10");   // replace in place
+    ini.WriteString("A", "z", " 3 ");  // new key after the section's last entry
+    ini.WriteString("C", "k", "v");    // new section at the end
     EXPECT_EQ(ReadBytes(f), "; keep me\r\n[A]\r\nX=10\r\nz=3\r\n\r\n[B]\r\ny=2\r\n[C]\r\nk=v\r\n");
     EXPECT_EQ(ini.ReadString("A", "Z", ""), "3");
 
@@ -83,8 +83,7 @@ TEST(IniFile, ByteOrderMarkIsSkippedAndKept) {
     EXPECT_EQ(ini.ReadSections(), (TStringList{"FileType", "Setup"}));
     EXPECT_EQ(ini.ReadSectionValues("FileType"), (TStringList{"Braces=*.pas|{|}|True"}));
     ini.WriteString("FileType", "Slashes", "*.c|//||True");
-    EXPECT_EQ(ReadBytes(f),
-              bom + "[FileType]\r\nBraces=*.pas|{|}|True\r\nSlashes=*.c|//||True\r\n[Setup]\r\nk=v\r\n");
+    EXPECT_EQ(ReadBytes(f), bom + "[FileType]\r\nBraces=*.pas|{|}|True\r\nSlashes=*.c|//||True\r\n[Setup]\r\nk=v\r\n");
 
     // Only a mark at the very start is one.
     WriteBytes(f, "[S]\n" + bom + "k=v\n");

@@ -106,7 +106,8 @@ TEST(StringOps, LongPartsAreFoundAsShortOnesAre) {
         std::string part, text;
         while (part.size() <= 64) part += pieces[pick(6)];
         for (int n = pick(30); n > 0; --n) part += pieces[pick(6)];
-        for (int n = pick(4); n > 0; --n) text += part.substr(0, static_cast<std::size_t>(pick(static_cast<int>(part.size()))));
+        for (int n = pick(4); n > 0; --n)
+            text += part.substr(0, static_cast<std::size_t>(pick(static_cast<int>(part.size()))));
         for (int n = pick(60); n > 0; --n) text += pick(8) ? pieces[pick(6)] : (pick(2) ? part : AsciiUpperCase(part));
         ASSERT_GT(part.size(), 64u);
         std::size_t from = static_cast<std::size_t>(pick(8));

@@ -121,7 +121,10 @@ TEST_F(CliMarkerCommands, AReadOnlyFileIsRefusedNamingTheFile) {
     const std::string before = ReadBytes(A);
     ::chmod(A.c_str(), 0444);
     for (std::vector<std::string> args : {std::vector<std::string>{"new", A, "1", "--title", "N", "--type", "T"},
-                                          {"rename", A + ":1", "R"}, {"remove", A + ":1"}, {"read", A}, {"clear", A}}) {
+                                          {"rename", A + ":1", "R"},
+                                          {"remove", A + ":1"},
+                                          {"read", A},
+                                          {"clear", A}}) {
         TRun r = Run(args);
         EXPECT_EQ(r.Status, 1) << args[0];
         EXPECT_EQ(r.Err, "pinlore-cli: Cannot create file \"" + A + "\". Permission denied. Nothing was changed.\n");
@@ -139,7 +142,6 @@ TEST_F(CliMarkerCommands, HelpDocumentsTheCommands) {
         EXPECT_THAT(help, HasSubstr(form));
     EXPECT_THAT(help, HasSubstr("Exit status"));
 }
-
 
 // Marker commands of several programs at once on one file: each waits for
 // the others, so every marker lands in the file and the library alike.
@@ -192,7 +194,8 @@ TEST_F(CliMarkerCommands, AKilledCommandLeavesTheFileWholeAndTheNextReloadLevel)
         Run({"markers", "--file", file});
         const std::string after = ReadBytes(file);
         const bool intended = after == "begin\n" + PasLine(title, "Kill\\") + "\n" + before.substr(6);
-        EXPECT_TRUE(after == before || intended) << "round " << round << ": the file is neither as it was nor as intended";
+        EXPECT_TRUE(after == before || intended)
+            << "round " << round << ": the file is neither as it was nor as intended";
         done += intended;
         for (const auto& e : fs::directory_iterator(Src.Path()))
             EXPECT_FALSE(e.path().filename().string().starts_with(".")) << e.path();
@@ -205,7 +208,6 @@ TEST_F(CliMarkerCommands, AKilledCommandLeavesTheFileWholeAndTheNextReloadLevel)
     EXPECT_EQ(library, RunCli(freshHome, Io, {"markers"}).Out);
     EXPECT_GT(done, 0) << "no command got as far as its write: the kills came too early to test anything";
 }
-
 
 // A command at FILE:LINE acts on the marker of that line: not on a twin in
 // another letter case, not on an identical twin above it, and also on a
@@ -221,14 +223,14 @@ TEST_F(CliMarkerCommands, ACommandActsOnTheLineItNames) {
     Ok({"rename", A + ":7", "Slashed"});
     Ok({"remove", A + ":5"});
     EXPECT_EQ(ReadBytes(A), "begin\n" + PasLine("abc", "T\\") + "\nx;\n" + PasLine("-ABC", "T\\") + "\n" +
-                                PasLine("Second", "T\\") + "\n//<-M-><-C->Slashed</-C-><-T->T\\</-T-><-H-></-H-></-M->\nend.\n");
+                                PasLine("Second", "T\\") +
+                                "\n//<-M-><-C->Slashed</-C-><-T->T\\</-T-><-H-></-H-></-M->\nend.\n");
     const std::string library = Ok({"markers"});
     TempDir freshHome;
     WriteBytes(freshHome.File("pinlore.INI"), FileTypesText({kBracesType}));
     ASSERT_EQ(RunCli(freshHome, Io, {"import", Src.Path().string()}).Status, 0);
     EXPECT_EQ(library, RunCli(freshHome, Io, {"markers"}).Out);
 }
-
 
 // Values whose marker line reads back otherwise (a lone LF or CR, the text
 // "_13_10", a title that is only the favourite mark) are stored as the line

@@ -78,8 +78,7 @@ TEST_F(CliScripting, ListingsAsJsonOrNulSeparated) {
     EXPECT_EQ(Run({"paths", "--json"}).Out, "[\"" + src + "\"]\n");
     EXPECT_EQ(Run({"paths", "--home"}).Out, Home.Path().string() + "\n");
     EXPECT_EQ(Run({"types", "--json"}).Out, "[\"Gen\\\\\",\"Misc\\\\\",\"Net\\\\\",\"Net\\\\Tcp\\\\\"]\n");
-    EXPECT_EQ(Run({"files", "--json", "--read"}).Out,
-              "[\n {\"path\":\"" + src + "/odd\\nname.c\",\"read\":true}\n]\n");
+    EXPECT_EQ(Run({"files", "--json", "--read"}).Out, "[\n {\"path\":\"" + src + "/odd\\nname.c\",\"read\":true}\n]\n");
 
     // NUL-ended records keep a line break in a name; plain lines never break.
     EXPECT_EQ(Run({"files", "-0", "--read"}).Out, Odd + "\tread" + std::string(1, '\0'));

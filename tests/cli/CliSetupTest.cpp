@@ -35,7 +35,10 @@ protected:
 TEST_F(CliSetup, PathCommandsKeepTheSearchPathsWithTheWindowsChecks) {
     EXPECT_EQ(Run({"path", "add", Dir("a")}).Status, 0);
     EXPECT_EQ(Run({"path", "add", Dir("b")}).Status, 0);
-    struct Case { std::vector<std::string> args; const char* err; };
+    struct Case {
+        std::vector<std::string> args;
+        const char* err;
+    };
     const Case refused[] = {
         {{"path", "add", Dir("a")}, "is a search path already."},
         {{"path", "add", Dir("none")}, "Directory not exist!"},
@@ -83,7 +86,10 @@ TEST_F(CliSetup, FileTypesAreListedAndChangedInTableOrder) {
     EXPECT_EQ(Run({"filetypes"}).Out,
               "Slashes\t*.c;*.h\t//\t\tFalse\nBraces\t*.pas\t{\t}\tTrue\nHash\t*.py;*.pyw\t#\t#\tTrue\n");
 
-    struct Case { std::vector<std::string> args; const char* err; };
+    struct Case {
+        std::vector<std::string> args;
+        const char* err;
+    };
     const Case refused[] = {
         {{"filetypes", "add", "HASH", "*.x", "#", ""}, "already"},
         {{"filetypes", "add", "P|Q", "*.x", "#", ""}, "\"|\""},

@@ -32,13 +32,14 @@ struct TShortBusyWait {
 class CliEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        WriteBytes(Home.File("pinlore.INI"),
-                   "[FileType]\nSlashes=*.c;*.h|//||True\nBraces=*.pas|{|}|True\n");
+        WriteBytes(Home.File("pinlore.INI"), "[FileType]\nSlashes=*.c;*.h|//||True\nBraces=*.pas|{|}|True\n");
         fs::create_directories(Src.Path() / "sub");
         A = Src.File("a.c");
         B = Src.File("sub/b.pas");
         WriteBytes(A, "int a;\n" + Slash("Open", "Net\\Tcp\\") + "\nint b;\n" + Slash("-Star", "Net\\") + "\n");
-        WriteBytes(B, "{<-R->True</-R->}\r\nbegin\r\n{<-M-><-C->Parse</-C-><-T->Parsing\\Lexer\\</-T-><-H->h</-H-></-M->}\r\nend.\r\n");
+        WriteBytes(B,
+                   "{<-R->True</-R->}\r\nbegin\r\n{<-M-><-C->Parse</-C-><-T->Parsing\\Lexer\\</-T-><-H->h</-H-></"
+                   "-M->}\r\nend.\r\n");
         WriteBytes(Src.File("sub/notes.txt"), Slash("Ignored", "X\\") + "\n");
     }
 
@@ -59,8 +60,8 @@ TEST_F(CliEndToEnd, ImportQueryReloadAndEmpty) {
     EXPECT_EQ(r.Err, "");  // not a terminal: no progress line
 
     // Lines of the files on disk; b.pas's read marker line counts.
-    EXPECT_EQ(Run({"markers"}).Out, A + ":2: Open [Net\\Tcp\\]\n" + A + ":4: Star [Net\\]\n" + B +
-                                        ":3: Parse [Parsing\\Lexer\\]\n");
+    EXPECT_EQ(Run({"markers"}).Out,
+              A + ":2: Open [Net\\Tcp\\]\n" + A + ":4: Star [Net\\]\n" + B + ":3: Parse [Parsing\\Lexer\\]\n");
     EXPECT_EQ(Run({"markers", "--type", "net"}).Out, A + ":2: Open [Net\\Tcp\\]\n" + A + ":4: Star [Net\\]\n");
     EXPECT_EQ(Run({"markers", "--type", "Net\\Tcp"}).Out, A + ":2: Open [Net\\Tcp\\]\n");
     EXPECT_EQ(Run({"markers", "--file", B}).Out, B + ":3: Parse [Parsing\\Lexer\\]\n");
@@ -214,7 +215,8 @@ TEST_F(CliEndToEnd, FreshProgramFolderGetsTheFileTypes) {
 
 TEST_F(CliEndToEnd, EveryMarkerGetsItsOwnLineWhateverItsDelimiters) {
     const std::string twice = "{<-M-><-C->Twice</-C-><-T->T\\</-T-><-H-></-H-></-M->}";
-    WriteBytes(B, "begin\r\n" + twice + "\r\nx;\r\n" + twice + "\r\n{<-M-><-C->Slashed</-C-><-T->T\\</-T-><-H-></-H-></-M->}\r\n");
+    WriteBytes(B, "begin\r\n" + twice + "\r\nx;\r\n" + twice +
+                      "\r\n{<-M-><-C->Slashed</-C-><-T->T\\</-T-><-H-></-H-></-M->}\r\n");
     ASSERT_EQ(Run({"import", Src.Path().string()}).Status, 0);
     // Written since by another tool with other delimiters, one line lower.
     WriteBytes(B, "begin\r\n" + twice + "\r\nx;\r\n" + twice + "\r\n\r\n" +
@@ -274,8 +276,8 @@ TEST_F(CliEndToEnd, ReadOnlyLibraryCanBeQueriedButNotChanged) {
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out, A + ":2: Open [Net\\Tcp\\]\n" + A + ":4: Star [Net\\]\n");
     for (const char* query : {"paths", "files", "types"}) EXPECT_EQ(Run({query}).Status, 0) << query;
-    for (std::vector<std::string> change : {std::vector<std::string>{"import", Src.Path().string()},
-                                            std::vector<std::string>{"empty"}}) {
+    for (std::vector<std::string> change :
+         {std::vector<std::string>{"import", Src.Path().string()}, std::vector<std::string>{"empty"}}) {
         r = Run(change);
         EXPECT_EQ(r.Status, 1) << change[0];
         EXPECT_THAT(r.Err, HasSubstr("the library is read-only")) << change[0];
@@ -291,8 +293,8 @@ TEST_F(CliEndToEnd, TwoImportsAtOnceStoreEveryMarkerOnce) {
     std::string cmd = "PINLORE_HOME=" + Quote(Home.Path().string()) + " " + Quote(PINLORE_CLI_PATH) + " import " +
                       Quote(Src.Path().string());
     std::string both = "(" + cmd + " >/dev/null 2>" + Quote(Io.File("err1")) + "; echo $? >" + Quote(Io.File("rc1")) +
-                       ") & " + cmd + " >/dev/null 2>" + Quote(Io.File("err2")) + "; echo $? >" + Quote(Io.File("rc2")) +
-                       "; wait";
+                       ") & " + cmd + " >/dev/null 2>" + Quote(Io.File("err2")) + "; echo $? >" +
+                       Quote(Io.File("rc2")) + "; wait";
     ASSERT_EQ(std::system(both.c_str()), 0);
     EXPECT_EQ(ReadBytes(Io.File("rc1")), "0\n") << ReadBytes(Io.File("err1"));
     EXPECT_EQ(ReadBytes(Io.File("rc2")), "0\n") << ReadBytes(Io.File("err2"));

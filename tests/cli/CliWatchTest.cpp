@@ -113,13 +113,13 @@ TEST_F(CliWatch, ChangesFromOutsideAreToldAndStoredAsAFreshScanStoresThem) {
     Expect([&] { fs::rename(Path("a.c"), Path("z.c")); },
            {"removed " + Path("a.c") + " (2 markers)", "added " + Path("z.c") + " (2 markers)"});
     Expect([&] { Put("new/deep/q.c", Marker("Q")); }, {"added " + Path("new/deep/q.c") + " (1 marker)"});
-    Expect([&] { fs::rename(Path("new"), Outside.File("new")); },
-           {"removed " + Path("new/deep/q.c") + " (1 marker)"});
+    Expect([&] { fs::rename(Path("new"), Outside.File("new")); }, {"removed " + Path("new/deep/q.c") + " (1 marker)"});
     Expect([&] { fs::rename(Outside.File("new"), Path("sub/in")); },
            {"added " + Path("sub/in/deep/q.c") + " (1 marker)"});
     Expect([&] { Put("sub/in/deep/r.c", Marker("R")); }, {"added " + Path("sub/in/deep/r.c") + " (1 marker)"});
     std::vector<std::string> burst;
-    for (int i = 0; i < 200; ++i) burst.push_back("added " + Path("burst/f" + std::to_string(1000 + i) + ".c") + " (1 marker)");
+    for (int i = 0; i < 200; ++i)
+        burst.push_back("added " + Path("burst/f" + std::to_string(1000 + i) + ".c") + " (1 marker)");
     Expect(
         [&] {
             for (int i = 0; i < 200; ++i) Put("burst/f" + std::to_string(1000 + i) + ".c", Marker("F"));

@@ -38,11 +38,14 @@ protected:
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadBytes(Io.File("out")), ReadBytes(Io.File("err"))};
     }
     std::string Initialize() const {
-        return Framed({{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"},
+        return Framed({{"jsonrpc", "2.0"},
+                       {"id", 1},
+                       {"method", "initialize"},
                        {"params", {{"capabilities", TJson::object()}, {"rootUri", nullptr}}}});
     }
     std::string Symbols(int id) const {
-        return Framed({{"jsonrpc", "2.0"}, {"id", id}, {"method", "workspace/symbol"}, {"params", {{"query", "loop"}}}});
+        return Framed(
+            {{"jsonrpc", "2.0"}, {"id", id}, {"method", "workspace/symbol"}, {"params", {{"query", "loop"}}}});
     }
     // The library still holds the imported marker.
     void LibraryIntact() {

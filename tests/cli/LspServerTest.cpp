@@ -109,7 +109,9 @@ protected:
     TJson At(int line) { return {{"textDocument", {{"uri", Uri}}}, {"position", {{"line", line}, {"character", 0}}}}; }
     TJson Range(int line) {
         TJson at = {{"line", line}, {"character", 0}};
-        return {{"textDocument", {{"uri", Uri}}}, {"range", {{"start", at}, {"end", at}}}, {"context", {{"diagnostics", TJson::array()}}}};
+        return {{"textDocument", {{"uri", Uri}}},
+                {"range", {{"start", at}, {"end", at}}},
+                {"context", {{"diagnostics", TJson::array()}}}};
     }
     std::vector<std::string> Titles(const TJson& actions) {
         std::vector<std::string> titles;
@@ -179,15 +181,17 @@ TEST_F(LspServer, CodeActionsEditTheBufferAsTheEditorHoldsIt) {
     Open(s, buffer);
     s.Request(2, "textDocument/codeAction", Range(2));
     s.Request(3, "textDocument/codeAction", Range(0));
-    s.Request(4, "textDocument/codeAction", {{"textDocument", {{"uri", Uri}}}, {"range", Range(4)["range"]},
-                                             {"context", {{"diagnostics", TJson::array()}, {"only", {"source"}}}}});
+    s.Request(4, "textDocument/codeAction",
+              {{"textDocument", {{"uri", Uri}}},
+               {"range", Range(4)["range"]},
+               {"context", {{"diagnostics", TJson::array()}, {"only", {"source"}}}}});
     s.Run();
     const TJson onMarker = s.Answer(2)["result"];
-    EXPECT_THAT(Titles(onMarker), ::testing::ElementsAre("Add marker above", "Remove marker", "Make favourite",
-                                                         "Mark file as read"));
+    EXPECT_THAT(Titles(onMarker),
+                ::testing::ElementsAre("Add marker above", "Remove marker", "Make favourite", "Mark file as read"));
     auto result = [&](const TJson& action) { return Applied(buffer, action["edit"], Uri); };
-    EXPECT_EQ(result(onMarker[0]), "unsaved;\nbegin\n{<-M-><-C-></-C-><-T->Pascal\\</-T-><-H-></-H-></-M->}\n" +
-                                        kLoop + "\nx;\n" + kFav + "\nend.\n");
+    EXPECT_EQ(result(onMarker[0]), "unsaved;\nbegin\n{<-M-><-C-></-C-><-T->Pascal\\</-T-><-H-></-H-></-M->}\n" + kLoop +
+                                       "\nx;\n" + kFav + "\nend.\n");
     EXPECT_EQ(result(onMarker[1]), "unsaved;\nbegin\nx;\n" + kFav + "\nend.\n");
     EXPECT_THAT(result(onMarker[2]), HasSubstr("<-C->-Loop</-C->"));
     EXPECT_EQ(result(onMarker[3]), "{<-R->True</-R->}\n" + buffer);
@@ -231,8 +235,10 @@ TEST_F(LspServer, AFileOutsideEverySearchPathGetsNoMarkerAnswers) {
     TJson range = {{"start", at}, {"end", at}};
     s.Request(2, "textDocument/documentSymbol", {{"textDocument", doc(outside)}});
     s.Request(3, "textDocument/hover", {{"textDocument", doc(outside)}, {"position", at}});
-    s.Request(4, "textDocument/codeAction", {{"textDocument", doc(outside)}, {"range", range}, {"context", TJson::object()}});
-    s.Request(5, "textDocument/codeAction", {{"textDocument", doc(unknown)}, {"range", range}, {"context", TJson::object()}});
+    s.Request(4, "textDocument/codeAction",
+              {{"textDocument", doc(outside)}, {"range", range}, {"context", TJson::object()}});
+    s.Request(5, "textDocument/codeAction",
+              {{"textDocument", doc(unknown)}, {"range", range}, {"context", TJson::object()}});
     s.Request(6, "textDocument/hover", {{"textDocument", {{"uri", "untitled:Untitled-1"}}}, {"position", at}});
     s.Run();
     EXPECT_EQ(s.Answer(2)["result"], TJson::array());

@@ -16,8 +16,8 @@ namespace pinlore::test {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::UnorderedElementsAre;
 using ::testing::HasSubstr;
+using ::testing::UnorderedElementsAre;
 namespace fs = std::filesystem;
 
 using DirectoryImportTest = ReloadTest;
@@ -75,7 +75,8 @@ TEST_F(DirectoryImportTest, AFailedRewriteKeepsTheFileWithItsMarkers) {
     TScannedFile one = ScanFile(ro, false);
     ASSERT_EQ(one.MarkerCount(), 1);
     EXPECT_EQ(one.Markers->ItemAs<TCodeInfoObj>(0)->TypePath, "Net\\");
-    EXPECT_THAT(Report.Errors, ElementsAre("\"" + ro + "\" could not be rewritten: Permission denied. "
+    EXPECT_THAT(Report.Errors, ElementsAre("\"" + ro +
+                                           "\" could not be rewritten: Permission denied. "
                                            "Its markers were stored as they stand."));
     EXPECT_EQ(ReadBytes(ro), loose + "\n");
     std::filesystem::remove(ro);
@@ -92,7 +93,8 @@ TEST_F(DirectoryImportTest, AFailedRewriteKeepsTheFileWithItsMarkers) {
         scan.Run(Dir());
     }
     EXPECT_THAT(scanned, ElementsAre(big + " 1"));
-    EXPECT_THAT(errors, ElementsAre("\"" + big + "\" could not be rewritten: File too large. "
+    EXPECT_THAT(errors, ElementsAre("\"" + big +
+                                    "\" could not be rewritten: File too large. "
                                     "Its markers were stored as they stand."));
     EXPECT_EQ(ReadBytes(big), loose + "\n" + std::string(8000, 'x') + "\n");
 }
@@ -116,17 +118,22 @@ TEST_F(DirectoryImportTest, ScanRemovesOldTemporaryFilesOfInterruptedWrites) {
     ASSERT_EQ(::flock(running, LOCK_EX), 0);
     std::vector<std::string> errors;
     TDirectoryScan scan;
-    scan.OnFileError = [&](const std::string& path, const std::string& message) { errors.push_back(path + ": " + message); };
+    scan.OnFileError = [&](const std::string& path, const std::string& message) {
+        errors.push_back(path + ": " + message);
+    };
     scan.Run(Dir());
     EXPECT_EQ(scan.Files, 1);
     EXPECT_THAT(errors, UnorderedElementsAre(
                             old + ": Removed \"" + old + "\", a temporary copy that an interrupted write left behind.",
-                            backup + ": \"" + backup + "\" may be the backup copy of a file that an interrupted write "
-                                                      "left behind; it was left as it is.",
-                            todo + ": \"" + todo + "\" is named like a temporary file of Pinlore's but is not one; it "
-                                                  "was left as it is.",
-                            draft + ": \"" + draft + "\" is named like a temporary file of Pinlore's but is not one; "
-                                                    "it was left as it is."));
+                            backup + ": \"" + backup +
+                                "\" may be the backup copy of a file that an interrupted write "
+                                "left behind; it was left as it is.",
+                            todo + ": \"" + todo +
+                                "\" is named like a temporary file of Pinlore's but is not one; it "
+                                "was left as it is.",
+                            draft + ": \"" + draft +
+                                "\" is named like a temporary file of Pinlore's but is not one; "
+                                "it was left as it is."));
     EXPECT_FALSE(fs::exists(old));
     for (const std::string& path : {fresh, backup, todo, draft}) EXPECT_TRUE(fs::exists(path)) << path;
     ::close(running);
@@ -219,7 +226,8 @@ TEST_F(DirectoryImportTest, ImportStoresAsTheWizardDoes) {
     Put("b.Pas", {"{<-R->True</-R->}", "{<-M-><-C->-Fav</-C-><-T->X\\Y\\</-T-><-H->a hint</-H-></-M->}"});
     auto rows = [] {
         std::vector<std::string> out;
-        for (const char* sql : {"select * from 待整理文件表 order by 路径编号", "select * from 代码信息表 order by 代码编号"}) {
+        for (const char* sql :
+             {"select * from 待整理文件表 order by 路径编号", "select * from 代码信息表 order by 代码编号"}) {
             auto data = LibrarySource().OpenQuery(sql);
             for (; data && !data->Eof(); data->Next()) {
                 std::string row;
@@ -266,7 +274,8 @@ private:
 TEST_F(DirectoryImportTest, ThreadsChangeNeitherTheOrderNorTheMessages) {
     for (int i = 0; i < 300; ++i) {
         std::string name = "d" + std::to_string(i % 7) + "/s" + std::to_string(i % 3) + "/f" + std::to_string(i);
-        Put(name + (i % 4 ? ".c" : ".pas"), {i % 2 ? Marker("M" + std::to_string(i)) : "//<-M-><-C->L</-C-><-T->X</-T-></-M->"});
+        Put(name + (i % 4 ? ".c" : ".pas"),
+            {i % 2 ? Marker("M" + std::to_string(i)) : "//<-M-><-C->L</-C-><-T->X</-T-></-M->"});
         if (i % 50 == 0) Put(name + ".txt", {"skipped"});
     }
     std::string unreadable = Put("d1/zz.c", {Marker("Z")});

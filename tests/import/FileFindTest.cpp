@@ -50,13 +50,12 @@ void Touch(const fs::path& path) { WriteBytes(path.string(), "x"); }
 // a.pas, b.txt, sub/c.PAS, sub/deeper/d.pas, x.p, z.pas
 void MakeSampleTree(const fs::path& root) {
     fs::create_directories(root / "sub" / "deeper");
-    for (const char* name : {"a.pas", "b.txt", "sub/c.PAS", "sub/deeper/d.pas", "x.p", "z.pas"})
-        Touch(root / name);
+    for (const char* name : {"a.pas", "b.txt", "sub/c.PAS", "sub/deeper/d.pas", "x.p", "z.pas"}) Touch(root / name);
 }
 
 const std::vector<std::string> kSampleEvents = {
-    "file a.pas",  "dir sub", "file sub/c.PAS", "dir sub/deeper", "file sub/deeper/d.pas",
-    "file x.p",    "file z.pas", "done"};
+    "file a.pas", "dir sub", "file sub/c.PAS", "dir sub/deeper", "file sub/deeper/d.pas", "file x.p",
+    "file z.pas", "done"};
 
 void Walk(TFileFind& finder, const std::string& start, const std::string& mask) {
     finder.SetStartPath(start);
@@ -82,7 +81,7 @@ TEST(MatchesSearch, ComparesTheExtensionAsSubstringOfTheMask) {
         {"unit1.pas", "*.pas;*.dpr", true},
         {"project.DPR", "*.pas;*.dpr", true},
         {"unit1.pas", "*.PAS", true},
-        {"x.p", "*.pas", true},        // the mask is not a pattern
+        {"x.p", "*.pas", true},  // the mask is not a pattern
         {"a.c", "*.cpp", true},
         {"a.h", "*.htm", true},
         {"a.pas.bak", "*.pas", false},  // only the last extension counts
@@ -94,8 +93,7 @@ TEST(MatchesSearch, ComparesTheExtensionAsSubstringOfTheMask) {
         {".pas", "*.pas", true},
         {"a.pas", "", false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(MatchesSearch(c.name, c.mask), c.matches) << c.name << " in " << c.mask;
+    for (const Case& c : cases) EXPECT_EQ(MatchesSearch(c.name, c.mask), c.matches) << c.name << " in " << c.mask;
 }
 
 TEST(FileFind, StartsIdleAndEmpty) {
@@ -165,8 +163,14 @@ TEST(FileFind, SettingEnabledFalseInAHandlerStopsTheWholeWalk) {
         auto maybeStop = [&](TFileFind& f) {
             if (log.Events.size() == stopAt + 1) f.SetEnabled(false);
         };
-        finder.OnFoundDir = [&](TFileFind& f) { onDir(f); maybeStop(f); };
-        finder.OnFoundFile = [&](TFileFind& f) { onFile(f); maybeStop(f); };
+        finder.OnFoundDir = [&](TFileFind& f) {
+            onDir(f);
+            maybeStop(f);
+        };
+        finder.OnFoundFile = [&](TFileFind& f) {
+            onFile(f);
+            maybeStop(f);
+        };
         Walk(finder, dir.Path().string(), "*.pas");
         std::vector<std::string> expected(kSampleEvents.begin(), kSampleEvents.begin() + stopAt + 1);
         expected.push_back("done");
@@ -406,8 +410,7 @@ TEST(FileAttrSet, GetMapsPermissionsKindAndName) {
         {(root / "missing").string(), {}},
         {"", {}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(GetFileAttrSet(c.path).Bits(), c.expected.Bits()) << c.path;
+    for (const Case& c : cases) EXPECT_EQ(GetFileAttrSet(c.path).Bits(), c.expected.Bits()) << c.path;
 }
 
 TEST(FileAttrSet, SetChangesOnlyTheWriteBits) {

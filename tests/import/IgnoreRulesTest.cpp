@@ -29,9 +29,29 @@ using ::testing::ElementsAre;
 const char* kMask = "*.c;*.log;*.txt";
 
 const std::vector<std::string> kTree = {
-    "a.c", "b.log", "#hash.c", "!bang.c", "sp ace.c", "x1.c", "xy.c", "src/a.c", "src/b.log", "src/build/x.c",
-    "build/y.c", "build/sub/z.c", "doc/build/readme.txt", "deep/a/b/c/d.c", "deep/a/x.c", "deep/d.c",
-    "foo/bar.c", "x/foo/bar.c", "lib/keep.log", "lib/drop.log", "lib/sub/keep.log", "gen/out/o.c", "gen/o.c",
+    "a.c",
+    "b.log",
+    "#hash.c",
+    "!bang.c",
+    "sp ace.c",
+    "x1.c",
+    "xy.c",
+    "src/a.c",
+    "src/b.log",
+    "src/build/x.c",
+    "build/y.c",
+    "build/sub/z.c",
+    "doc/build/readme.txt",
+    "deep/a/b/c/d.c",
+    "deep/a/x.c",
+    "deep/d.c",
+    "foo/bar.c",
+    "x/foo/bar.c",
+    "lib/keep.log",
+    "lib/drop.log",
+    "lib/sub/keep.log",
+    "gen/out/o.c",
+    "gen/o.c",
 };
 
 void MakeTree(const fs::path& root) {
@@ -98,7 +118,7 @@ TEST(IgnoreRules, IgnoreFilesLeaveOutWhatGitIgnores) {
         {"*\n!*/\n!*.c\n", ""},
         {"*.log\n", "!b.log\nbuild/\n/a.c\n"},
         {"src/\n", "!a.c\n"},
-        {"*.C\nDEEP/\n", ""},  // case matters
+        {"*.C\nDEEP/\n", ""},                     // case matters
         {"\xEF\xBB\xBF*.log\r\nbuild/\r\n", ""},  // a byte order mark and CR LF lines
     };
     for (const auto& c : cases) {
@@ -131,9 +151,9 @@ TEST(IgnoreRules, DotIgnoreOverridesGitignoreAndParentsCountUpToTheWorkTreeTop) 
     WriteBytes(top + "/part/.gitignore", "*.log\n");
     WriteBytes(top + "/part/.ignore", "!lib/keep.log\ndeep/\n");
     std::set<std::string> walked = Walked(top + "/part", MakeWalkFilter(top + "/part", {"", true}));
-    EXPECT_EQ(walked, (std::set<std::string>{"!bang.c", "#hash.c", "a.c", "foo/bar.c", "gen/o.c", "gen/out/o.c",
-                                             "lib/keep.log", "sp ace.c", "src/a.c", "src/build/x.c", "x/foo/bar.c",
-                                             "x1.c", "xy.c"}));
+    EXPECT_EQ(walked,
+              (std::set<std::string>{"!bang.c", "#hash.c", "a.c", "foo/bar.c", "gen/o.c", "gen/out/o.c", "lib/keep.log",
+                                     "sp ace.c", "src/a.c", "src/build/x.c", "x/foo/bar.c", "x1.c", "xy.c"}));
 }
 
 TEST(IgnoreRules, ExcludedFolderNamesAreNeverEntered) {
@@ -183,8 +203,8 @@ TEST(IgnoreRules, SettingsAndTheRunsAdditionsReachTheDirectoryScan) {
     scan.OnScanned = [&](TScannedFile& f) { seen.push_back(f.Path.substr(root.size() + 1)); };
     scan.Run(root, kMask);
     std::sort(seen.begin(), seen.end());
-    EXPECT_THAT(seen, ElementsAre("!bang.c", "#hash.c", "a.c", "foo/bar.c", "gen/o.c",
-                                  "gen/out/o.c", "sp ace.c", "src/a.c", "x/foo/bar.c", "x1.c", "xy.c"));
+    EXPECT_THAT(seen, ElementsAre("!bang.c", "#hash.c", "a.c", "foo/bar.c", "gen/o.c", "gen/out/o.c", "sp ace.c",
+                                  "src/a.c", "x/foo/bar.c", "x1.c", "xy.c"));
 }
 
 TEST(IgnoreRules, WildcardsKeepToOneFolderUnlessDoubled) {
@@ -193,12 +213,11 @@ TEST(IgnoreRules, WildcardsKeepToOneFolderUnlessDoubled) {
         const char* Text;
         bool Matches;
     } cases[] = {
-        {"*.c", "a.c", true},        {"*.c", "d/a.c", false},     {"a/*/c", "a/b/c", true},
-        {"a/*/c", "a/b/x/c", false}, {"a/**/c", "a/c", true},     {"a/**/c", "a/b/x/c", true},
-        {"**/c", "c", true},         {"a/**", "a/b/c", true},     {"a**b", "a/b", false},
-        {"[a-c]x", "bx", true},      {"[!a-c]x", "bx", false},    {"[]]", "]", true},
-        {"[[:digit:]]", "7", true},  {"a?c", "a/c", false},       {"\\*", "*", true},
-        {"\\*", "x", false},         {"[a", "[a", false},
+        {"*.c", "a.c", true},       {"*.c", "d/a.c", false},     {"a/*/c", "a/b/c", true}, {"a/*/c", "a/b/x/c", false},
+        {"a/**/c", "a/c", true},    {"a/**/c", "a/b/x/c", true}, {"**/c", "c", true},      {"a/**", "a/b/c", true},
+        {"a**b", "a/b", false},     {"[a-c]x", "bx", true},      {"[!a-c]x", "bx", false}, {"[]]", "]", true},
+        {"[[:digit:]]", "7", true}, {"a?c", "a/c", false},       {"\\*", "*", true},       {"\\*", "x", false},
+        {"[a", "[a", false},
     };
     for (const auto& c : cases) EXPECT_EQ(WildMatch(c.Pattern, c.Text), c.Matches) << c.Pattern << " " << c.Text;
 }

@@ -247,10 +247,11 @@ TEST_F(CodeLibTest, TypeTableMirrorsDistinctTypeAndExtension) {
 TEST_F(CodeLibTest, FailedTypeRebuildKeepsTheTypeTable) {
     NewMarker("a", "A\\")->Save();
     ASSERT_TRUE(Factory->RebuildTypeTable());
-    ASSERT_EQ(sqlite3_exec(Source->Handle(),
-                           "CREATE TRIGGER refuse BEFORE INSERT ON 代码类型表 BEGIN SELECT RAISE(ABORT, 'refused'); END",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(Source->Handle(),
+                     "CREATE TRIGGER refuse BEFORE INSERT ON 代码类型表 BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
     NewMarker("b", "B\\")->Save();
     EXPECT_FALSE(Factory->RebuildTypeTable());
     auto types = LoadList<TCodeTypeObj>();
@@ -276,8 +277,10 @@ TEST_F(CodeLibTest, TypeRebuildOverUnchangedMarkersKeepsTheTableAndAnyChangeRebu
     auto distinctRows = [&] {
         std::vector<std::string> rows;
         sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(Source->Handle(), "SELECT DISTINCT 类型路径 || 文件扩展名 FROM 代码信息表", -1, &stmt, nullptr);
-        while (sqlite3_step(stmt) == SQLITE_ROW) rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        sqlite3_prepare_v2(Source->Handle(), "SELECT DISTINCT 类型路径 || 文件扩展名 FROM 代码信息表", -1, &stmt,
+                           nullptr);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
         sqlite3_finalize(stmt);
         std::sort(rows.begin(), rows.end());
         return rows;
@@ -296,8 +299,9 @@ TEST_F(CodeLibTest, TypeRebuildOverUnchangedMarkersKeepsTheTableAndAnyChangeRebu
         {"a marker deleted", "DELETE FROM 代码信息表 WHERE 代码名称 = 'b'"},
         {"a marker's type changed", "UPDATE 代码信息表 SET 类型路径 = 'D\\' WHERE 代码名称 = 'a'"},
         {"a marker's extension changed", "UPDATE 代码信息表 SET 文件扩展名 = '.c' WHERE 代码名称 = 'a'"},
-        {"one deleted and one added", "DELETE FROM 代码信息表 WHERE 代码名称 = 'c';"
-                                      "INSERT INTO 代码信息表 (代码名称,类型路径,文件扩展名) VALUES ('e','E\\','.pas')"},
+        {"one deleted and one added",
+         "DELETE FROM 代码信息表 WHERE 代码名称 = 'c';"
+         "INSERT INTO 代码信息表 (代码名称,类型路径,文件扩展名) VALUES ('e','E\\','.pas')"},
         {"a type row deleted", "DELETE FROM 代码类型表"},
         {"a type row added", "INSERT INTO 代码类型表 (类型路径,文件扩展名) VALUES ('Stray\\','.pas')"},
         {"a type row changed", "UPDATE 代码类型表 SET 类型路径 = 'Wrong\\'"},
@@ -514,7 +518,8 @@ TEST(LibraryFile, BusyLibraryAndFailedCommitAreToldInPlainWords) {
     TSearchPathObj row("", &factory);
     row.FullPath = "/src";
     row.Save();
-    sqlite3_commit_hook(first.Handle(), [](void*) { return 1; }, nullptr);
+    sqlite3_commit_hook(
+        first.Handle(), [](void*) { return 1; }, nullptr);
     try {
         first.CommitWrite();
         ADD_FAILURE() << "the commit went through";

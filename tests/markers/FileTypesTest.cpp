@@ -46,9 +46,8 @@ TEST(FileTypes, FlagReadsAsBoolean) {
         std::string text;
         bool enabled;
     };
-    const Case cases[] = {{"a|b|c|True", true}, {"a|b|c|FALSE", false}, {"a|b|c|tRuE", true},
-                          {"a|b|c|0", false},   {"a|b|c|-1", true},     {"a|b|c|2.5", true},
-                          {"a|b|c|0.0", false}};
+    const Case cases[] = {{"a|b|c|True", true}, {"a|b|c|FALSE", false}, {"a|b|c|tRuE", true}, {"a|b|c|0", false},
+                          {"a|b|c|-1", true},   {"a|b|c|2.5", true},    {"a|b|c|0.0", false}};
     for (const auto& c : cases) EXPECT_EQ(FileTypeEntryEnabled(c.text), c.enabled) << c.text;
 
     for (const std::string bad : {"Braces=*.pas|{|}|yes", "Plain=*.pas", "X=*.c|//||", "Y=a|b|c|1x"}) {
@@ -74,9 +73,9 @@ TEST(FileTypes, LookupsMasksAndFilters) {
         std::string ext, type;
     };
     const Case cases[] = {
-        {".pas", "Braces"}, {".PAS", "Braces"}, {".Pas", "Braces"}, {".c", "Slashes"},  // earlier type wins
-        {".txt", "UnDefine"},                                                          // disabled
-        {"", "UnDefine"},   {".java", "UnDefine"},
+        {".pas", "Braces"},   {".PAS", "Braces"},    {".Pas", "Braces"}, {".c", "Slashes"},  // earlier type wins
+        {".txt", "UnDefine"},                                                                // disabled
+        {"", "UnDefine"},     {".java", "UnDefine"},
     };
     // The delimiters a file gets are those of the type the lookup names (the
     // value stored under "UnDefine" for an extension no type claims).
@@ -127,7 +126,8 @@ TEST(FileTypes, InvalidFlagStopsEveryLookupWithTheEntryNamed) {
         FileTypesDialogFilter(s.Ini);
         ADD_FAILURE();
     } catch (const EInvalidFileTypeFlag& e) {
-        EXPECT_EQ(std::string(e.what()), "Invalid file type entry \"Bad=*.pas|{|}|Yes\": 'Yes' is not a valid boolean value");
+        EXPECT_EQ(std::string(e.what()),
+                  "Invalid file type entry \"Bad=*.pas|{|}|Yes\": 'Yes' is not a valid boolean value");
     }
 }
 

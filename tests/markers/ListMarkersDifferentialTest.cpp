@@ -167,9 +167,9 @@ struct Kind {
 
 // Delimiters as the settings below give them.
 const Kind kKinds[] = {
-    {"a.pas", ".pas", "{", "}"},  {"b.PAS", ".PAS", "{", "}"},     {"c.Pas", ".Pas", "{", "}"},
-    {"d.c", ".c", "//", ""},      {"e.bas", ".bas", "REM:", ""},   {"f.htm", ".htm", "<!--", "-->"},
-    {"g.txt", ".txt", "", ""},    {"h.xyz", ".xyz", "", ""},       {"noext", "", "", ""},
+    {"a.pas", ".pas", "{", "}"}, {"b.PAS", ".PAS", "{", "}"},   {"c.Pas", ".Pas", "{", "}"},
+    {"d.c", ".c", "//", ""},     {"e.bas", ".bas", "REM:", ""}, {"f.htm", ".htm", "<!--", "-->"},
+    {"g.txt", ".txt", "", ""},   {"h.xyz", ".xyz", "", ""},     {"noext", "", "", ""},
 };
 const char* kSettings =
     "[FileType]\n"
@@ -205,10 +205,15 @@ private:
 
     std::string Line(const Kind& kind) {
         switch (Below(10)) {
-            case 0: case 1: return Code();
-            case 2: return Fragments();
-            case 3: return ReadLine(kind);
-            case 4: return Canonical(kind);
+            case 0:
+            case 1:
+                return Code();
+            case 2:
+                return Fragments();
+            case 3:
+                return ReadLine(kind);
+            case 4:
+                return Canonical(kind);
             default: {
                 std::string line = Marker(kind);
                 if (Chance(12)) line += Pick({" "s, ""s}) + (Chance(50) ? line : Marker(kind));
@@ -220,38 +225,50 @@ private:
 
     std::string QuietLine(const Kind& kind) {
         switch (Below(4)) {
-            case 0: return Code();
-            case 1: return ReadLine(kind);
-            default: return Canonical(kind);
+            case 0:
+                return Code();
+            case 1:
+                return ReadLine(kind);
+            default:
+                return Canonical(kind);
         }
     }
 
     std::string Code() {
-        return Pick({"begin"s, "x := a < b;"s, "if (a</b) { c = d / e; }"s, "// a comment"s, ""s, "   "s,
-                     "}"s, "{ not a marker }"s, "\x80\xfe\xff broken \xc3"s, "nul\0inside\0"s,
-                     "<"s, "<-M"s, "<-M-"s, "</-M->"s, "<-R->"s, "\xc3\xa9t\xc3\xa9 <-\xc3\xa9->"s});
+        return Pick({"begin"s, "x := a < b;"s, "if (a</b) { c = d / e; }"s, "// a comment"s, ""s, "   "s, "}"s,
+                     "{ not a marker }"s, "\x80\xfe\xff broken \xc3"s, "nul\0inside\0"s, "<"s, "<-M"s, "<-M-"s,
+                     "</-M->"s, "<-R->"s, "\xc3\xa9t\xc3\xa9 <-\xc3\xa9->"s});
     }
 
     // Tag pieces and odd bytes strung together.
     std::string Fragments() {
         std::string line;
         for (int n = 1 + Below(7); n > 0; --n)
-            line += Pick({"<-M->"s, "</-M->"s, "<-C->"s, "</-C->"s, "<-T->"s, "</-T->"s, "<-H->"s,
-                          "</-H->"s, "<-R->"s, "</-R->"s, "<-m->"s, "</-c->"s, "<-"s, "-M->"s, "<"s, "/"s,
-                          "x"s, "\\"s, "-"s, "_13_10"s, "true"s, "{"s, "}"s, "//"s, " "s, "\0"s, "\xff"s});
+            line +=
+                Pick({"<-M->"s,  "</-M->"s, "<-C->"s,  "</-C->"s, "<-T->"s, "</-T->"s, "<-H->"s, "</-H->"s, "<-R->"s,
+                      "</-R->"s, "<-m->"s,  "</-c->"s, "<-"s,     "-M->"s,  "<"s,      "/"s,     "x"s,      "\\"s,
+                      "-"s,      "_13_10"s, "true"s,   "{"s,      "}"s,     "//"s,     " "s,     "\0"s,     "\xff"s});
         return line;
     }
 
     std::string Delimited(const Kind& kind, const std::string& text) {
         switch (Below(12)) {
-            case 0: return text;
-            case 1: return "//" + text;
-            case 2: return "{" + text + "}";
-            case 3: return std::string(kind.Start) + "  " + text + kind.Finish;
-            case 4: return AsciiLowerCase(kind.Start) + text + AsciiLowerCase(kind.Finish);
-            case 5: return "x := 1; " + std::string(kind.Start) + text + kind.Finish + " // more";
-            case 6: return "  " + std::string(kind.Start) + text + kind.Finish;
-            default: return kind.Start + text + kind.Finish;
+            case 0:
+                return text;
+            case 1:
+                return "//" + text;
+            case 2:
+                return "{" + text + "}";
+            case 3:
+                return std::string(kind.Start) + "  " + text + kind.Finish;
+            case 4:
+                return AsciiLowerCase(kind.Start) + text + AsciiLowerCase(kind.Finish);
+            case 5:
+                return "x := 1; " + std::string(kind.Start) + text + kind.Finish + " // more";
+            case 6:
+                return "  " + std::string(kind.Start) + text + kind.Finish;
+            default:
+                return kind.Start + text + kind.Finish;
         }
     }
 
@@ -267,8 +284,8 @@ private:
                      "\xc3\xa9t\xc3\xa9"s, "\x80\xff"s, "n\0l"s, " spaced "s, "TITLE"s});
     }
     std::string Type() {
-        return Pick({""s, "Net"s, "Net\\"s, "A\\B"s, "A\\B\\"s, "UnDefine\\"s, "\\"s, "a_13_10b\\"s, "\xe8\\"s,
-                     "net\\"s});
+        return Pick(
+            {""s, "Net"s, "Net\\"s, "A\\B"s, "A\\B\\"s, "UnDefine\\"s, "\\"s, "a_13_10b\\"s, "\xe8\\"s, "net\\"s});
     }
     std::string Hint() {
         return Pick({""s, "h"s, "first_13_10second"s, "<"s, "a/b"s, "x</-T->y"s, "</-C->"s, "<-C->z"s, "H"s});
@@ -295,22 +312,31 @@ private:
         TCodeInfoObj r = Record();
         std::string line = op.ComposeMarkerLine(r);
         if (Chance(20)) line = ReplaceAll(line, "<-H-></-H->", "<-h-></-h->");  // reads as an empty hint
-        if (Chance(20)) line = Delimited(kind, line.substr(op.CommentStart.size(),
-                                                           line.size() - op.CommentStart.size() - op.CommentFinish.size()));
+        if (Chance(20))
+            line = Delimited(kind, line.substr(op.CommentStart.size(),
+                                               line.size() - op.CommentStart.size() - op.CommentFinish.size()));
         return line;
     }
 
     std::string Tag(const std::string& letter, const std::string& value) {
         const std::string open = "<-" + letter + "->", close = "</-" + letter + "->";
         switch (Below(20)) {
-            case 0: return "<-" + AsciiLowerCase(letter) + "->" + value + "</-" + AsciiLowerCase(letter) + "->";
-            case 1: return open + value;
-            case 2: return value + close;
-            case 3: return close + value + open;
-            case 4: return "<" + letter + ">" + value + "</" + letter + ">";
-            case 5: return "<-" + letter + "-" + value + close;
-            case 6: return open + value + close + open + "again" + close;
-            default: return open + value + close;
+            case 0:
+                return "<-" + AsciiLowerCase(letter) + "->" + value + "</-" + AsciiLowerCase(letter) + "->";
+            case 1:
+                return open + value;
+            case 2:
+                return value + close;
+            case 3:
+                return close + value + open;
+            case 4:
+                return "<" + letter + ">" + value + "</" + letter + ">";
+            case 5:
+                return "<-" + letter + "-" + value + close;
+            case 6:
+                return open + value + close + open + "again" + close;
+            default:
+                return open + value + close;
         }
     }
 
@@ -327,13 +353,26 @@ private:
         }
         std::string text;
         switch (Below(20)) {
-            case 0: text = "<-M->" + body; break;
-            case 1: text = "</-M->" + body + "<-M->"; break;
-            case 2: text = "<-m->" + body + "</-m->"; break;
-            case 3: text = "<-M->" + body + "</-M-></-M->"; break;
-            case 4: text = "<-M-><-M->" + body + "</-M->"; break;
-            case 5: text = "<-M->" + body + "</-m->"; break;
-            default: text = "<-M->" + body + "</-M->";
+            case 0:
+                text = "<-M->" + body;
+                break;
+            case 1:
+                text = "</-M->" + body + "<-M->";
+                break;
+            case 2:
+                text = "<-m->" + body + "</-m->";
+                break;
+            case 3:
+                text = "<-M->" + body + "</-M-></-M->";
+                break;
+            case 4:
+                text = "<-M-><-M->" + body + "</-M->";
+                break;
+            case 5:
+                text = "<-M->" + body + "</-m->";
+                break;
+            default:
+                text = "<-M->" + body + "</-M->";
         }
         return Delimited(kind, text);
     }
@@ -346,10 +385,14 @@ private:
 std::string Escaped(const std::string& bytes) {
     std::ostringstream out;
     for (unsigned char c : bytes) {
-        if (c == '\r') out << "\\r";
-        else if (c == '\n') out << "\\n";
-        else if (c == '\\') out << "\\\\";
-        else if (c >= 0x20 && c < 0x7f) out << c;
+        if (c == '\r')
+            out << "\\r";
+        else if (c == '\n')
+            out << "\\n";
+        else if (c == '\\')
+            out << "\\\\";
+        else if (c >= 0x20 && c < 0x7f)
+            out << c;
         else {
             static const char* hex = "0123456789abcdef";
             out << "\\x" << hex[c >> 4] << hex[c & 15];
@@ -360,8 +403,8 @@ std::string Escaped(const std::string& bytes) {
 
 std::string Describe(const PlainRecord& r) {
     return "Title='" + Escaped(r.Title) + "' TitlePrefix='" + Escaped(r.TitlePrefix) + "' TypePath='" +
-           Escaped(r.TypePath) + "' Hint='" + Escaped(r.Hint) + "' OwnerFile='" + Escaped(r.OwnerFile) +
-           "' FileExt='" + Escaped(r.FileExt) + "'";
+           Escaped(r.TypePath) + "' Hint='" + Escaped(r.Hint) + "' OwnerFile='" + Escaped(r.OwnerFile) + "' FileExt='" +
+           Escaped(r.FileExt) + "'";
 }
 
 // What differs between the expected and the actual listing; empty when nothing.
@@ -372,12 +415,11 @@ std::string Difference(const PlainListing& want, const PlainListing& got) {
     for (std::size_t i = 0; i < std::max(want.Records.size(), got.Records.size()); ++i) {
         bool w = i < want.Records.size(), g = i < got.Records.size();
         if (w && g && want.Records[i] == got.Records[i]) continue;
-        out << "record " << i << ":\n  expected " << (w ? Describe(want.Records[i]) : "none")
-            << "\n  got      " << (g ? Describe(got.Records[i]) : "none") << "\n";
+        out << "record " << i << ":\n  expected " << (w ? Describe(want.Records[i]) : "none") << "\n  got      "
+            << (g ? Describe(got.Records[i]) : "none") << "\n";
     }
     if (want.IsRead != got.IsRead) out << "read flag: expected " << want.IsRead << ", got " << got.IsRead << "\n";
-    if (want.Written != got.Written)
-        out << "written: expected " << want.Written << ", got " << got.Written << "\n";
+    if (want.Written != got.Written) out << "written: expected " << want.Written << ", got " << got.Written << "\n";
     if (want.Bytes != got.Bytes)
         out << "bytes afterwards:\n  expected '" << Escaped(want.Bytes) << "'\n  got      '" << Escaped(got.Bytes)
             << "'\n";
@@ -443,50 +485,51 @@ protected:
 };
 
 TEST_F(ListMarkersDifferential, AgreesWithAPlainListingOnGeneratedFiles) {
-    Generate({20240611, 3000, 300, 3000}, [](int n, const Kind& kind, const std::string& path,
-                                             const std::string& original, Tally& tally) {
-        PlainListing want = PlainList(path, original, kind.Ext, kind.Start, kind.Finish);
-        DateBack(path);
-        struct stat before {};
-        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    Generate({20240611, 3000, 300, 3000},
+             [](int n, const Kind& kind, const std::string& path, const std::string& original, Tally& tally) {
+                 PlainListing want = PlainList(path, original, kind.Ext, kind.Start, kind.Finish);
+                 DateBack(path);
+                 struct stat before {};
+                 ASSERT_EQ(::stat(path.c_str(), &before), 0);
 
-        PlainListing got;
-        got.Records = Records(*ListMarkersOfFile(path, got.IsRead));
-        struct stat after {};
-        ASSERT_EQ(::stat(path.c_str(), &after), 0);
-        got.Written = after.st_mtim.tv_sec != kOldTime || after.st_ino != before.st_ino;
-        got.Bytes = test::ReadBytes(path);
+                 PlainListing got;
+                 got.Records = Records(*ListMarkersOfFile(path, got.IsRead));
+                 struct stat after {};
+                 ASSERT_EQ(::stat(path.c_str(), &after), 0);
+                 got.Written = after.st_mtim.tv_sec != kOldTime || after.st_ino != before.st_ino;
+                 got.Bytes = test::ReadBytes(path);
 
-        std::string difference = Difference(want, got);
-        ASSERT_TRUE(difference.empty()) << "file #" << n << " " << kind.Name << " ('" << kind.Start << "' '"
-                                        << kind.Finish << "'):\n'" << Escaped(original) << "'\n" << difference;
-        tally.Written += want.Written;
-        tally.Markers += static_cast<int>(want.Records.size());
-    });
+                 std::string difference = Difference(want, got);
+                 ASSERT_TRUE(difference.empty()) << "file #" << n << " " << kind.Name << " ('" << kind.Start << "' '"
+                                                 << kind.Finish << "'):\n'" << Escaped(original) << "'\n"
+                                                 << difference;
+                 tally.Written += want.Written;
+                 tally.Markers += static_cast<int>(want.Records.size());
+             });
 }
 
 // A listing reaches a fixed point at once: listing again what the first
 // listing wrote changes no byte and reads the same markers.
 TEST_F(ListMarkersDifferential, ASecondListingChangesNothing) {
-    Generate({7031, 2000, 200, 2000}, [](int n, const Kind&, const std::string& path,
-                                         const std::string& original, Tally& tally) {
-        bool readFirst = false, readSecond = false;
-        auto first = Records(*ListMarkersOfFile(path, readFirst));
-        const std::string once = test::ReadBytes(path);
-        tally.Written += once != original;
-        tally.Markers += static_cast<int>(first.size());
-        auto second = Records(*ListMarkersOfFile(path, readSecond));
-        ASSERT_EQ(test::ReadBytes(path), once) << "file #" << n << ": '" << Escaped(original) << "'";
-        ASSERT_TRUE(first == second) << "file #" << n << ": '" << Escaped(original) << "'";
-        ASSERT_EQ(readFirst, readSecond) << "file #" << n;
-    });
+    Generate({7031, 2000, 200, 2000},
+             [](int n, const Kind&, const std::string& path, const std::string& original, Tally& tally) {
+                 bool readFirst = false, readSecond = false;
+                 auto first = Records(*ListMarkersOfFile(path, readFirst));
+                 const std::string once = test::ReadBytes(path);
+                 tally.Written += once != original;
+                 tally.Markers += static_cast<int>(first.size());
+                 auto second = Records(*ListMarkersOfFile(path, readSecond));
+                 ASSERT_EQ(test::ReadBytes(path), once) << "file #" << n << ": '" << Escaped(original) << "'";
+                 ASSERT_TRUE(first == second) << "file #" << n << ": '" << Escaped(original) << "'";
+                 ASSERT_EQ(readFirst, readSecond) << "file #" << n;
+             });
     if (HasFatalFailure()) return;
 
     // Values holding tag texts: the canonical line would read otherwise, so
     // the line stays as it stands.
     const std::string grows = "{<-M-><-C->see <-T-> below</-C-><-T->Net</-T-></-M->}\n";
-    for (const std::string& text : {grows, "{<-M-><-C->a</-M->b</-C-></-M->}\n"s,
-                                    "{<-M-><-H->x</-R-></-H-><-C-><-R->true</-C-></-M->}\n"s}) {
+    for (const std::string& text :
+         {grows, "{<-M-><-C->a</-M->b</-C-></-M->}\n"s, "{<-M-><-H->x</-R-></-H-><-C-><-R->true</-C-></-M->}\n"s}) {
         const std::string path = Types.Dir.File("t.pas");
         test::WriteBytes(path, text);
         bool read = false;

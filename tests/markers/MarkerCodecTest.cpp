@@ -41,8 +41,8 @@ TEST(MarkerCodec, ExampleLinesComposeAndReadBack) {
         {"favourite", "{", "}", Record("Parse header", "Parsing\\", "Reads the header", "-"),
          "{<-M-><-C->-Parse header</-C-><-T->Parsing\\</-T-><-H->Reads the header</-H-></-M->}", "Parse header", "-",
          "Parsing\\", "Reads the header"},
-        {"empty type and hint", "{", "}", Record("Init", "", ""),
-         "{<-M-><-C->Init</-C-><-T-></-T-><-H-></-H-></-M->}", "Init", "", "UnDefine\\", ""},
+        {"empty type and hint", "{", "}", Record("Init", "", ""), "{<-M-><-C->Init</-C-><-T-></-T-><-H-></-H-></-M->}",
+         "Init", "", "UnDefine\\", ""},
         {"line comment, two-line hint", "//", "", Record("Init", "UnDefine\\", "first\r\nsecond"),
          "//<-M-><-C->Init</-C-><-T->UnDefine\\</-T-><-H->first_13_10second</-H-></-M->", "Init", "", "UnDefine\\",
          "first\r\nsecond"},
@@ -105,7 +105,8 @@ TEST(MarkerCodec, CanonicalReadingOfOddLines) {
         {"<-M-><-T->Net\\</-T-><-C->Send</-C-></-M->", "Send", "", "Net\\", "",
          "{<-M-><-C->Send</-C-><-T->Net\\</-T-><-H-></-H-></-M->}"},
         // empty body
-        {"<-M-></-M->", "Unname", "", "UnDefine\\", "", "{<-M-><-C->Unname</-C-><-T->UnDefine\\</-T-><-H-></-H-></-M->}"},
+        {"<-M-></-M->", "Unname", "", "UnDefine\\", "",
+         "{<-M-><-C->Unname</-C-><-T->UnDefine\\</-T-><-H-></-H-></-M->}"},
         // no type tag; slash-less type
         {"<-M-><-C->A</-C-></-M->", "A", "", "UnDefine\\", "", ""},
         {"<-M-><-C->A</-C-><-T->Net</-T-></-M->", "A", "", "Net\\", "", ""},
@@ -148,12 +149,9 @@ TEST(MarkerCodec, LineBreaksInValuesNeverSplitTheLine) {
         std::string value, escaped, readBack;
     };
     const Case cases[] = {
-        {"a\r\nb", "a_13_10b", "a\r\nb"},
-        {"a\nb", "a_13_10b", "a\r\nb"},
-        {"a\rb", "a_13_10b", "a\r\nb"},
-        {"a\n\rb", "a_13_10_13_10b", "a\r\n\r\nb"},
-        {"\r\n\r\n", "_13_10_13_10", "\r\n\r\n"},
-        {"a\r", "a_13_10", "a\r\n"},
+        {"a\r\nb", "a_13_10b", "a\r\nb"},         {"a\nb", "a_13_10b", "a\r\nb"},
+        {"a\rb", "a_13_10b", "a\r\nb"},           {"a\n\rb", "a_13_10_13_10b", "a\r\n\r\nb"},
+        {"\r\n\r\n", "_13_10_13_10", "\r\n\r\n"}, {"a\r", "a_13_10", "a\r\n"},
     };
     auto op = OpWith("//", "");
     for (const auto& c : cases) {

@@ -37,7 +37,11 @@ protected:
 };
 
 TEST(SearchCondition, KeyAndTypeAsTheLibraryGetsThem) {
-    struct Case { const char* key; const char* type; const char* condition; };
+    struct Case {
+        const char* key;
+        const char* type;
+        const char* condition;
+    };
     const Case cases[] = {
         {"Parse", "Parsing\\Lexer", "(代码名称 Like '%parse%') and (类型路径 Like 'parsing\\lexer%')"},
         {"", "<All>", "代码名称 Like '%%'"},
@@ -84,7 +88,6 @@ TEST_F(BrowseQueriesTest, RenameKeepsTheLibraryInStepWithFilesThatCannotBeRewrit
     EXPECT_EQ(ReadBytes(good), "{<-M-><-C->Open</-C-><-T->Network\\</-T-><-H-></-H-></-M->}\nend.\n");
     EXPECT_THAT(Types(), ElementsAre("Network\\", "Net\\", "Net\\", "Network\\", "Net\\Http\\"));
 }
-
 
 // A type rename is in step or nothing: with the library busy, with a file
 // that cannot take its new text (a full disk), or with a file changed by

@@ -51,8 +51,8 @@ struct FileKind {
 
 // The first settings file's types, and one of block comments in two characters.
 const FileKind kKinds[] = {
-    {".pas", "{", "}"}, {".c", "//", ""},   {".css", "/*", "*/"}, {".py", "#", ""}, {".html", "<!--", "-->"},
-    {".vb", "'", ""},   {".asm", ";", ""},  {".cob", "*>", ""},   {".f", "!", ""},
+    {".pas", "{", "}"}, {".c", "//", ""},  {".css", "/*", "*/"}, {".py", "#", ""}, {".html", "<!--", "-->"},
+    {".vb", "'", ""},   {".asm", ";", ""}, {".cob", "*>", ""},   {".f", "!", ""},
 };
 
 // Delimiters other than a file type's own that a marker may be written with.
@@ -67,30 +67,40 @@ const char* const kFileHints[] = {"", "h", "H", "two_13_10lines", "-"};
 const char* const kCode[] = {"int a = 1;", "x := y;", "", "   ", "end", "a <- b", "<-M- no tag", "f(x) -> y"};
 
 // Values as a user types them (raw line breaks included).
-const char* const kTypedTitles[] = {"abc",  "ABC",  "new",    "New",  "-star", "--x",     "-",
-                                    "a\rb", "a\nb", "a\r\nb", "p_13_10q", "x",  "fix me", "Unname"};
+const char* const kTypedTitles[] = {"abc",  "ABC",  "new",    "New",      "-star", "--x",    "-",
+                                    "a\rb", "a\nb", "a\r\nb", "p_13_10q", "x",     "fix me", "Unname"};
 const char* const kTypedTypes[] = {"T", "T\\", "t\\", "A\\B", "N_13_10L\\", "CR\r\\", "LF\nX", "A\\B\\"};
 const char* const kTypedHints[] = {"", "h", "H", "line\r\nbreak", "lone\rcr", "lone\nlf", "x_13_10y"};
 
 std::string Show(const std::string& bytes) {
     std::string out;
     for (char c : bytes) {
-        if (c == '\r') out += "\\r";
-        else if (c == '\n') out += "\\n\n      ";
-        else out += c;
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n\n      ";
+        else
+            out += c;
     }
     return out;
 }
 
 const char* StatusName(TCommandStatus s) {
     switch (s) {
-        case TCommandStatus::Done: return "Done";
-        case TCommandStatus::Unchanged: return "Unchanged";
-        case TCommandStatus::Refused: return "Refused";
-        case TCommandStatus::Clash: return "Clash";
-        case TCommandStatus::NotInFile: return "NotInFile";
-        case TCommandStatus::Vanished: return "Vanished";
-        case TCommandStatus::Failed: return "Failed";
+        case TCommandStatus::Done:
+            return "Done";
+        case TCommandStatus::Unchanged:
+            return "Unchanged";
+        case TCommandStatus::Refused:
+            return "Refused";
+        case TCommandStatus::Clash:
+            return "Clash";
+        case TCommandStatus::NotInFile:
+            return "NotInFile";
+        case TCommandStatus::Vanished:
+            return "Vanished";
+        case TCommandStatus::Failed:
+            return "Failed";
     }
     return "?";
 }
@@ -186,15 +196,24 @@ public:
         Expected_ = Files_;
         Note_.clear();
         const int roll = Rand(100);
-        if (roll < 12) NewStep();
-        else if (roll < 24) ChangeStep(Rand(2) == 0 ? kRename : kEdit);
-        else if (roll < 36) ChangeStep(kFavourite);
-        else if (roll < 46) RemoveStep();
-        else if (roll < 58) ReadStep();
-        else if (roll < 64) ClearStep();
-        else if (roll < 80) RenameTypeStep();
-        else if (roll < 92) PageSaveStep();
-        else ChangeStep(kRename);
+        if (roll < 12)
+            NewStep();
+        else if (roll < 24)
+            ChangeStep(Rand(2) == 0 ? kRename : kEdit);
+        else if (roll < 36)
+            ChangeStep(kFavourite);
+        else if (roll < 46)
+            RemoveStep();
+        else if (roll < 58)
+            ReadStep();
+        else if (roll < 64)
+            ClearStep();
+        else if (roll < 80)
+            RenameTypeStep();
+        else if (roll < 92)
+            PageSaveStep();
+        else
+            ChangeStep(kRename);
         Files_ = Expected_;
         const bool ok = Check(Log_.back());
         if (Excused_) {
@@ -206,8 +225,8 @@ public:
 
     std::string Replay() const {
         std::ostringstream out;
-        out << "replay: PINLORE_MODEL_SEED=" << Seed_ << " PINLORE_MODEL_STEPS=" << std::max<std::size_t>(Log_.size(), 1)
-            << "\n  steps:";
+        out << "replay: PINLORE_MODEL_SEED=" << Seed_
+            << " PINLORE_MODEL_STEPS=" << std::max<std::size_t>(Log_.size(), 1) << "\n  steps:";
         for (const auto& l : Log_) out << "\n    " << Show(l);
         out << "\n  the files before the last step:";
         for (const auto& [path, bytes] : Before_) out << "\n    " << path << ":\n      " << Show(bytes);
@@ -219,7 +238,9 @@ private:
 
     int Rand(std::size_t n) { return static_cast<int>(Rng_() % n); }
     template <class T, std::size_t N>
-    const T& Pick(const T (&items)[N]) { return items[Rand(N)]; }
+    const T& Pick(const T (&items)[N]) {
+        return items[Rand(N)];
+    }
 
     const FileKind& KindOf(const std::string& path) const { return *Kinds_.at(path); }
     std::string RandomPath() {
@@ -234,18 +255,25 @@ private:
             std::string title = Pick(kFileTitles), type = Pick(kFileTypes), hint = Pick(kFileHints);
             if (Rand(8) == 0)  // tags out of order, no hint
                 return start + "<-M-><-T->" + type + "</-T-><-C->" + title + "</-C-></-M->" + finish;
-            return start + "<-M-><-C->" + title + "</-C-><-T->" + type + "</-T-><-H->" + hint + "</-H-></-M->" +
-                   finish;
+            return start + "<-M-><-C->" + title + "</-C-><-T->" + type + "</-T-><-H->" + hint + "</-H-></-M->" + finish;
         };
         auto read = [&](const std::string& start, const std::string& finish) {
             const char* values[] = {"True", "False", " true "};
             return start + "<-R->" + Pick(values) + "</-R->" + finish;
         };
         switch (Rand(16)) {
-            case 0: case 1: case 2: return Pick(kCode);
-            case 3: case 4: case 5: return marker(s, f);
-            case 6: return "  " + marker(s, f);
-            case 7: return std::string(Pick(kCode)) + " " + marker(s, f);
+            case 0:
+            case 1:
+            case 2:
+                return Pick(kCode);
+            case 3:
+            case 4:
+            case 5:
+                return marker(s, f);
+            case 6:
+                return "  " + marker(s, f);
+            case 7:
+                return std::string(Pick(kCode)) + " " + marker(s, f);
             case 8: {
                 const auto& [os, of] = Pick(kOtherDelimiters);
                 return marker(os, of);
@@ -261,10 +289,14 @@ private:
                 line.replace(at->first, at->second, FlipCase(line.substr(at->first, at->second)));
                 return line;
             }
-            case 11: return read(s, f);
-            case 12: return std::string(Pick(kCode)) + " " + read(s, f);
-            case 13: return std::string(Pick(kCode)) + " " + marker(s, f) + " note";  // a comment goes on, or code
-            case 14: return read(s, f) + " note";
+            case 11:
+                return read(s, f);
+            case 12:
+                return std::string(Pick(kCode)) + " " + read(s, f);
+            case 13:
+                return std::string(Pick(kCode)) + " " + marker(s, f) + " note";  // a comment goes on, or code
+            case 14:
+                return read(s, f) + " note";
             default: {
                 const auto& [os, of] = Pick(kOtherDelimiters);
                 return read(os, of);
@@ -465,7 +497,8 @@ private:
 
         TCommandStatus expected = TCommandStatus::Done;
         const ref::Values v = Typed("", title, type, hint);
-        if (title.empty() || type.empty() || Unwritable(title, kind) || Unwritable(type, kind) || Unwritable(hint, kind))
+        if (title.empty() || type.empty() || Unwritable(title, kind) || Unwritable(type, kind) ||
+            Unwritable(hint, kind))
             expected = TCommandStatus::Refused;
         else if (Clashes(file, v, ""))
             expected = TCommandStatus::Clash;
@@ -632,7 +665,8 @@ private:
         ref::Lines lines = page ? page->Lines : ref::Split(Files_[file]);
         const bool any = CutAll(lines, "-M-", kind);
         if (any) ExpectText(file, lines, page);
-        ExpectStatus(RemoveAllMarkers(file, views).Status, any || anyRow ? TCommandStatus::Done : TCommandStatus::NotInFile);
+        ExpectStatus(RemoveAllMarkers(file, views).Status,
+                     any || anyRow ? TCommandStatus::Done : TCommandStatus::NotInFile);
     }
 
     void RenameTypeStep() {
@@ -722,10 +756,11 @@ private:
             Fail(std::string("the page save failed: ") + e.what());
         }
         const bool saysRead = TextSaysRead(ref::Split(page.Text));
-        Expected_[file] = (isRead || saysRead ? std::string(kind.Start) + (isRead ? "<-R->True</-R->" : "<-R->False</-R->") +
-                                                   kind.Finish + lineBreak
-                                             : "") +
-                          page.Text;
+        Expected_[file] =
+            (isRead || saysRead
+                 ? std::string(kind.Start) + (isRead ? "<-R->True</-R->" : "<-R->False</-R->") + kind.Finish + lineBreak
+                 : "") +
+            page.Text;
     }
 
     // --- checks ---
@@ -738,12 +773,11 @@ private:
     }
 
     void ExpectStatus(TCommandStatus got, TCommandStatus want) {
-        if (got != want)
-            Fail(std::string("status ") + StatusName(got) + ", the model says " + StatusName(want));
+        if (got != want) Fail(std::string("status ") + StatusName(got) + ", the model says " + StatusName(want));
         if (want != TCommandStatus::Done && Expected_ != Before_) Fail("the model changed a file on a refusal");
         if (want != TCommandStatus::Done && got == want && LibraryNow(false) != LibraryBefore_)
-            Fail("a command that changed nothing changed the library:" + Describe(LibraryNow(false)) + "\n  before:" +
-                 Describe(LibraryBefore_));
+            Fail("a command that changed nothing changed the library:" + Describe(LibraryNow(false)) +
+                 "\n  before:" + Describe(LibraryBefore_));
     }
 
     bool Check(const std::string& what) {
@@ -751,7 +785,8 @@ private:
             const std::string actual = ReadBytes(path);
             if (actual != bytes)
                 Fail("after " + what + ", " + path + " holds\n      " + Show(actual) + "\n  the model says\n      " +
-                     Show(bytes) + "\n  before the step it held\n      " + Show(Before_.count(path) ? Before_[path] : ""));
+                     Show(bytes) + "\n  before the step it held\n      " +
+                     Show(Before_.count(path) ? Before_[path] : ""));
         }
         const Library library = LibraryNow();
         const Library full = ScanOf(Dir_);
@@ -759,7 +794,9 @@ private:
         if (Excused_) {
             // The twin the library keeps stands on the first of their lines.
             auto sameRow = [&](const std::string& row) {
-                auto cut = [](const std::string& r) { return r.substr(0, r.rfind(':', r.find('|'))) + r.substr(r.find('|')); };
+                auto cut = [](const std::string& r) {
+                    return r.substr(0, r.rfind(':', r.find('|'))) + r.substr(r.find('|'));
+                };
                 return cut(row) == cut(*Excused_);
             };
             auto last = scan.Markers.end();
@@ -853,8 +890,10 @@ protected:
         ::setenv("PINLORE_THREADS", "1", 1);
     }
     void TearDown() override {
-        if (Threads_) ::setenv("PINLORE_THREADS", Threads_->c_str(), 1);
-        else ::unsetenv("PINLORE_THREADS");
+        if (Threads_)
+            ::setenv("PINLORE_THREADS", Threads_->c_str(), 1);
+        else
+            ::unsetenv("PINLORE_THREADS");
         ServiceTest::TearDown();
     }
     RunFolder Src;

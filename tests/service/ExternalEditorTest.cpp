@@ -57,7 +57,8 @@ TEST(ExternalEditor, StartsDetachedWithEachArgumentsBytesAsTheyAre) {
     // A name that is not UTF-8, and one a shell would expand.
     const std::string name = "caf\xE9 $HOME;*";
     std::string error;
-    ASSERT_TRUE(StartDetached({"sh", "-c", "printf %s \"$1\" > \"$2.tmp\" && mv \"$2.tmp\" \"$2\"", "sh", name, out}, &error))
+    ASSERT_TRUE(
+        StartDetached({"sh", "-c", "printf %s \"$1\" > \"$2.tmp\" && mv \"$2.tmp\" \"$2\"", "sh", name, out}, &error))
         << error;
     for (int i = 0; i < 500 && !FileExists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(ReadBytes(out), name);

@@ -31,18 +31,16 @@ TEST_F(FileTypeSettingsTest, EntriesReadBackAsTheyWereWritten) {
 }
 
 TEST_F(FileTypeSettingsTest, EntriesThatWouldReadBackWronglyAreRefused) {
-    struct Case { TFileTypeEntry entry; const char* error; };
+    struct Case {
+        TFileTypeEntry entry;
+        const char* error;
+    };
     const Case cases[] = {
-        {{"", "*.c", "", "", true}, kFileTypeNameEmpty},
-        {{"C", "", "", "", true}, kFileTypeExtsEmpty},
-        {{"C|D", "*.c", "", "", true}, "\"|\""},
-        {{"C", "*.c|*.h", "", "", true}, "\"|\""},
-        {{"C", "*.c", "/|", "", true}, "\"|\""},
-        {{"C", "*.c", "", "|", true}, "\"|\""},
-        {{"a=b", "*.c", "", "", true}, "\"=\""},
-        {{"C\nD", "*.c", "", "", true}, "line break"},
-        {{"C", "*.c", "//\r", "", true}, "line break"},
-        {{"[C]", "*.c", "", "", true}, "begin with"},
+        {{"", "*.c", "", "", true}, kFileTypeNameEmpty}, {{"C", "", "", "", true}, kFileTypeExtsEmpty},
+        {{"C|D", "*.c", "", "", true}, "\"|\""},         {{"C", "*.c|*.h", "", "", true}, "\"|\""},
+        {{"C", "*.c", "/|", "", true}, "\"|\""},         {{"C", "*.c", "", "|", true}, "\"|\""},
+        {{"a=b", "*.c", "", "", true}, "\"=\""},         {{"C\nD", "*.c", "", "", true}, "line break"},
+        {{"C", "*.c", "//\r", "", true}, "line break"},  {{"[C]", "*.c", "", "", true}, "begin with"},
         {{" C", "*.c", "", "", true}, "blank"},
     };
     for (const auto& c : cases) {
@@ -56,7 +54,8 @@ TEST_F(FileTypeSettingsTest, EntriesThatWouldReadBackWronglyAreRefused) {
 }
 
 TEST_F(FileTypeSettingsTest, TwoNamesDifferingOnlyInCaseAreRefusedWithNothingWritten) {
-    const std::vector<TFileTypeEntry> entries = {{"Slashes", "*.c", "//", "", true}, {"SLASHES", "*.h", "//", "", true}};
+    const std::vector<TFileTypeEntry> entries = {{"Slashes", "*.c", "//", "", true},
+                                                 {"SLASHES", "*.h", "//", "", true}};
     EXPECT_THAT(FileTypeTableError(entries), ::testing::HasSubstr("letter case"));
     EXPECT_THROW(WriteFileTypeEntries(Settings(), entries), EFileTypeError);
     EXPECT_THROW(AddFileType(Settings(), {"braces", "*.inc", "{", "}", true}), EFileTypeError);

@@ -69,7 +69,7 @@ Snapshot TakeSnapshot(int files, int markers) {
 // Lets the file system's clock pass the tick in which the files were last
 // written, so that their stamps can be trusted.
 void WaitForClockTick() {
-    timespec res {};
+    timespec res{};
     ::clock_getres(CLOCK_REALTIME_COARSE, &res);
     std::this_thread::sleep_for(std::chrono::nanoseconds(2 * res.tv_nsec) + std::chrono::milliseconds(5));
 }
@@ -94,17 +94,21 @@ protected:
 
 // Files of the random tree: a few folders, three file types, one type that
 // no scan reads.
-const char* const kNames[] = {"a.c", "b.h", "c.pas", "d.cpp", "e.txt", "sub/f.c", "sub/g.pas", "sub/h.c",
-                              "sub/deep/i.cpp", "sub/deep/j.h", "k.c", "other/l.c"};
+const char* const kNames[] = {"a.c",       "b.h",     "c.pas",          "d.cpp",        "e.txt", "sub/f.c",
+                              "sub/g.pas", "sub/h.c", "sub/deep/i.cpp", "sub/deep/j.h", "k.c",   "other/l.c"};
 
 std::string RandomText(std::mt19937& rng, const std::string& name) {
     const bool braces = name.ends_with(".pas");
     std::string text;
     int lines = static_cast<int>(rng() % 6);
-    if (rng() % 4 == 0) text += std::string(braces ? "{" : "//") + "<-R->" + (rng() % 2 ? "True" : "False") + "</-R->" + (braces ? "}" : "") + "\n";
+    if (rng() % 4 == 0)
+        text += std::string(braces ? "{" : "//") + "<-R->" + (rng() % 2 ? "True" : "False") + "</-R->" +
+                (braces ? "}" : "") + "\n";
     for (int i = 0; i < lines; ++i) {
         switch (rng() % 4) {
-            case 0: text += "code " + std::to_string(rng() % 100) + ";\n"; break;
+            case 0:
+                text += "code " + std::to_string(rng() % 100) + ";\n";
+                break;
             case 1:  // canonical
                 text += std::string(braces ? "{" : "//") + "<-M-><-C->T" + std::to_string(rng() % 9) +
                         "</-C-><-T->A\\B" + std::to_string(rng() % 3) + "\\</-T-><-H->h</-H-></-M->" +
@@ -199,12 +203,15 @@ TEST_F(IncrementalReloadTest, SeededChangesBetweenReloadsGiveWhatAFullReloadGive
                         break;
                     case 8:  // a row comes in under the id of one that went
                         exec("DELETE FROM 代码信息表 WHERE 代码编号 = (SELECT min(代码编号) FROM 代码信息表)");
-                        exec("INSERT INTO 代码信息表 (代码编号, 代码名称, 类型路径, 所属文件, 文件扩展名) SELECT "
-                             "coalesce((SELECT min(代码编号) FROM 代码信息表), 2) - 1, 'Low', 'L\\', " +
-                             QuotedStr(path(name)) + ", '.c'");
-                        exec("INSERT INTO 待整理文件表 (路径编号, 完整路径) SELECT "
-                             "coalesce((SELECT min(路径编号) FROM 待整理文件表), 2) - 1, " + QuotedStr(path("sub/low.c")) +
-                             " WHERE coalesce((SELECT min(路径编号) FROM 待整理文件表), 2) > 1");
+                        exec(
+                            "INSERT INTO 代码信息表 (代码编号, 代码名称, 类型路径, 所属文件, 文件扩展名) SELECT "
+                            "coalesce((SELECT min(代码编号) FROM 代码信息表), 2) - 1, 'Low', 'L\\', " +
+                            QuotedStr(path(name)) + ", '.c'");
+                        exec(
+                            "INSERT INTO 待整理文件表 (路径编号, 完整路径) SELECT "
+                            "coalesce((SELECT min(路径编号) FROM 待整理文件表), 2) - 1, " +
+                            QuotedStr(path("sub/low.c")) +
+                            " WHERE coalesce((SELECT min(路径编号) FROM 待整理文件表), 2) > 1");
                         break;
                     default:  // the file window's Add of one file
                         if (exists && !name.ends_with(".txt")) {
@@ -282,7 +289,6 @@ TEST_F(IncrementalReloadTest, AReloadEndedByAFailedInsertLeavesItsFilesToBeReadA
     EXPECT_EQ(incremental, FullReloadInside());
     EXPECT_EQ(incremental.Markers.size(), 100u);
 }
-
 
 // Edits that another program makes while a reload runs: one made between the
 // read of a file and the commit of its normalising rewrite, one made after

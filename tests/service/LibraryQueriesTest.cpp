@@ -51,10 +51,9 @@ TEST_F(LibraryQueriesTest, MarkerExistsWithAndWithoutTheFavouriteMark) {
         std::string Title, Hint, Type, File;
         bool Exists;
     } cases[] = {
-        {"Plain", "it's 100%", "P\\", "/a.pas", true},
-        {"Plain", "it's 100", "P\\", "/a.pas", false},   // hint differs
-        {"Plain", "it's 100%", "Q\\", "/a.pas", false},  // type differs
-        {"Plain", "it's 100%", "P\\", "/b.pas", false},  // file differs
+        {"Plain", "it's 100%", "P\\", "/a.pas", true},  {"Plain", "it's 100", "P\\", "/a.pas", false},  // hint differs
+        {"Plain", "it's 100%", "Q\\", "/a.pas", false},                                                 // type differs
+        {"Plain", "it's 100%", "P\\", "/b.pas", false},                                                 // file differs
         {"Pla_n", "it's 100%", "P\\", "/a.pas", false},  // no wildcards in equality
     };
     for (const auto& c : cases) {
@@ -68,9 +67,8 @@ TEST_F(LibraryQueriesTest, MarkerExistsWithAndWithoutTheFavouriteMark) {
 }
 
 TEST_F(LibraryQueriesTest, PathPrefixesTakeAFoldersContentsOrTheOneFile) {
-    const char* paths[] = {"/src/a.c",   "/src/sub/b.c", "/src2/c.c", "/src.c",   "/SRC/d.c",
-                           "/src",       "/a.c",         "/a.c.bak",  "/50%/e.c", "/50x/f.c",
-                           "/a_b/g.c",   "/aXb/h.c"};
+    const char* paths[] = {"/src/a.c", "/src/sub/b.c", "/src2/c.c", "/src.c",   "/SRC/d.c", "/src",
+                           "/a.c",     "/a.c.bak",     "/50%/e.c",  "/50x/f.c", "/a_b/g.c", "/aXb/h.c"};
     auto fill = [&] {
         LibraryFactory().ClearLibrary();
         for (const char* p : paths) {

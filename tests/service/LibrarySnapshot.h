@@ -53,7 +53,7 @@ inline Library TakeLibrary() {
 }
 
 inline void WaitForClockTick() {
-    timespec res {};
+    timespec res{};
     ::clock_getres(CLOCK_REALTIME_COARSE, &res);
     std::this_thread::sleep_for(std::chrono::nanoseconds(2 * res.tv_nsec) + std::chrono::milliseconds(5));
 }

@@ -63,11 +63,15 @@ TEST_F(LibraryWatchTest, OutsideChangesReachTheLibraryAsAFreshScanLeavesIt) {
         std::function<void()> Change;
     };
     const Case cases[] = {
-        {"edit", [&] { Put("a.c", {Marker("A1"), Marker("A3")}); }},
+        {"edit",
+         [&] {
+             Put("a.c", {Marker("A1"), Marker("A3")});
+         }},
         {"add", [&] { Put("n.cpp", {Marker("N")}); }},
         {"delete", [&] { fs::remove(Dir("sub/b.h")); }},
         {"rename", [&] { fs::rename(Dir("a.c"), Dir("z.c")); }},
-        {"new folder, filled at once", [&] {
+        {"new folder, filled at once",
+         [&] {
              Put("fresh/x.c", {Marker("X")});
              Put("fresh/deeper/y.c", {Marker("Y")});
          }},
@@ -77,7 +81,8 @@ TEST_F(LibraryWatchTest, OutsideChangesReachTheLibraryAsAFreshScanLeavesIt) {
         {"a file in the moved-in folder", [&] { Put("sub/back/deeper/v.c", {Marker("V")}); }},
         {"folder moved inside", [&] { fs::rename(Dir("sub/back"), Dir("moved")); }},
         {"a file in the folder moved inside", [&] { Put("moved/deeper/u.c", {Marker("U")}); }},
-        {"burst", [&] {
+        {"burst",
+         [&] {
              for (int i = 0; i < 300; ++i) Put("burst/f" + std::to_string(i) + ".c", {Marker("F" + std::to_string(i))});
          }},
         {"excluded folder", [&] { Put("skipped/t.c", {Marker("T")}); }},

@@ -72,7 +72,8 @@ protected:
         for (int i = 0; i < list->Count(); ++i) {
             if (list->ItemAs<TCodeInfoObj>(i)->Title == title) {
                 auto items = list->Release();
-                return std::unique_ptr<TCodeInfoObj>(static_cast<TCodeInfoObj*>(items[static_cast<std::size_t>(i)].release()));
+                return std::unique_ptr<TCodeInfoObj>(
+                    static_cast<TCodeInfoObj*>(items[static_cast<std::size_t>(i)].release()));
             }
         }
         return nullptr;
@@ -377,9 +378,18 @@ TEST_F(MarkerCommandsTest, AReadOnlyFileLeavesLibraryFileAndViewsAlone) {
     auto fav = Stored("Fav");
     auto plain = Stored("Plain");
     std::vector<Case> cases = {
-        {"new", [&] { auto m = Fresh("New", "T"); return NewMarker(*m, 0, Views); }},
+        {"new",
+         [&] {
+             auto m = Fresh("New", "T");
+             return NewMarker(*m, 0, Views);
+         }},
         {"rename", [&] { return RenameMarker(*plain, "Renamed", Views); }},
-        {"properties", [&] { TCodeInfoObj e = *plain; e.Hint = "h"; return ChangeMarkerProperties(*plain, e, Views); }},
+        {"properties",
+         [&] {
+             TCodeInfoObj e = *plain;
+             e.Hint = "h";
+             return ChangeMarkerProperties(*plain, e, Views);
+         }},
         {"favourite", [&] { return SetFavourite(*plain, true, Views); }},
         {"unfavourite", [&] { return SetFavourite(*fav, false, Views); }},
         {"remove", [&] { return RemoveMarker(*plain, true, Views); }},
@@ -426,7 +436,6 @@ TEST_F(MarkerCommandsTest, AFailingLibraryStatementLeavesTheFileAndTheMarkerAlon
     EXPECT_TRUE(RenameMarker(*m, "Changed", Views).Ok());
 }
 
-
 // A page's unsaved text goes into the file only over the file the page
 // loaded: a change saved meanwhile by another program stays, and the
 // command says so.
@@ -472,7 +481,6 @@ TEST_F(MarkerCommandsTest, ACommandOnARowThatChangedInTheLibraryChangesNothing) 
     EXPECT_TRUE(RemoveMarker(*Stored("One"), true, Views).Ok());
     EXPECT_EQ(ReadBytes(Pas), "begin\n" + PasLine("Two", "T\\") + "\nend.\n");
 }
-
 
 // Read and unread cut every read marker out, keeping the code on its line,
 // and the file then reads as the command said, whatever markers it held.

@@ -70,8 +70,8 @@ TEST(MarkerExport, JsonAndJsonLinesReadBackByAJsonReader) {
     WriteBytes(dir.File("m.json"), ExportMarkers(records, TExportFormat::Json));
     WriteBytes(dir.File("m.jsonl"), ExportMarkers(records, TExportFormat::JsonLines));
     const std::string fields = "['file', 'line', 'title', 'type', 'hint', 'favourite', 'read']";
-    std::string script = std::string("import json, sys\n") + kDumpFields +
-                         "F = " + fields + "\n"
+    std::string script = std::string("import json, sys\n") + kDumpFields + "F = " + fields +
+                         "\n"
                          "data = open(sys.argv[1], 'rb').read().decode('utf-8')\n"  // strict: must be UTF-8
                          "rows = json.loads(data) if sys.argv[1].endswith('.json') else "
                          "[json.loads(l) for l in data.splitlines()]\n"

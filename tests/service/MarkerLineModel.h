@@ -73,7 +73,7 @@ inline bool EqualCI(const std::string& a, const std::string& b) { return a.size(
 // line; where comments end with the line and text follows, the comment's
 // start stays before that text.
 inline std::string CutAllCI(const std::string& line, const std::string& part, const std::string& start = "",
-                     bool lineComment = false) {
+                            bool lineComment = false) {
     std::string out;
     std::size_t at = 0;
     for (std::size_t p = FindCI(line, part); p != std::string::npos; p = FindCI(line, part, at)) {
@@ -120,7 +120,7 @@ struct Values {
 // Where the value between the first opening text and the first closing text
 // after it stands.
 inline std::optional<std::pair<std::size_t, std::size_t>> Between(const std::string& text, const std::string& open,
-                                                            const std::string& close) {
+                                                                  const std::string& close) {
     const std::size_t p = text.find(open);
     if (p == std::string::npos) return std::nullopt;
     const std::size_t q = text.find(close, p + open.size());
@@ -179,7 +179,7 @@ inline bool ReadValue(const std::string& line) {
 // between them, and the file type's delimiters around them (blanks between
 // included). Nothing when only blanks and delimiters would be left.
 inline std::optional<std::string> CutComments(std::string line, const std::string& tag, const std::string& start,
-                                       const std::string& finish, bool firstOnly) {
+                                              const std::string& finish, bool firstOnly) {
     auto blank = [](char c) { return c == ' ' || c == '\t'; };
     while (auto at = Between(line, "<" + tag + ">", "</" + tag + ">")) {
         std::size_t from = at->first - tag.size() - 2;

@@ -56,7 +56,10 @@ TEST_F(ReloadFilesTest, ChangesFromOutsideGiveWhatAFreshScanGives) {
         std::vector<std::string> Told;  // with "@" for the source folder
     };
     const Case cases[] = {
-        {"edit", [&] { return std::vector{Put("a.c", {Marker("A1"), Marker("A3"), Marker("A2")})}; },
+        {"edit",
+         [&] {
+             return std::vector{Put("a.c", {Marker("A1"), Marker("A3"), Marker("A2")})};
+         },
          {"changed @/a.c (2 -> 3 markers)"}},
         {"add", [&] { return std::vector{Put("new.cpp", {Marker("N")})}; }, {"added @/new.cpp (1 marker)"}},
         {"delete",

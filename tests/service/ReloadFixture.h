@@ -27,11 +27,17 @@ class RecordingProgress : public TProgressSink {
 public:
     RecordingProgress() { Previous_ = SetProgressSink(this); }
     ~RecordingProgress() override { SetProgressSink(Previous_); }
-    void Begin(const std::string& title) override { Calls.push_back("begin " + title); ++Open; }
+    void Begin(const std::string& title) override {
+        Calls.push_back("begin " + title);
+        ++Open;
+    }
     void Text(const std::string& title) override { Calls.push_back("text " + title); }
     void Step(int position) override { Pos = position; }
     int Position() const override { return Pos; }
-    void End() override { Calls.push_back("end"); --Open; }
+    void End() override {
+        Calls.push_back("end");
+        --Open;
+    }
     std::vector<std::string> Calls;
     int Pos = 0;
     int Open = 0;

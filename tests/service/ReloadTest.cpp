@@ -23,8 +23,8 @@ TEST_F(ReloadTest, CountsAddUpOverSeveralPathsAndEveryMatchingFileIsStoredOnce) 
     EXPECT_EQ(files, 10 + 4);
     EXPECT_EQ(markers, 1 + 6);
     // a.c matches two extension lists but is there once, with its markers once.
-    EXPECT_THAT(LibraryFiles(), ElementsAre(Dir("one/a.c"), Dir("three/deep/er/c.cpp"), Dir("two/b.pas"),
-                                            Dir("two/empty.h")));
+    EXPECT_THAT(LibraryFiles(),
+                ElementsAre(Dir("one/a.c"), Dir("three/deep/er/c.cpp"), Dir("two/b.pas"), Dir("two/empty.h")));
     EXPECT_EQ(MarkerRows(), 6);
     EXPECT_TRUE(Report.Errors.empty());
 }
@@ -120,10 +120,11 @@ TEST_F(ReloadTest, ErrorThatEndsTheReloadKeepsWhatWasStoredAndClosesTheProgress)
     Put("a.c", {"no markers"});
     Put("b.c", {Marker("B")});
     // The library refuses the first marker.
-    ASSERT_EQ(sqlite3_exec(LibrarySource().Handle(),
-                           "CREATE TRIGGER refuse BEFORE INSERT ON 代码信息表 BEGIN SELECT RAISE(ABORT, 'refused'); END",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(LibrarySource().Handle(),
+                     "CREATE TRIGGER refuse BEFORE INSERT ON 代码信息表 BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
     RecordingProgress progress;
     int markers = 0, files = 0;
     EXPECT_THROW(ReloadPath(Dir(), markers, files, true), EDatabaseError);

@@ -32,11 +32,10 @@ TempDir::~TempDir() {
     // Make everything removable again, whatever a test did to permissions.
     for (auto it = std::filesystem::recursive_directory_iterator(Path_, ec);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ec);
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                     ec);
     }
-    std::filesystem::permissions(Path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::permissions(Path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(Path_, ec);
 }
 
@@ -62,9 +61,7 @@ FileTypeSettingsFile::FileTypeSettingsFile(const std::string& text) : Ini(Dir.Fi
     SetFileTypeSettings(&Ini);
 }
 
-FileTypeSettingsFile::~FileTypeSettingsFile() {
-    SetFileTypeSettings(nullptr);
-}
+FileTypeSettingsFile::~FileTypeSettingsFile() { SetFileTypeSettings(nullptr); }
 
 void SetFileTypes(TIniFile& settings, const std::vector<FileTypeEntry>& entries) {
     settings.EraseSection("FileType");
@@ -84,8 +81,10 @@ TProgramHome::TProgramHome() {
 
 TProgramHome::~TProgramHome() {
     Module.reset();
-    if (Previous_) ::setenv("PINLORE_HOME", Previous_->c_str(), 1);
-    else ::unsetenv("PINLORE_HOME");
+    if (Previous_)
+        ::setenv("PINLORE_HOME", Previous_->c_str(), 1);
+    else
+        ::unsetenv("PINLORE_HOME");
 }
 
 TPublicModule& TProgramHome::Open() {

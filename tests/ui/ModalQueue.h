@@ -36,7 +36,7 @@ public:
         });
     }
     int Seen = 0;
-    QStringList Texts;   // message box texts or window titles, in order
+    QStringList Texts;  // message box texts or window titles, in order
     bool Done() const { return Actions_.empty(); }
 
 private:

@@ -103,8 +103,10 @@ inline std::shared_ptr<TSeenBox> AnswerNextBox(QMessageBox::StandardButton butto
         seen->Icon = box->icon();
         seen->Buttons = box->standardButtons();
         if (!shot.isEmpty()) Shot(box, shot);
-        if (QAbstractButton* b = box->button(button)) b->click();
-        else box->reject();
+        if (QAbstractButton* b = box->button(button))
+            b->click();
+        else
+            box->reject();
     });
     return seen;
 }

@@ -172,7 +172,8 @@ bool EditMarker(TCodeInfoObj& marker, QWidget* parent) {
     editor.FileName = marker.OwnerFile;
     editor.edtCaption->setText(QString::fromStdString(marker.Title));
     editor.edtTypePath->setText(QString::fromStdString(marker.TypePath));
-    editor.mmoHint->setPlainText(QString::fromStdString(marker.Hint).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    editor.mmoHint->setPlainText(
+        QString::fromStdString(marker.Hint).replace(QLatin1String("\r\n"), QLatin1String("\n")));
     if (editor.exec() != QDialog::Accepted) return false;
     marker.Title = editor.edtCaption->text().toStdString();
     marker.TypePath = WithTrailingBackslash(editor.edtTypePath->text().toStdString());

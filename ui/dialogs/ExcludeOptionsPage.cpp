@@ -15,12 +15,15 @@ namespace pinlore {
 
 namespace {
 
-QString FromBytes(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString FromBytes(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 std::string ToBytes(const QString& text) { return text.toUtf8().toStdString(); }
 
 bool TrueText(const QString& text) {
     const QString t = text.trimmed().toLower();
-    return t == QLatin1String("true") || t == QLatin1String("1") || t == QLatin1String("yes") || t == QLatin1String("on");
+    return t == QLatin1String("true") || t == QLatin1String("1") || t == QLatin1String("yes") ||
+           t == QLatin1String("on");
 }
 
 QLabel* Note(const QString& text, QWidget* parent) {
@@ -54,8 +57,8 @@ TExcludeOptionsPage::TExcludeOptionsPage(QWidget* parent) : QWidget(parent) {
                                       "(gen/out). Left-out folders are not searched at all."),
                        folders));
     fl->addWidget(chkUseIgnoreFiles);
-    chkWatchPaths = new QCheckBox(QStringLiteral("&Watch the search paths: files other programs change are read again"),
-                                  folders);
+    chkWatchPaths =
+        new QCheckBox(QStringLiteral("&Watch the search paths: files other programs change are read again"), folders);
     chkWatchPaths->setObjectName(QStringLiteral("chkWatchPaths"));
     fl->addWidget(chkWatchPaths);
 
@@ -65,8 +68,8 @@ TExcludeOptionsPage::TExcludeOptionsPage(QWidget* parent) : QWidget(parent) {
     edtExternalEditor = new QLineEdit(editor);
     edtExternalEditor->setObjectName(QStringLiteral("edtExternalEditor"));
     lblExternalEditor->setBuddy(edtExternalEditor);
-    const std::string defaultTemplate =
-        ExternalEditorTemplate("", qEnvironmentVariable("VISUAL").toStdString(), qEnvironmentVariable("EDITOR").toStdString());
+    const std::string defaultTemplate = ExternalEditorTemplate("", qEnvironmentVariable("VISUAL").toStdString(),
+                                                               qEnvironmentVariable("EDITOR").toStdString());
     edtExternalEditor->setPlaceholderText(FromBytes(defaultTemplate));
     el->addWidget(lblExternalEditor);
     el->addWidget(edtExternalEditor);

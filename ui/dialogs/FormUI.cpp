@@ -120,8 +120,8 @@ void CentreOnMainWindow(QWidget* form) {
 }  // namespace
 
 void SetDialogStyle(QWidget* form) {
-    form->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                         Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    form->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     form->setFixedSize(form->size());
     CentreOnMainWindow(form);
 }
@@ -177,8 +177,7 @@ QStringList ChooseFiles(const QString& initialFolder, const QString& filter) {
     QFileDialog dialog(QApplication::activeWindow(), QString(), initialFolder, DialogFilterToQt(filter));
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    if (QApplication::platformName() == QLatin1String("offscreen"))
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (QApplication::platformName() == QLatin1String("offscreen")) dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (dialog.exec() != QDialog::Accepted) return {};
     return dialog.selectedFiles();
 }

@@ -70,9 +70,9 @@ QString DialogFilterToQt(const QString& filter);
 
 // The main window's shortcut texts.
 inline constexpr std::array<const char*, 21> ShortCutTexts = {
-    "CTRL+L", "CTRL+O", "CTRL+Z", "CTRL+Y", "CTRL+X", "CTRL+V", "CTRL+A",
-    "CTRL+ENTER", "CTRL+SHIFT+C", "CTRL+B", "CTRL+F", "F3", "CTRL+J", "CTRL+SHIFT+J",
-    "CTRL+SHIFT+F", "CTRL+D", "CTRL+M", "CTRL+E", "CTRL+C", "CTRL+R", "F4"};
+    "CTRL+L",       "CTRL+O",       "CTRL+Z", "CTRL+Y", "CTRL+X", "CTRL+V", "CTRL+A",
+    "CTRL+ENTER",   "CTRL+SHIFT+C", "CTRL+B", "CTRL+F", "F3",     "CTRL+J", "CTRL+SHIFT+J",
+    "CTRL+SHIFT+F", "CTRL+D",       "CTRL+M", "CTRL+E", "CTRL+C", "CTRL+R", "F4"};
 
 // The key combinations a shortcut text stands for. "ENTER" answers both the
 // Return key and the keypad's Enter, so "CTRL+ENTER" gives two combinations.

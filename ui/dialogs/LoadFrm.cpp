@@ -28,7 +28,8 @@ namespace pinlore {
 namespace {
 
 std::string FileTypeOf(const std::string& path) {
-    return FileTypeSettings() ? FileTypeOfExt(*FileTypeSettings(), ExtractFileExt(path)) : std::string(kUndefinedFileType);
+    return FileTypeSettings() ? FileTypeOfExt(*FileTypeSettings(), ExtractFileExt(path))
+                              : std::string(kUndefinedFileType);
 }
 
 QPushButton* Button(QWidget* parent, const char* name) {
@@ -132,8 +133,7 @@ void TLoadFrm::FormCreate() {
     // 2. - 4.
     Expanded_ = true;
     ScannedDir_.clear();
-    if (PublicModule())
-        edtPath->setText(QString::fromStdString(Settings().ReadString("Setup", "LastLoadDir", "")));
+    if (PublicModule()) edtPath->setText(QString::fromStdString(Settings().ReadString("Setup", "LastLoadDir", "")));
     DirBtnLoad->SetOwnerControl(edtPath);
 
     // 5. Layout.
@@ -261,7 +261,8 @@ void TLoadFrm::ShowScanState(bool force) {
     if (ShownRows_ < static_cast<int>(Files_.size())) {
         QList<QTreeWidgetItem*> rows;
         rows.reserve(static_cast<int>(Files_.size()) - ShownRows_);
-        for (std::size_t i = static_cast<std::size_t>(ShownRows_); i < Files_.size(); ++i) rows << NewFileListRow(Files_[i], &TypeByExt_);
+        for (std::size_t i = static_cast<std::size_t>(ShownRows_); i < Files_.size(); ++i)
+            rows << NewFileListRow(Files_[i], &TypeByExt_);
         LvCodeInfo->addTopLevelItems(rows);
         ShownRows_ = static_cast<int>(Files_.size());
     }
@@ -349,8 +350,8 @@ void TLoadFrm::btnSaveClick() {
     pbSearch->hide();
     statPanel0->clear();
     statPanel1->clear();
-    for (QWidget* w : {static_cast<QWidget*>(edtPath), static_cast<QWidget*>(DirBtnLoad),
-                       static_cast<QWidget*>(btnOK), static_cast<QWidget*>(btnCannel)})
+    for (QWidget* w : {static_cast<QWidget*>(edtPath), static_cast<QWidget*>(DirBtnLoad), static_cast<QWidget*>(btnOK),
+                       static_cast<QWidget*>(btnCannel)})
         w->setEnabled(true);
     btnSave->setEnabled(false);
     QApplication::restoreOverrideCursor();

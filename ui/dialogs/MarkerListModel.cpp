@@ -35,9 +35,7 @@ public:
 
 TMarkerListModel::TMarkerListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-int TMarkerListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : Count();
-}
+int TMarkerListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Count(); }
 
 int TMarkerListModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(Headers_.size());
@@ -47,15 +45,15 @@ QVariant TMarkerListModel::data(const QModelIndex& index, int role) const {
     const TCodeInfoObj* m = Marker(index.row());
     if (!m || index.column() > 1) return {};
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::EditRole:
-    case Qt::ToolTipRole:
-        return Column(*m, index.column());
-    case Qt::DecorationRole:
-        if (index.column() == 0 && !m->TitlePrefix.empty() && !Favourite_.isNull()) return Favourite_;
-        return {};
-    default:
-        return {};
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+        case Qt::ToolTipRole:
+            return Column(*m, index.column());
+        case Qt::DecorationRole:
+            if (index.column() == 0 && !m->TitlePrefix.empty() && !Favourite_.isNull()) return Favourite_;
+            return {};
+        default:
+            return {};
     }
 }
 

@@ -53,8 +53,10 @@ public:
         kept.reserve(Rows_.size());
         int removed = 0;
         for (auto& m : Rows_) {
-            if (pred(*m)) ++removed;
-            else kept.push_back(std::move(m));
+            if (pred(*m))
+                ++removed;
+            else
+                kept.push_back(std::move(m));
         }
         if (removed == 0) {
             Rows_.swap(kept);  // same order, nothing lost

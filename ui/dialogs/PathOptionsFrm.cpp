@@ -141,8 +141,7 @@ void Tfrmtem::UpdateButtons() {
     if (selected && !selected->isSelected()) selected = nullptr;
     const std::string text = edtPath->text().toStdString();
     const std::vector<std::string> listed = Listed();
-    btnReplace->setEnabled(selected &&
-                           SearchPathReplaceError(selected->text(0).toStdString(), text, listed).empty());
+    btnReplace->setEnabled(selected && SearchPathReplaceError(selected->text(0).toStdString(), text, listed).empty());
     btnAdd->setEnabled(SearchPathAddError(text, listed).empty());
     btnDelete->setEnabled(selected != nullptr);
     btnReLoad->setEnabled(selected != nullptr);

@@ -43,9 +43,7 @@ TProgressForm::TProgressForm(QWidget* parent)
 
 TProgressWindowSink::TProgressWindowSink(QWidget* mainWindow) : MainWindow_(mainWindow) {}
 
-TProgressWindowSink::~TProgressWindowSink() {
-    End();
-}
+TProgressWindowSink::~TProgressWindowSink() { End(); }
 
 void TProgressWindowSink::CenterOnMainWindow() {
     QRect area;
@@ -78,8 +76,8 @@ void TProgressWindowSink::Begin(const std::string& title) {
         // enabled now are added, each once.
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (w == Form_ || !w->isEnabled()) continue;
-            const bool listed = std::any_of(Disabled_.begin(), Disabled_.end(),
-                                            [w](const QPointer<QWidget>& p) { return p == w; });
+            const bool listed =
+                std::any_of(Disabled_.begin(), Disabled_.end(), [w](const QPointer<QWidget>& p) { return p == w; });
             if (!listed) Disabled_.emplace_back(w);
             w->setEnabled(false);
         }
@@ -126,9 +124,7 @@ void TProgressWindowSink::Refresh() {
     QCoreApplication::processEvents();
 }
 
-int TProgressWindowSink::Position() const {
-    return Form_ ? Position_ : 0;
-}
+int TProgressWindowSink::Position() const { return Form_ ? Position_ : 0; }
 
 void TProgressWindowSink::End() {
     if (!Form_) return;

@@ -14,8 +14,7 @@ inline constexpr const char* kFavouriteImageProperty = "pinloreFavouriteImage";
 class TRecordItem : public QTreeWidgetItem {
 public:
     static constexpr int Type = QTreeWidgetItem::UserType + 1;
-    explicit TRecordItem(std::unique_ptr<TDataObj> record = {})
-        : QTreeWidgetItem(Type), Record(std::move(record)) {}
+    explicit TRecordItem(std::unique_ptr<TDataObj> record = {}) : QTreeWidgetItem(Type), Record(std::move(record)) {}
 
     QVariant data(int column, int role) const override;
 
@@ -25,6 +24,8 @@ public:
 // The record an item carries; null for none or for a plain item.
 TDataObj* ItemRecord(const QTreeWidgetItem* item);
 template <class T>
-T* ItemRecordAs(const QTreeWidgetItem* item) { return dynamic_cast<T*>(ItemRecord(item)); }
+T* ItemRecordAs(const QTreeWidgetItem* item) {
+    return dynamic_cast<T*>(ItemRecord(item));
+}
 
 }  // namespace pinlore

@@ -111,8 +111,9 @@ void TFrmSystemSetup::FormCreate() {
     connect(BtnCancel, &QPushButton::clicked, this, &TFrmSystemSetup::BtnCancelClick);
     connect(LvSourceOper, &QTreeWidget::itemSelectionChanged, this, &TFrmSystemSetup::LvSourceOperChange);
     connect(LvSourceOper, &QTreeWidget::itemDoubleClicked, this, &TFrmSystemSetup::LvSourceOperDblClick);
-    connect(LvSourceOper, &QTreeWidget::itemChanged, this,
-            [this](QTreeWidgetItem*, int column) { if (column == 0) LvSourceOperCheckStateChange(); });
+    connect(LvSourceOper, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem*, int column) {
+        if (column == 0) LvSourceOperCheckStateChange();
+    });
     connect(mmoCustomPath, &QPlainTextEdit::textChanged, this, &TFrmSystemSetup::mmoCustomPathChange);
 }
 

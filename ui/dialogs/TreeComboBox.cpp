@@ -79,8 +79,8 @@ void TTreeComboBox::showPopup() {
     QComboBox::showPopup();
     if (QWidget* popup = View_->parentWidget()) {
         View_->resizeColumnToContents(0);
-        const int needed = View_->columnWidth(0) + 2 * View_->frameWidth() +
-                           View_->verticalScrollBar()->sizeHint().width() + 4;
+        const int needed =
+            View_->columnWidth(0) + 2 * View_->frameWidth() + View_->verticalScrollBar()->sizeHint().width() + 4;
         const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 4096, 4096);
         const int width = std::min(std::max(popup->width(), needed), screen.right() - popup->x());
         if (width > popup->width()) popup->resize(width, popup->height());

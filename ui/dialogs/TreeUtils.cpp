@@ -70,7 +70,8 @@ template <class T, class TextOf>
 void SortByText(QList<T>& items, TextOf textOf) {
     if (items.size() < 2) return;
     if (items.size() < 64) {
-        std::stable_sort(items.begin(), items.end(), [&](const T& a, const T& b) { return TextLess(textOf(a), textOf(b)); });
+        std::stable_sort(items.begin(), items.end(),
+                         [&](const T& a, const T& b) { return TextLess(textOf(a), textOf(b)); });
         return;
     }
     struct Entry {
@@ -423,8 +424,10 @@ void PruneFileTree(QTreeWidget* tree, int keepValue) {
             QList<QTreeWidgetItem*> kept;
             kept.reserve(children.size());
             for (QTreeWidgetItem* child : children) {
-                if (keep(child)) kept << child;
-                else delete child;
+                if (keep(child))
+                    kept << child;
+                else
+                    delete child;
             }
             node->addChildren(kept);
         }
@@ -434,8 +437,10 @@ void PruneFileTree(QTreeWidget* tree, int keepValue) {
     };
     QList<QTreeWidgetItem*> kept;
     for (QTreeWidgetItem* node : nodes) {
-        if (keep(node)) kept << node;
-        else delete node;
+        if (keep(node))
+            kept << node;
+        else
+            delete node;
     }
     tree->addTopLevelItems(kept);
     std::function<void(QTreeWidgetItem*)> restore = [&](QTreeWidgetItem* n) {
@@ -462,9 +467,7 @@ void FillTreeWithMarkers(QTreeWidget* tree, std::unique_ptr<TDataObjList> marker
     }
 }
 
-void FillFavouritesTree(QTreeWidget* tree) {
-    FillTreeWithMarkers(tree, LoadFavourites());
-}
+void FillFavouritesTree(QTreeWidget* tree) { FillTreeWithMarkers(tree, LoadFavourites()); }
 
 void ShowLongNames(QTreeView* tree) {
     tree->header()->setStretchLastSection(false);

@@ -121,12 +121,9 @@ void TEditorPages::ConnectActions() {
         bool marks;
         void (QsciScintilla::*run)();
     };
-    const Edit edits[] = {{m.aSynUndo1, true, &QsciScintilla::undo},
-                          {m.aSynRedo1, true, &QsciScintilla::redo},
-                          {m.aSynCut1, true, &QsciScintilla::cut},
-                          {m.aSynPaste1, true, &QsciScintilla::paste},
-                          {m.aSynDeleteNextchar1, true, nullptr},
-                          {m.SynCopy, false, &QsciScintilla::copy},
+    const Edit edits[] = {{m.aSynUndo1, true, &QsciScintilla::undo}, {m.aSynRedo1, true, &QsciScintilla::redo},
+                          {m.aSynCut1, true, &QsciScintilla::cut},   {m.aSynPaste1, true, &QsciScintilla::paste},
+                          {m.aSynDeleteNextchar1, true, nullptr},    {m.SynCopy, false, &QsciScintilla::copy},
                           {m.aSynSelectAll1, false, nullptr}};
     for (const Edit& e : edits) {
         connect(e.action, &QAction::triggered, this, [this, e] {
@@ -175,10 +172,10 @@ void TEditorPages::ConnectActions() {
     });
 
     const QAction* table[kHighlighterChoices] = {
-        m.actNoneHighter,   m.actAsmHighter,  m.actCShapeHighter, m.actCPlusHighter,  m.actCobolHighter,
-        m.actDelphiHighter, m.actFortranHighter, m.actHTMLHighter, m.actJavaHighter, m.actJScriptHighter,
-        m.actPHPHighter,    m.actPythonHighter, m.actRubyHighter, m.actVBHighter,     m.actVBScript,
-        m.actAutoHighter};
+        m.actNoneHighter,  m.actAsmHighter,     m.actCShapeHighter,  m.actCPlusHighter,
+        m.actCobolHighter, m.actDelphiHighter,  m.actFortranHighter, m.actHTMLHighter,
+        m.actJavaHighter,  m.actJScriptHighter, m.actPHPHighter,     m.actPythonHighter,
+        m.actRubyHighter,  m.actVBHighter,      m.actVBScript,       m.actAutoHighter};
     for (int choice = 0; choice < kHighlighterChoices; ++choice)
         connect(table[choice], &QAction::triggered, this, [this, choice] { SetHighlighter(choice); });
 }
@@ -292,8 +289,8 @@ bool TEditorPages::GoToMarkerLine(const TCodeInfoObj& marker) {
     if (text.empty()) return false;
     const std::size_t at = editor->Text().find(text);
     if (at == std::string::npos) return false;
-    editor->GoToLine(static_cast<int>(editor->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION,
-                                                            static_cast<unsigned long>(at))));
+    editor->GoToLine(static_cast<int>(
+        editor->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(at))));
     return true;
 }
 
@@ -368,9 +365,14 @@ bool TEditorPages::SaveEditor(TSynEditor* editor) {
             return false;
         }
         switch (AskChangedOnDisk(editor)) {
-            case TChangedAnswer::Overwrite: expected.reset(); continue;
-            case TChangedAnswer::Reload: ReloadEditor(editor); return false;
-            case TChangedAnswer::Cancel: return false;
+            case TChangedAnswer::Overwrite:
+                expected.reset();
+                continue;
+            case TChangedAnswer::Reload:
+                ReloadEditor(editor);
+                return false;
+            case TChangedAnswer::Cancel:
+                return false;
         }
     }
     editor->SetModified(false);
@@ -459,8 +461,11 @@ bool TEditorPages::ClosePages(bool includeActive) {
                 FreePage(i);
                 break;
             case kSaveNo:
-            case kSaveAllNot: FreePage(i); break;
-            default: return false;
+            case kSaveAllNot:
+                FreePage(i);
+                break;
+            default:
+                return false;
         }
     }
     return true;
@@ -474,8 +479,10 @@ bool TEditorPages::AskClosePage(int index) {
             case QMessageBox::Yes:
                 if (!SavePage(index)) return false;
                 break;
-            case QMessageBox::No: break;
-            default: return false;
+            case QMessageBox::No:
+                break;
+            default:
+                return false;
         }
     }
     FreePage(index);
@@ -520,8 +527,10 @@ bool TEditorPages::ReloadPageAsking(int index, unsigned char& answer) {
                 if (!SavePage(index)) return false;
                 break;
             case kSaveNo:
-            case kSaveAllNot: break;
-            default: return false;  // the page keeps its text
+            case kSaveAllNot:
+                break;
+            default:
+                return false;  // the page keeps its text
         }
     }
     return ReloadEditor(editor);
@@ -611,10 +620,11 @@ void TEditorPages::CheckDiskChange(int index) {
     if (!editor->Modified()) {
         ReloadEditor(editor);
     } else {
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Information"),
-                        QStringLiteral("The file ") + Q(editor->DocumentName) +
-                            QStringLiteral(" was changed by another program. Reload it and lose the changes made here?"),
-                        QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+        QMessageBox box(
+            QMessageBox::Question, QStringLiteral("Information"),
+            QStringLiteral("The file ") + Q(editor->DocumentName) +
+                QStringLiteral(" was changed by another program. Reload it and lose the changes made here?"),
+            QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
         box.setDefaultButton(QMessageBox::No);
         if (box.exec() == QMessageBox::Yes) {
             ReloadEditor(editor);
@@ -623,8 +633,7 @@ void TEditorPages::CheckDiskChange(int index) {
             // it is, and saving overwrites it.
             try {
                 ReadFileBytes(file, &editor->Version);
-            } catch (const EFileError&) {
-            }
+            } catch (const EFileError&) {}
         }
     }
     Checking_ = false;
@@ -678,9 +687,12 @@ bool TEditorPages::SettlePageOfFile(const std::string& fileName) {
     TSynEditor* editor = EditorOfPage(index);
     if (!editor || !editor->Modified()) return true;
     switch (AskYesNoCancel(ModifiedQuestion(editor))) {
-        case QMessageBox::Yes: return SavePage(index);
-        case QMessageBox::No: return ReloadEditor(editor) || !IsExistingFile(fileName);
-        default: return false;
+        case QMessageBox::Yes:
+            return SavePage(index);
+        case QMessageBox::No:
+            return ReloadEditor(editor) || !IsExistingFile(fileName);
+        default:
+            return false;
     }
 }
 

@@ -90,11 +90,15 @@ void TFileTreeArea::SetFilter(int filter) {
     if (filter == 0) {
         if (current != 0) FillFileTree(tree, 0);
     } else if (filter == 1) {
-        if (current == 2) FillFileTree(tree, 1);
-        else PruneFileTree(tree, fndReadFile);
+        if (current == 2)
+            FillFileTree(tree, 1);
+        else
+            PruneFileTree(tree, fndReadFile);
     } else {
-        if (current == 1) FillFileTree(tree, 2);
-        else PruneFileTree(tree, fndUnreadFile);
+        if (current == 1)
+            FillFileTree(tree, 2);
+        else
+            PruneFileTree(tree, fndUnreadFile);
     }
     Main_->FileTreeFilter = static_cast<unsigned char>(filter);
     QAction* checked[] = {Main_->ActShowAllFiles, Main_->ActOnlyShowReadedFiles, Main_->ActOnlyShowNotReadedFiles};
@@ -178,6 +182,8 @@ bool TFileTreeArea::eventFilter(QObject* watched, QEvent* event) {
 // ---------------------------------------------------------------------------
 // The frame's call into the tree.
 
-void TMain::SetFileNodeReadState(const std::string& fileName, bool read) { FileTree->SetFileNodeReadState(fileName, read); }
+void TMain::SetFileNodeReadState(const std::string& fileName, bool read) {
+    FileTree->SetFileNodeReadState(fileName, read);
+}
 
 }  // namespace pinlore

@@ -67,8 +67,8 @@ TLibraryWatchArea::TLibraryWatchArea(TMain* main) : QObject(main), Main_(main), 
     connect(Timer_, &QTimer::timeout, this, &TLibraryWatchArea::Tick);
     // After the commands that change the search paths, the library's files
     // or the settings (connected after them, so they have run).
-    for (QAction* action : {main->actSearchSetup, main->actLoadDirectory, main->actOpenSourceFile,
-                            main->actSystemSetup, main->actReLoadAllDir, main->actClearAll})
+    for (QAction* action : {main->actSearchSetup, main->actLoadDirectory, main->actOpenSourceFile, main->actSystemSetup,
+                            main->actReLoadAllDir, main->actClearAll})
         connect(action, &QAction::triggered, this, &TLibraryWatchArea::Restart);
     Restart();
 }
@@ -176,8 +176,8 @@ void TLibraryWatchArea::CheckPages(const TWatchChanges& changes) {
         if (!editor) continue;
         const std::string& file = editor->DocumentName;
         for (const auto& path : changes.Paths) {
-            if (file == path || (file.size() > path.size() && file.compare(0, path.size(), path) == 0 &&
-                                 file[path.size()] == '/')) {
+            if (file == path ||
+                (file.size() > path.size() && file.compare(0, path.size(), path) == 0 && file[path.size()] == '/')) {
                 pages->CheckDiskChange(i);
                 break;
             }

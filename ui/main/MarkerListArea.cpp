@@ -156,8 +156,9 @@ void TMarkerListArea::actSearchCodeInfoExecute() {
 
 void TMarkerListArea::actSearchCodeInfoInListExecute() {
     bool ok = false;
-    const QString key = QInputDialog::getText(Main_, QStringLiteral("Find Markers In List"),
-                                              QStringLiteral("Please input a find key:"), QLineEdit::Normal, QString(), &ok);
+    const QString key =
+        QInputDialog::getText(Main_, QStringLiteral("Find Markers In List"), QStringLiteral("Please input a find key:"),
+                              QLineEdit::Normal, QString(), &ok);
     if (!ok || key.isEmpty()) return;
     FilterListByKey(key, List_);
     Main_->ShowMarkerCount();
@@ -246,7 +247,9 @@ bool TMarkerListArea::eventFilter(QObject* watched, QEvent* event) {
 // ---------------------------------------------------------------------------
 // The frame's calls into the list.
 
-void TMain::RestoreMarkerList(int pageIndex, const std::string& title) { MarkerList->RestoreMarkerList(pageIndex, title); }
+void TMain::RestoreMarkerList(int pageIndex, const std::string& title) {
+    MarkerList->RestoreMarkerList(pageIndex, title);
+}
 void TMain::RefreshMarkerListItems() { MarkerList->RefreshMarkerListItems(); }
 void TMain::RemoveListRowsOfFile(const std::string& fileName) { MarkerList->RemoveListRowsOfFile(fileName); }
 

@@ -61,7 +61,7 @@ public:
 
     QMenu* pmCodeInfo;
     QAction* actOpenInExternalEditor = nullptr;  // in pmCodeInfo
-    QAction* actExportMarkers;         // in the List menu
+    QAction* actExportMarkers;                   // in the List menu
 
 signals:
     void lvPasFilesEdited(TCodeInfoObj* marker, const QString& text);

@@ -83,7 +83,8 @@ int StartPinlore() {
         // Files given on the command line (the desktop entry's "Open With").
         const QStringList args = QCoreApplication::arguments();
         for (qsizetype i = 1; i < args.size(); ++i)
-            if (QFileInfo(args[i]).isFile()) main->OpenFileInPage(QFile::encodeName(QFileInfo(args[i]).absoluteFilePath()).toStdString());
+            if (QFileInfo(args[i]).isFile())
+                main->OpenFileInPage(QFile::encodeName(QFileInfo(args[i]).absoluteFilePath()).toStdString());
         code = QApplication::exec();
         main.reset();  // saves the window state while the module is still there
     }

@@ -151,13 +151,9 @@ TShellOpenHandler& ShellHandler() {
 }
 }  // namespace
 
-bool ConfirmBox(const QString& text) {
-    return QuestionBox(text, QStringLiteral("Confirm"), QMessageBox::Question);
-}
+bool ConfirmBox(const QString& text) { return QuestionBox(text, QStringLiteral("Confirm"), QMessageBox::Question); }
 
-bool WarningBox(const QString& text) {
-    return QuestionBox(text, QStringLiteral("Information"), QMessageBox::Warning);
-}
+bool WarningBox(const QString& text) { return QuestionBox(text, QStringLiteral("Information"), QMessageBox::Warning); }
 
 QUrl ShellUrlOf(const QString& path) {
     // Web addresses pass as they are; everything else is a local path.
@@ -184,13 +180,11 @@ TShellOpenHandler SetShellOpenHandler(TShellOpenHandler handler) {
     return previous;
 }
 
-void SetFormFont(QWidget* form) {
-    SetControlsFont(form, DEFAULT_CHARSET, QStringLiteral("Tahoma"), 8);
-}
+void SetFormFont(QWidget* form) { SetControlsFont(form, DEFAULT_CHARSET, QStringLiteral("Tahoma"), 8); }
 
 void TMessageBoxReport::ShowError(const std::string& text) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Pinlore"), QString::fromStdString(text),
-                    QMessageBox::Ok, QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Pinlore"), QString::fromStdString(text), QMessageBox::Ok,
+                    QApplication::activeWindow());
     box.exec();
 }
 

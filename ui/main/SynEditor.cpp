@@ -83,8 +83,8 @@ class TDocument {
 public:
     explicit TDocument(const QsciScintillaBase& editor) {
         const auto length = static_cast<std::size_t>(editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
-        const auto gap = std::min(
-            static_cast<std::size_t>(editor.SendScintilla(QsciScintillaBase::SCI_GETGAPPOSITION)), length);
+        const auto gap =
+            std::min(static_cast<std::size_t>(editor.SendScintilla(QsciScintillaBase::SCI_GETGAPPOSITION)), length);
         First_ = Range(editor, 0, gap);
         Second_ = Range(editor, gap, length - gap);
     }
@@ -136,8 +136,7 @@ private:
 // part of a second in a text of millions of lines); it is made when an
 // assistive technology is active, which reads the text through it.
 QAccessibleInterface* EditorAccessible(const QString& className, QObject* object) {
-    if (className != QLatin1String(TSynEditor::staticMetaObject.className()) || QAccessible::isActive())
-        return nullptr;
+    if (className != QLatin1String(TSynEditor::staticMetaObject.className()) || QAccessible::isActive()) return nullptr;
     return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::EditableText);
 }
 
@@ -149,17 +148,28 @@ constexpr quint32 kScanCodeOfDigit0 = 19;
 // The digits a US layout gives with Shift: !@#$%^&*() over 1..9, 0.
 int UsShiftedDigit(int key) {
     switch (key) {
-        case Qt::Key_Exclam: return 1;
-        case Qt::Key_At: return 2;
-        case Qt::Key_NumberSign: return 3;
-        case Qt::Key_Dollar: return 4;
-        case Qt::Key_Percent: return 5;
-        case Qt::Key_AsciiCircum: return 6;
-        case Qt::Key_Ampersand: return 7;
-        case Qt::Key_Asterisk: return 8;
-        case Qt::Key_ParenLeft: return 9;
-        case Qt::Key_ParenRight: return 0;
-        default: return -1;
+        case Qt::Key_Exclam:
+            return 1;
+        case Qt::Key_At:
+            return 2;
+        case Qt::Key_NumberSign:
+            return 3;
+        case Qt::Key_Dollar:
+            return 4;
+        case Qt::Key_Percent:
+            return 5;
+        case Qt::Key_AsciiCircum:
+            return 6;
+        case Qt::Key_Ampersand:
+            return 7;
+        case Qt::Key_Asterisk:
+            return 8;
+        case Qt::Key_ParenLeft:
+            return 9;
+        case Qt::Key_ParenRight:
+            return 0;
+        default:
+            return -1;
     }
 }
 }  // namespace
@@ -238,7 +248,8 @@ TSynEditor::TSynEditor(QWidget* parent) : QsciScintilla(parent) {
     // once it is made (TextChanged).
     // (A notice is sent when any bit of its kind is in the mask, the bits
     // saying who made the change included.)
-    SendScintilla(SCI_SETMODEVENTMASK, static_cast<long>(SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE | SC_MOD_CHANGEFOLD));
+    SendScintilla(SCI_SETMODEVENTMASK,
+                  static_cast<long>(SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE | SC_MOD_CHANGEFOLD));
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
                 TextModifying(position, type, length);
@@ -337,7 +348,8 @@ constexpr int kStyleLinesAbove = 100;
 void TSynEditor::StyleLater(int line) {
     const long lexer = SendScintilla(SCI_GETLEXER);
     if (lexer == SCLEX_CONTAINER || lexer == SCLEX_NULL) return;
-    const long at = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(std::max(line - kStyleLinesAbove, 0)));
+    const long at =
+        SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(std::max(line - kStyleLinesAbove, 0)));
     const long styled = SendScintilla(SCI_GETENDSTYLED);
     if (at - styled < kStyleAtOnceBytes) return;
     // The lexer starts there as at the start of a line of code: the few lines
@@ -478,7 +490,7 @@ void TSynEditor::UpdateMarkerGlyphs(int first, int last) {
         const long lineStart = std::max(SendScintilla(SCI_POSITIONFROMLINE, line), from);
         const long lineEnd = std::min(SendScintilla(SCI_GETLINEENDPOSITION, line), to);
         if (TTextSourceFileOperation::IsMarkerLine(range.substr(static_cast<std::size_t>(lineStart - from),
-                                                               static_cast<std::size_t>(lineEnd - lineStart))))
+                                                                static_cast<std::size_t>(lineEnd - lineStart))))
             markerAdd(line, kMarkerLineMarker);
         at = range.find(tag, static_cast<std::size_t>(lineEnd - from));
     }
@@ -649,7 +661,8 @@ void TSynEditor::showEvent(QShowEvent* event) {
 void TSynEditor::changeEvent(QEvent* event) {
     QsciScintilla::changeEvent(event);
     if ((event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange ||
-         event->type() == QEvent::StyleChange) && !lexer() && Slot_ != 0)
+         event->type() == QEvent::StyleChange) &&
+        !lexer() && Slot_ != 0)
         SetHighlighterSlot(Slot_);
 }
 
@@ -659,8 +672,10 @@ QVariant TSynEditor::inputMethodQuery(Qt::InputMethodQuery query) const {
         case Qt::ImCursorPosition:
         case Qt::ImAnchorPosition:
         case Qt::ImTextBeforeCursor:
-        case Qt::ImTextAfterCursor: break;
-        default: return QsciScintilla::inputMethodQuery(query);
+        case Qt::ImTextAfterCursor:
+            break;
+        default:
+            return QsciScintilla::inputMethodQuery(query);
     }
     const long caret = SendScintilla(SCI_GETCURRENTPOS);
     const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(caret));
@@ -668,20 +683,24 @@ QVariant TSynEditor::inputMethodQuery(Qt::InputMethodQuery query) const {
     const long end = SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
     auto textOf = [this](long from, long to) {
         if (to <= from) return QString();
-        return QString::fromUtf8(reinterpret_cast<const char*>(SendScintilla(
-                                     SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), to - from)),
+        return QString::fromUtf8(reinterpret_cast<const char*>(
+                                     SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), to - from)),
                                  to - from);
     };
     const QString before = textOf(start, caret);
     switch (query) {
-        case Qt::ImSurroundingText: return textOf(start, end);
-        case Qt::ImCursorPosition: return static_cast<int>(before.size());
+        case Qt::ImSurroundingText:
+            return textOf(start, end);
+        case Qt::ImCursorPosition:
+            return static_cast<int>(before.size());
         case Qt::ImAnchorPosition: {
             const long anchor = std::clamp<long>(SendScintilla(SCI_GETANCHOR), start, end);
             return static_cast<int>(textOf(start, anchor).size());
         }
-        case Qt::ImTextBeforeCursor: return before;
-        default: return textOf(caret, end);
+        case Qt::ImTextBeforeCursor:
+            return before;
+        default:
+            return textOf(caret, end);
     }
 }
 
@@ -723,7 +742,8 @@ void TSynEditor::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Shift:
         case Qt::Key_Alt:
         case Qt::Key_Meta:
-        case Qt::Key_AltGr: break;
+        case Qt::Key_AltGr:
+            break;
         default:
             Marked_ = true;
             emit Marked();

@@ -79,7 +79,7 @@ public:
 
     int CaretLine() const;  // 0-based
     int LineCount() const;
-    int TopLine() const;    // 0-based first visible line
+    int TopLine() const;  // 0-based first visible line
     // Caret to the line (0-based, column kept where the line allows), which
     // becomes the top visible line.
     void GoToLine(int line);

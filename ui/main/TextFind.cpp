@@ -36,8 +36,9 @@ std::size_t FindTextFrom(std::string_view text, std::string_view what, std::size
 
 void Find(TSynEditor* editor, QString& text) {
     bool ok = false;
-    const QString answer = QInputDialog::getText(QApplication::activeWindow(), QStringLiteral("Find Text"),
-                                                 QStringLiteral("Please input a string:"), QLineEdit::Normal, text, &ok);
+    const QString answer =
+        QInputDialog::getText(QApplication::activeWindow(), QStringLiteral("Find Text"),
+                              QStringLiteral("Please input a string:"), QLineEdit::Normal, text, &ok);
     const QString result = ok ? answer : text;
     if (result.isEmpty()) return;
     text = result;

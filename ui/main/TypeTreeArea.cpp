@@ -24,9 +24,7 @@ namespace pinlore {
 
 namespace {
 // A type name lives on one line of the custom type list and of a marker.
-bool HasLineBreak(const QString& text) {
-    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
-}
+bool HasLineBreak(const QString& text) { return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')); }
 
 void SameNodeMessage(QWidget* parent) {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Pinlore"), QStringLiteral("The same node allready exist!"),
@@ -105,8 +103,8 @@ void TTypeTreeArea::RebuildTrees() {
 void TTypeTreeArea::actAddTypeExecute() {
     QTreeWidget* tree = Main_->tvType;
     bool ok = false;
-    const QString answer = QInputDialog::getText(Main_, QStringLiteral("&Add"), QStringLiteral("Please input a type name:"),
-                                                 QLineEdit::Normal, QString(), &ok);
+    const QString answer = QInputDialog::getText(
+        Main_, QStringLiteral("&Add"), QStringLiteral("Please input a type name:"), QLineEdit::Normal, QString(), &ok);
     if (!ok || answer.isEmpty() || HasLineBreak(answer)) return;
     QTreeWidgetItem* target = TargetNode();
     QString path = target ? NodePath(target) + answer : answer;

@@ -70,8 +70,7 @@ TMain::~TMain() {
     if (StateSaved_) return;
     try {
         SaveWindowState();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 // ---------------------------------------------------------------------------
@@ -110,21 +109,21 @@ void TMain::FormCreate() {
     lvPasFiles->setFont(listFont);
     SetControlTexts();
     SetActionTexts();
-    new TFileCommands(this);  // the file and library commands' area
+    new TFileCommands(this);      // the file and library commands' area
     new TLibraryWatchArea(this);  // the watch of the search paths (after the commands it follows)
 
-    InitWindowState();                 // 4.
-    BuildHighlighterTable();           // 5.
+    InitWindowState();                   // 4.
+    BuildHighlighterTable();             // 5.
     SetupMarkerListColumns(lvPasFiles);  // 6.
-    PrepareTypeTree(tvType);           // 7.
+    PrepareTypeTree(tvType);             // 7.
     SetFileTreeImages(tvDirTree);
     FillTypeTree(tvType);
     FillFileTree(tvDirTree, 0);
     FillTypeCombo(CbbCodeTypePath);
-    LayoutFindPage();                  // 8.
+    LayoutFindPage();                     // 8.
     ApplyWindowState(ReadWindowState());  // 9.
-    ShowMarkerCount();                 // 10.
-    if (IsFirstRun()) {                // 11.
+    ShowMarkerCount();                    // 10.
+    if (IsFirstRun()) {                   // 11.
         tvType->expandAll();
         ClearFirstRun();
     }
@@ -446,21 +445,38 @@ void TMain::CreateMenus() {
 }
 
 void TMain::CreateToolBars() {
-    const QList<std::pair<const char*, QAction*>> main = {
-        {"RTBtnLoadFile", actOpenSourceFile}, {"RTBtnLoadDir", actLoadDirectory}, {"RzToolButton11", actReLoadAllDir},
-        {"|", nullptr}, {"RTBtnShowBookMark", actShowBookMarkList}, {"RTBtnShowCodeList", actBrowseCodeOfFile},
-        {"|", nullptr}, {"RTBtnFindText", actFullScreen}, {"|", nullptr},
-        {"RzToolButton2", actHelp}, {"RzToolButton1", actExit}};
-    const QList<std::pair<const char*, QAction*>> list = {
-        {"RTBtnRename", actLvCodeInfoRename}, {"RzToolButton3", actAddToBookMarkList},
-        {"RzToolButton4", actLvCodeInfoDelete}, {"RzToolButton5", actLvCodeInfoProperties}, {"|", nullptr},
-        {"RzToolButton6", actSearchCodeInfo}, {"RzToolButton7", actSearchCodeInfoInList}, {"|", nullptr}};
-    const QList<std::pair<const char*, QAction*>> editor = {
-        {"RTBtnAddCode", actAddCodeInfoToFile}, {"RTBtnReaded", actInsertReadHead}, {"BtnSavefile", ActSaveFile},
-        {"BtnSaveAllFiles", ActSaveAllFiles}, {"|", nullptr}, {"RTBtnShowBookMarkList", actShowBookMarkList},
-        {"RTBtnShowCodeList1", actBrowseCodeOfFile}, {"|", nullptr}, {"RzToolButton8", actCopyFilePathToClipBoard},
-        {"RzToolButton9", actBrowseFilePath}, {"RzToolButton10", actExcuteCurrentFile}, {"|", nullptr},
-        {"RTBtnShowMode", actFullScreen}};
+    const QList<std::pair<const char*, QAction*>> main = {{"RTBtnLoadFile", actOpenSourceFile},
+                                                          {"RTBtnLoadDir", actLoadDirectory},
+                                                          {"RzToolButton11", actReLoadAllDir},
+                                                          {"|", nullptr},
+                                                          {"RTBtnShowBookMark", actShowBookMarkList},
+                                                          {"RTBtnShowCodeList", actBrowseCodeOfFile},
+                                                          {"|", nullptr},
+                                                          {"RTBtnFindText", actFullScreen},
+                                                          {"|", nullptr},
+                                                          {"RzToolButton2", actHelp},
+                                                          {"RzToolButton1", actExit}};
+    const QList<std::pair<const char*, QAction*>> list = {{"RTBtnRename", actLvCodeInfoRename},
+                                                          {"RzToolButton3", actAddToBookMarkList},
+                                                          {"RzToolButton4", actLvCodeInfoDelete},
+                                                          {"RzToolButton5", actLvCodeInfoProperties},
+                                                          {"|", nullptr},
+                                                          {"RzToolButton6", actSearchCodeInfo},
+                                                          {"RzToolButton7", actSearchCodeInfoInList},
+                                                          {"|", nullptr}};
+    const QList<std::pair<const char*, QAction*>> editor = {{"RTBtnAddCode", actAddCodeInfoToFile},
+                                                            {"RTBtnReaded", actInsertReadHead},
+                                                            {"BtnSavefile", ActSaveFile},
+                                                            {"BtnSaveAllFiles", ActSaveAllFiles},
+                                                            {"|", nullptr},
+                                                            {"RTBtnShowBookMarkList", actShowBookMarkList},
+                                                            {"RTBtnShowCodeList1", actBrowseCodeOfFile},
+                                                            {"|", nullptr},
+                                                            {"RzToolButton8", actCopyFilePathToClipBoard},
+                                                            {"RzToolButton9", actBrowseFilePath},
+                                                            {"RzToolButton10", actExcuteCurrentFile},
+                                                            {"|", nullptr},
+                                                            {"RTBtnShowMode", actFullScreen}};
 
     Mainbar = new QToolBar(this);
     Mainbar->setObjectName(QStringLiteral("Mainbar"));
@@ -509,9 +525,7 @@ QWidget* TMain::splV() const { return splVSplitter->handle(1); }
 QWidget* TMain::splH() const { return splHSplitter->handle(1); }
 QWidget* TMain::pnlToolBar() const { return Mainbar; }
 
-QToolButton* TMain::ToolButton(const char* name) const {
-    return findChild<QToolButton*>(QString::fromLatin1(name));
-}
+QToolButton* TMain::ToolButton(const char* name) const { return findChild<QToolButton*>(QString::fromLatin1(name)); }
 
 // ---------------------------------------------------------------------------
 // Texts
@@ -541,9 +555,9 @@ void TMain::SetControlTexts() {
 void TMain::SetActionTexts() {
     struct Row {
         QAction* action;
-        const char* caption;  // null: not set
-        const char* hint;     // null: empty
-        const char* shortcut; // null: none
+        const char* caption;   // null: not set
+        const char* hint;      // null: empty
+        const char* shortcut;  // null: none
     };
     const Row rows[] = {
         {actOpenSourceFile, "Add &Files...", "Select Some files For Import Markers", "CTRL+O"},
@@ -585,7 +599,8 @@ void TMain::SetActionTexts() {
         {ActCopyPathToClip, "&Copy path to clipboard", "Copy the file's path to clipboard", nullptr},
         {ActBrowseDir, "&Browse the Directory", "Browse the Directory", nullptr},
         {ActExcuteFile, "&Execute File", "Execute file by default", nullptr},
-        {actCopyFilePathToClipBoard, "Copy Path to Clipboard", "Copy the path of current file to clipboard", "CTRL+SHIFT+C"},
+        {actCopyFilePathToClipBoard, "Copy Path to Clipboard", "Copy the path of current file to clipboard",
+         "CTRL+SHIFT+C"},
         {actBrowseFilePath, "Browse the Directory", "Browse the directory where current file in", "CTRL+B"},
         {actExcuteCurrentFile, "&Execute File", "Execute Current File by default", "CTRL+E"},
         {actFullScreen, "Full Screen", "Full Screen", "CTRL+M"},
@@ -645,9 +660,10 @@ void TMain::SizeMarkerListColumns() {
 }
 
 void TMain::BuildHighlighterTable() {
-    HighlighterTable = {actNoneHighter, actAsmHighter, actCShapeHighter, actCPlusHighter, actCobolHighter,
-                        actDelphiHighter, actFortranHighter, actHTMLHighter, actJavaHighter, actJScriptHighter,
-                        actPHPHighter, actPythonHighter, actRubyHighter, actVBHighter, actVBScript, actAutoHighter};
+    HighlighterTable = {actNoneHighter,  actAsmHighter,     actCShapeHighter,  actCPlusHighter,
+                        actCobolHighter, actDelphiHighter,  actFortranHighter, actHTMLHighter,
+                        actJavaHighter,  actJScriptHighter, actPHPHighter,     actPythonHighter,
+                        actRubyHighter,  actVBHighter,      actVBScript,       actAutoHighter};
 }
 
 void TMain::CheckHighlighter(int index) {
@@ -668,22 +684,22 @@ std::string DefaultOpenFilePath() { return QDir::homePath().toStdString(); }
 
 void TMain::ApplyWindowState(const TLastSetup& s) {
     EditorPages->LoadEditorSettings();  // 1. [Setup Editor]
-    FullScreen = s.FullScreen;  // 2.
+    FullScreen = s.FullScreen;          // 2.
     ApplyFullScreen(FullScreen);
     ShowFullScreenState();
-    OpenFileInPage(s.LastFileName);  // 3.
+    OpenFileInPage(s.LastFileName);                                           // 3.
     CbbCodeTypePath->SetText(QString::fromStdString(s.LastCppCodeTypeText));  // 4.
     SelectNodeByPath(tvType, QString::fromStdString(s.LastTypePath), false);  // 5.
     SelectNodeByPath(tvDirTree, QString::fromStdString(s.LastFileName), false, kFilePathRules);
     edtSearchKey->setText(QString::fromStdString(s.LastSearchKey));  // 6.
-    RestoreMarkerList(s.LastListPageIndex, s.LastListStrTitle);     // 7.
-    pgc->setCurrentIndex(StateIndexInRange(s.LastPageIndex, 2));               // 8.
+    RestoreMarkerList(s.LastListPageIndex, s.LastListStrTitle);      // 7.
+    pgc->setCurrentIndex(StateIndexInRange(s.LastPageIndex, 2));     // 8.
     UpdatePageState();                                               // 9.
     OpenFilePath = s.OpenFilePath;                                   // 10.
     CheckHighlighter(s.LastHighterIndex);                            // 11.
     SavedGeometry_ = s.Geometry;
-    HasGeometry_ = !s.Geometry.empty() &&
-                   restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(s.Geometry)));
+    HasGeometry_ =
+        !s.Geometry.empty() && restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(s.Geometry)));
     SavedSplitV_ = s.SplitV;
     SavedSplitH_ = s.SplitH;
 }
@@ -712,13 +728,9 @@ void TMain::actExitExecute() {
     if (close()) QCoreApplication::exit(0);
 }
 
-void TMain::ShowMarkerCount() {
-    statPanel0->setText(QStringLiteral("[Count]%1").arg(lvPasFiles->RowCount()));
-}
+void TMain::ShowMarkerCount() { statPanel0->setText(QStringLiteral("[Count]%1").arg(lvPasFiles->RowCount())); }
 
-QString TMain::StatusPanelText(int panel) const {
-    return panel == 0 ? statPanel0->text() : statPanel1->text();
-}
+QString TMain::StatusPanelText(int panel) const { return panel == 0 ? statPanel0->text() : statPanel1->text(); }
 
 void TMain::LayoutFindPage() {
     lblKey->adjustSize();
@@ -783,6 +795,5 @@ void TMain::closeEvent(QCloseEvent* event) {
 
 // ---------------------------------------------------------------------------
 // Editor pages and marker list: not yet part of the window.
-
 
 }  // namespace pinlore

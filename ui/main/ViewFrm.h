@@ -165,16 +165,16 @@ public:
     QAction *actFindText, *actFindNext, *actReplaceText, *actReplaceNext;
     QAction *actCloseCurrentPage, *actCloseAllPages, *actCloseOtherPages, *ActSaveFile, *ActSaveAllFiles;
     QAction *actAddCodeInfoToFile, *actAddToBookMarkList, *actLvCodeInfoDelete, *actLvCodeInfoRename,
-        *actLvCodeInfoProperties, *ActClearAllCodeInfo, *actInsertReadHead, *actShowBookMarkList,
-        *actBrowseCodeOfFile, *actSearchCodeInfo, *actSearchCodeInfoInList;
+        *actLvCodeInfoProperties, *ActClearAllCodeInfo, *actInsertReadHead, *actShowBookMarkList, *actBrowseCodeOfFile,
+        *actSearchCodeInfo, *actSearchCodeInfoInList;
     QAction *actAddType, *actRename, *actDeleteType;
-    QAction *ActShowAllFiles, *ActOnlyShowReadedFiles, *ActOnlyShowNotReadedFiles, *ActCopyPathToClip,
-        *ActBrowseDir, *ActExcuteFile;
+    QAction *ActShowAllFiles, *ActOnlyShowReadedFiles, *ActOnlyShowNotReadedFiles, *ActCopyPathToClip, *ActBrowseDir,
+        *ActExcuteFile;
     QAction *actCopyFilePathToClipBoard, *actBrowseFilePath, *actExcuteCurrentFile, *actFullScreen;
     QAction *actSearchSetup, *actClearAll, *actReLoadAllDir, *actSystemSetup, *actHelp, *actHomePage;
-    QAction *actNoneHighter, *actAsmHighter, *actCShapeHighter, *actCPlusHighter, *actCobolHighter,
-        *actDelphiHighter, *actFortranHighter, *actHTMLHighter, *actJavaHighter, *actJScriptHighter,
-        *actPHPHighter, *actPythonHighter, *actRubyHighter, *actVBHighter, *actVBScript, *actAutoHighter;
+    QAction *actNoneHighter, *actAsmHighter, *actCShapeHighter, *actCPlusHighter, *actCobolHighter, *actDelphiHighter,
+        *actFortranHighter, *actHTMLHighter, *actJavaHighter, *actJScriptHighter, *actPHPHighter, *actPythonHighter,
+        *actRubyHighter, *actVBHighter, *actVBScript, *actAutoHighter;
     std::array<QAction*, 10> SynSBM{};
     std::array<QAction*, 10> SynGBM{};
     QActionGroup* HighlighterGroup;

@@ -51,11 +51,21 @@ std::string EncodeStateText(std::string_view text) {
     for (char c : text) {
         const auto u = static_cast<unsigned char>(c);
         switch (c) {
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\\': out += "\\\\"; break;
-            case '"': out += "\\\""; break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
             default:
                 if (IsControl(u)) {
                     out += "\\x";
@@ -83,11 +93,21 @@ std::string DecodeStateText(std::string_view stored) {
         }
         if (++i >= body.size()) return std::string(stored);
         switch (body[i]) {
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case '\\': out += '\\'; break;
-            case '"': out += '"'; break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case '"':
+                out += '"';
+                break;
             case 'x': {
                 const int hi = i + 1 < body.size() ? HexValue(body[i + 1]) : -1;
                 const int lo = i + 2 < body.size() ? HexValue(body[i + 2]) : -1;
@@ -96,7 +116,8 @@ std::string DecodeStateText(std::string_view stored) {
                 i += 2;
                 break;
             }
-            default: return std::string(stored);
+            default:
+                return std::string(stored);
         }
     }
     return out;
@@ -112,9 +133,7 @@ bool StateTextToBool(const std::string& text, bool defaultValue) {
     return defaultValue;
 }
 
-int StateIndexInRange(long long value, int last) {
-    return value >= 0 && value <= last ? static_cast<int>(value) : 0;
-}
+int StateIndexInRange(long long value, int last) { return value >= 0 && value <= last ? static_cast<int>(value) : 0; }
 
 std::string EncodeSizes(const std::vector<int>& sizes) {
     std::string out;

@@ -23,11 +23,25 @@ TEST(DeleteDialogTest, AnswersAndTheCheckBox) {
         return [b](QWidget* w) { w->findChild<QPushButton*>(QString::fromLatin1(b))->click(); };
     };
     const Row rows[] = {
-        {"Yes with the box", [&](QWidget* w) { check(w); click("btnYes")(w); }, true, true},
+        {"Yes with the box",
+         [&](QWidget* w) {
+             check(w);
+             click("btnYes")(w);
+         },
+         true, true},
         {"Yes without the box", click("btnYes"), true, false},
-        {"No with the box", [&](QWidget* w) { check(w); click("btnNo")(w); }, false, false},
+        {"No with the box",
+         [&](QWidget* w) {
+             check(w);
+             click("btnNo")(w);
+         },
+         false, false},
         {"close box", [](QWidget* w) { w->close(); }, false, false},
-        {"Enter at once", [](QWidget* w) { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_Return); }, true, false},
+        {"Enter at once",
+         [](QWidget* w) {
+             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_Return);
+         },
+         true, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);

@@ -16,7 +16,8 @@ using ::testing::HasSubstr;
 namespace {
 
 std::vector<TMarkerRecord> Rows() {
-    return {{"/src/a.c", 2, "Open, now", "Net\\", "h", true, false}, {"/src/b.c", 0, "Gone", "Misc\\", "", false, true}};
+    return {{"/src/a.c", 2, "Open, now", "Net\\", "h", true, false},
+            {"/src/b.c", 0, "Gone", "Misc\\", "", false, true}};
 }
 
 }  // namespace
@@ -33,7 +34,7 @@ TEST(ExportMarkersDlg, WritesTheChosenFileInTheFormatOfItsExtension) {
         dialog->selectNameFilter(QStringLiteral("CSV (*.csv)"));
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
-        name->setText(QStringLiteral("list"));  // no extension: the filter's
+        name->setText(QStringLiteral("list"));    // no extension: the filter's
         static_cast<QDialog*>(dialog)->accept();  // the file dialog's own checks run
     });
     ASSERT_TRUE(dlg.Execute());

@@ -51,10 +51,10 @@ TEST(FormUI, CentresOnTheFirstControlWithTruncatingDivision) {
     TFormUI ui;
     ui.AddControls({label, edit, button});
     ui.CenterVertical();
-    EXPECT_EQ(edit->y(), 6);     // 10 + 13/2 - 21/2 = 10 + 6 - 10
-    EXPECT_EQ(button->y(), 6);   // 10 + 6 - 10
+    EXPECT_EQ(edit->y(), 6);    // 10 + 13/2 - 21/2 = 10 + 6 - 10
+    EXPECT_EQ(button->y(), 6);  // 10 + 6 - 10
     ui.CenterHorizontal();
-    EXPECT_EQ(edit->x(), -25);   // 10 + 15 - 50
+    EXPECT_EQ(edit->x(), -25);  // 10 + 15 - 50
     EXPECT_EQ(label->pos(), QPoint(10, 10));
 }
 
@@ -88,7 +88,10 @@ TEST(FormUI, DialogStyleGivesAFixedFrameWithOnlyTheCloseBox) {
 }
 
 TEST(FormUI, DialogFilterBecomesQtFilter) {
-    struct Case { const char* in; const char* out; };
+    struct Case {
+        const char* in;
+        const char* out;
+    };
     const Case cases[] = {
         {"Pascal(*.pas;*.dpr)|*.pas;*.dpr", "Pascal (*.pas *.dpr)"},
         {"All(*.c;*.h)|*.c;*.h|C++|*.cpp", "All (*.c *.h);;C++ (*.cpp)"},
@@ -134,5 +137,6 @@ TEST(FormUI, ChooseFilesGivesFullNamesOrNothingWhenCancelled) {
         if (dialog->isVisible()) dialog->reject();  // never leave the test waiting
     });
     const QStringList chosen = ChooseFiles(folder, QStringLiteral("Pascal(*.pas)|*.pas"));
-    EXPECT_EQ(chosen, QStringList({QString::fromStdString(dir.File("a.pas")), QString::fromStdString(dir.File("b.pas"))}));
+    EXPECT_EQ(chosen,
+              QStringList({QString::fromStdString(dir.File("a.pas")), QString::fromStdString(dir.File("b.pas"))}));
 }

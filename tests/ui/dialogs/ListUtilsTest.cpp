@@ -27,7 +27,8 @@ QStringList Headers(QTreeWidget* list) {
 TEST(ListColumns, FileAndMarkerListsGetTheirColumns) {
     QTreeWidget list;
     list.resize(403, 200);
-    list.setHeaderLabels({QStringLiteral("Old"), QStringLiteral("Older"), QStringLiteral("Oldest"), QStringLiteral("x"), QStringLiteral("y")});
+    list.setHeaderLabels({QStringLiteral("Old"), QStringLiteral("Older"), QStringLiteral("Oldest"), QStringLiteral("x"),
+                          QStringLiteral("y")});
     SetupFileListColumns(&list);
     EXPECT_EQ(Headers(&list), QStringList({"File Path", "Marker Count", "File Type", "Readed"}));
     // The columns end at the view's edge, however wide the list grows.

@@ -40,7 +40,11 @@ TEST_F(WizardTest, OpensCollapsedWithTheLastFolder) {
 
 TEST_F(WizardTest, EmptyOrMissingFolderIsRefusedWithItsBox) {
     TLoadFrm form;
-    struct Case { QString path; const char* text; const char* title; };
+    struct Case {
+        QString path;
+        const char* text;
+        const char* title;
+    };
     const Case cases[] = {{QString(), "Please input the directory for search!", "Information"},
                           {QString::fromStdString(Dir("none")), "Directory not exist!", "提示"}};
     for (const auto& c : cases) {
@@ -71,8 +75,8 @@ TEST_F(WizardTest, ScanListsEveryMatchingFileThenAddReplacesTheLibraryUnderTheFo
     ASSERT_EQ(form.LvCodeInfo->topLevelItemCount(), 2);
     QStringList rows = {Row(form.LvCodeInfo, 0).join('|'), Row(form.LvCodeInfo, 1).join('|')};
     rows.sort();
-    EXPECT_EQ(rows, (QStringList{QString::fromStdString(a) + "|2|Slashes|No",
-                                 QString::fromStdString(b) + "|0|Braces|Yes"}));
+    EXPECT_EQ(rows,
+              (QStringList{QString::fromStdString(a) + "|2|Slashes|No", QString::fromStdString(b) + "|0|Braces|Yes"}));
     EXPECT_EQ(form.statPanel0->text(), QStringLiteral("2 Markers found"));
     EXPECT_EQ(form.statPanel1->text(), QStringLiteral("2 Files"));
     EXPECT_TRUE(form.btnSave->isEnabled());

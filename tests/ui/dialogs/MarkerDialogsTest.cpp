@@ -140,7 +140,8 @@ TEST_F(MarkerDialogsTest, EditorRefusesEmptyAndCommentEndingTextsAndStaysOpen) {
             editor->edtCaption->setText(c.Title);
             editor->edtTypePath->setText(c.Type);
             editor->mmoHint->setPlainText(c.Hint);
-            seen = AnswerNextBox(QMessageBox::Ok, c.Title.isEmpty() ? QStringLiteral("marker_editor_empty_title") : QString());
+            seen = AnswerNextBox(QMessageBox::Ok,
+                                 c.Title.isEmpty() ? QStringLiteral("marker_editor_empty_title") : QString());
             PressEnter(editor->mmoHint, Qt::ControlModifier);
             stayedOpen = editor->isVisible();
             focused = editor->focusWidget() ? editor->focusWidget()->objectName() : QString();
@@ -280,10 +281,12 @@ TEST_F(MarkerDialogsTest, FavouritesByTypeOpenAndRemove) {
     auto line = [](const std::string& title, const std::string& type) {
         return "{<-M-><-C->" + title + "</-C-><-T->" + type + "</-T-><-H-></-H-></-M->}\n";
     };
-    WriteBytes(file, line("-First", "Net\\Socket\\") + line("-Second", "Net\\Socket\\") + line("-Lone", "Deep\\Down\\") +
-                         line("Plain", "Net\\"));
-    for (auto [title, type] : {std::pair{"-First", "Net\\Socket\\"}, {"-Second", "Net\\Socket\\"},
-                               {"-Lone", "Deep\\Down\\"}, {"Plain", "Net\\"}})
+    WriteBytes(file, line("-First", "Net\\Socket\\") + line("-Second", "Net\\Socket\\") +
+                         line("-Lone", "Deep\\Down\\") + line("Plain", "Net\\"));
+    for (auto [title, type] : {std::pair{"-First", "Net\\Socket\\"},
+                               {"-Second", "Net\\Socket\\"},
+                               {"-Lone", "Deep\\Down\\"},
+                               {"Plain", "Net\\"}})
         SavedMarker(title, type, file);
 
     TSeenViews views;
@@ -330,8 +333,9 @@ TEST_F(MarkerDialogsTest, FavouritesByTypeOpenAndRemove) {
 // the favourites as the library now holds them.
 TEST_F(MarkerDialogsTest, FavouritesWindowLoadsItsTreeAgainWhenARowIsGone) {
     const std::string file = Home.File("a.pas");
-    const std::string text = "{<-M-><-C->-Kept</-C-><-T->Net\\</-T-><-H-></-H-></-M->}\n"
-                             "{<-M-><-C->-Gone</-C-><-T->Net\\</-T-><-H-></-H-></-M->}\n";
+    const std::string text =
+        "{<-M-><-C->-Kept</-C-><-T->Net\\</-T-><-H-></-H-></-M->}\n"
+        "{<-M-><-C->-Gone</-C-><-T->Net\\</-T-><-H-></-H-></-M->}\n";
     WriteBytes(file, text);
     SavedMarker("-Kept", "Net\\", file);
     const std::string gone = SavedMarker("-Gone", "Net\\", file)->Id;

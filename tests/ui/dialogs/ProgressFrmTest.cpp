@@ -72,8 +72,7 @@ TEST(ProgressWindow, ScopeEndsTheWindowWhenTheWorkFails) {
         TProgressScope scope("Rebuilding");
         ProgressStep(20);
         throw std::runtime_error("disk full");
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     EXPECT_TRUE(main.isEnabled());
     EXPECT_EQ(installed.Sink.Form(), nullptr);
 }

@@ -27,10 +27,10 @@ TEST(ReplaceTextFrmTest, OkGivesTheTextsCancelKeepsThem) {
     }
     test::TModalQueue q;
     q.Then([](QWidget* w) {
-         w->findChild<QLineEdit*>(QStringLiteral("edtATExt"))->setText(QStringLiteral("foo"));
-         w->findChild<QLineEdit*>(QStringLiteral("edtReplace"))->clear();  // an empty replacement is allowed
-         w->findChild<QPushButton*>(QStringLiteral("BtnOk"))->click();
-     });
+        w->findChild<QLineEdit*>(QStringLiteral("edtATExt"))->setText(QStringLiteral("foo"));
+        w->findChild<QLineEdit*>(QStringLiteral("edtReplace"))->clear();  // an empty replacement is allowed
+        w->findChild<QPushButton*>(QStringLiteral("BtnOk"))->click();
+    });
     EXPECT_TRUE(AskReplaceTexts(QStringLiteral("replace"), from, to));
     EXPECT_EQ(from, QStringLiteral("foo"));
     EXPECT_EQ(to, QString());
@@ -39,13 +39,11 @@ TEST(ReplaceTextFrmTest, OkGivesTheTextsCancelKeepsThem) {
 TEST(ReplaceTextFrmTest, EmptyTextToReplaceIsRefusedAndTheWindowStays) {
     QString from, to;
     test::TModalQueue q;
-    q.Click("BtnOk")
-        .Press(QMessageBox::Ok)
-        .Then([](QWidget* w) {
-            // The replace window again, still open.
-            w->findChild<QLineEdit*>(QStringLiteral("edtATExt"))->setText(QStringLiteral("x"));
-            w->findChild<QPushButton*>(QStringLiteral("BtnOk"))->click();
-        });
+    q.Click("BtnOk").Press(QMessageBox::Ok).Then([](QWidget* w) {
+        // The replace window again, still open.
+        w->findChild<QLineEdit*>(QStringLiteral("edtATExt"))->setText(QStringLiteral("x"));
+        w->findChild<QPushButton*>(QStringLiteral("BtnOk"))->click();
+    });
     EXPECT_TRUE(AskReplaceTexts(QStringLiteral("replace"), from, to));
     ASSERT_GE(q.Texts.size(), 2);
     EXPECT_EQ(q.Texts[1], QStringLiteral("The text to replace can not be empty."));

@@ -48,8 +48,11 @@ TEST(SaveFileFrmTest, LongNameWrapsInsideTheLabelAndTheButtonsStay) {
     TFrmSaveFile frm;
     frm.setWindowTitle(QStringLiteral("Exit"));
     frm.lblhint->setText(longName + QStringLiteral(" is Modified.Save it?"));
-    for (auto [b, t] : {std::pair{frm.BtnYes, "&Yes"}, {frm.BtnNo, "&No"}, {frm.BtnAll, "&All"},
-                        {frm.BtnAllNot, "AllNo&t"}, {frm.BtnCancel, "&Cancel"}})
+    for (auto [b, t] : {std::pair{frm.BtnYes, "&Yes"},
+                        {frm.BtnNo, "&No"},
+                        {frm.BtnAll, "&All"},
+                        {frm.BtnAllNot, "AllNo&t"},
+                        {frm.BtnCancel, "&Cancel"}})
         b->setText(QString::fromLatin1(t));
     frm.show();
     QApplication::processEvents();

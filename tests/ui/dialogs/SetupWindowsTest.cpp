@@ -138,7 +138,10 @@ TEST_F(OptionsWindowTest, RemovingEveryRowLeavesNoFileType) {
 }
 
 TEST_F(OptionsWindowTest, EditorRefusesTextsThatWouldReadBackWrongly) {
-    struct Case { QStringList texts; const char* says; };
+    struct Case {
+        QStringList texts;
+        const char* says;
+    };
     const Case cases[] = {
         {{"", "*.c", "", ""}, "Please input a valid file type!"},
         {{"C", "", "", ""}, "Please input a valid fileExtList!"},
@@ -188,14 +191,16 @@ TEST_F(PathWindowTest, ButtonsFollowTheEditAndTheSelection) {
     for (QPushButton* b : {form.btnReplace, form.btnAdd, form.btnDelete, form.btnReLoad}) EXPECT_FALSE(b->isEnabled());
     EXPECT_TRUE(form.btnReloadAll->isEnabled());
 
-    struct Case { std::string text; bool selected; bool add, replace; };
+    struct Case {
+        std::string text;
+        bool selected;
+        bool add, replace;
+    };
     const Case cases[] = {
-        {Dir("b"), false, true, false},
-        {Dir("none"), false, false, false},
-        {Dir("a"), false, false, false},  // listed already
-        {Dir("A"), false, true, false},   // letter case counts
-        {Dir("A"), true, true, true},
-        {Dir("a") + "/", true, false, false},  // the same folder
+        {Dir("b"), false, true, false},  {Dir("none"), false, false, false},
+        {Dir("a"), false, false, false},                                        // listed already
+        {Dir("A"), false, true, false},                                         // letter case counts
+        {Dir("A"), true, true, true},    {Dir("a") + "/", true, false, false},  // the same folder
         {Dir("b"), true, true, true},
     };
     for (const auto& c : cases) {

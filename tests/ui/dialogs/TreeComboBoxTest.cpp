@@ -20,7 +20,8 @@ TEST(TreeComboBox, TheDropDownKeepsToItsRowsAndScrolls) {
     auto* combo = new TTreeComboBox(&form);
     combo->setGeometry(10, 10, 200, combo->sizeHint().height());
     combo->setMaxVisibleItems(8);
-    for (int i = 0; i < 60; ++i) AddComboNodePath(combo->Model(), QStringLiteral("Area%1\\Topic").arg(i, 2, 10, QLatin1Char('0')));
+    for (int i = 0; i < 60; ++i)
+        AddComboNodePath(combo->Model(), QStringLiteral("Area%1\\Topic").arg(i, 2, 10, QLatin1Char('0')));
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
 

@@ -63,23 +63,27 @@ TEST(TreePaths, FindingByPathAcceptsBothFormsAndIgnoresCase) {
     QTreeWidget tree;
     QTreeWidgetItem* b = AddNodePath(&tree, QStringLiteral("A\\B\\"));
     const std::pair<const char*, bool> cases[] = {
-        {"A\\B\\", true}, {"A\\B", true}, {"\\A\\B", true}, {"a\\b", true},
-        {"A\\\\B", false}, {" A\\B", false}, {"", false}, {"A\\C", false},
+        {"A\\B\\", true},  {"A\\B", true},   {"\\A\\B", true}, {"a\\b", true},
+        {"A\\\\B", false}, {" A\\B", false}, {"", false},      {"A\\C", false},
     };
     for (auto [path, found] : cases)
         EXPECT_EQ(FindNodeByPath(&tree, QString::fromLatin1(path)), found ? b : nullptr) << path;
 }
 
 TEST(TreePaths, TypeTextsCompareIgnoringLetterCaseOnly) {
-    struct Case { const char* a; const char* b; bool same; };
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    };
     const Case cases[] = {
         {"Parser", "PARSER", true},
-        {"\u00c4rger", "\u00e4RGER", true},          // letters beyond ASCII fold too
+        {"\u00c4rger", "\u00e4RGER", true},  // letters beyond ASCII fold too
         {"\u03a3\u039f\u03a6\u0399\u0391", "\u03c3\u03bf\u03c6\u03b9\u03b1", true},
-        {"\uff21pi", "Api", false},                  // full-width and half-width letters
-        {"\uff76\uff85", "\u30ab\u30ca", false},     // half-width and full-width kana
-        {"\u304b\u306a", "\u30ab\u30ca", false},     // hiragana and katakana
-        {"\ufb01le", "file", false},                 // a ligature and its letters
+        {"\uff21pi", "Api", false},               // full-width and half-width letters
+        {"\uff76\uff85", "\u30ab\u30ca", false},  // half-width and full-width kana
+        {"\u304b\u306a", "\u30ab\u30ca", false},  // hiragana and katakana
+        {"\ufb01le", "file", false},              // a ligature and its letters
         {"cafe", "caf\u00e9", false},
     };
     for (const Case& c : cases) {
@@ -189,7 +193,8 @@ TEST_F(TreeFillTest, FileTreeFiltersAndPruningAgree) {
     QTreeWidget all, read, unread;
     SetFileTreeImages(&all);
     ASSERT_TRUE(FillFileTree(&all, 0));
-    EXPECT_EQ(Dump(&all), QStringLiteral("work\n  app\n    main.c:3\n    util.c:2\n  App\n    Main.c:2\n  docs\n    read.py:3\n  lib\n    x.pas:2\n"));
+    EXPECT_EQ(Dump(&all), QStringLiteral("work\n  app\n    main.c:3\n    util.c:2\n  App\n    Main.c:2\n  docs\n    "
+                                         "read.py:3\n  lib\n    x.pas:2\n"));
     FillFileTree(&read, 1);
     EXPECT_EQ(Dump(&read), QStringLiteral("work\n  app\n    main.c:3\n  docs\n    read.py:3\n"));
     FillFileTree(&unread, 2);

@@ -144,7 +144,11 @@ TEST_F(BrowseTest, TypeLeavesListTheirMarkersAndGroupsListNothing) {
 }
 
 TEST_F(BrowseTest, RestartRestoresTheListOfTheSavedNodeButNotOfASearch) {
-    struct Case { int kind; const char* path; QStringList titles; };
+    struct Case {
+        int kind;
+        const char* path;
+        QStringList titles;
+    };
     const Case cases[] = {
         {0, "Parsing\\Lexer\\", {"Lex numbers", "Lex words"}},
         {1, "/lib/more.c", {"parse again"}},
@@ -173,7 +177,8 @@ TEST_F(BrowseTest, SearchTheLibraryOrTheListAndTheFindPageKeys) {
     EXPECT_EQ(QApplication::focusWidget(), main.edtSearchKey);
 
     // "<All>" from the drop-down, an empty key: the whole library.
-    main.CbbCodeTypePath->ChooseNode(FindComboChildNode(main.CbbCodeTypePath->Model(), nullptr, QStringLiteral("<All>")));
+    main.CbbCodeTypePath->ChooseNode(
+        FindComboChildNode(main.CbbCodeTypePath->Model(), nullptr, QStringLiteral("<All>")));
     EXPECT_EQ(main.CbbCodeTypePath->Text(), QStringLiteral("<All>"));
     QTest::keyClick(main.edtSearchKey, Qt::Key_Return);
     EXPECT_EQ(main.lvPasFiles->RowCount(), 5);
@@ -293,7 +298,8 @@ TEST_F(BrowseTest, EveryRowFitsTheFavouritePicture) {
         EXPECT_GE(height, picture + 2);
         for (int row = 1; row < model->Count(); ++row)
             EXPECT_EQ(main.lvPasFiles->visualRect(model->index(row, 0)).height(), height) << row;
-        test::Shot(&main, QStringLiteral("main_list_rows_%1").arg(order.firstIsFavourite ? "favourite_first" : "plain_first"));
+        test::Shot(&main,
+                   QStringLiteral("main_list_rows_%1").arg(order.firstIsFavourite ? "favourite_first" : "plain_first"));
     }
 }
 
@@ -332,8 +338,8 @@ TEST_F(BrowseTest, AMarkerThatCannotBeOpenedIsRemovedOnYes) {
     EXPECT_EQ(no->Icon, QMessageBox::Warning);
     EXPECT_EQ(list->RowCount(), 2);
     EXPECT_EQ(LibraryCount(), 5);
-    for (QAction* a : {main.actLvCodeInfoDelete, main.actLvCodeInfoRename, main.actLvCodeInfoProperties,
-                       main.actAddToBookMarkList})
+    for (QAction* a :
+         {main.actLvCodeInfoDelete, main.actLvCodeInfoRename, main.actLvCodeInfoProperties, main.actAddToBookMarkList})
         EXPECT_TRUE(a->isEnabled());
 
     auto yes = test::AnswerNextBox(QMessageBox::Yes, QStringLiteral("browse_marker_not_found"));
@@ -397,7 +403,8 @@ TEST_F(BrowseTest, ListKeysRunTheRowCommandsAndRowsFollowTheLibrary) {
     main.MarkerList->pmCodeInfo->popup(list->mapToGlobal(QPoint(40, 40)));
     QStringList items;
     for (QAction* a : main.MarkerList->pmCodeInfo->actions()) items << (a->isSeparator() ? "|" : a->text());
-    EXPECT_EQ(items, QStringList({"&Rename", "Add to Favorites", "&Remove", "|", "&Properties...", "|", "Open in External Editor"}));
+    EXPECT_EQ(items, QStringList({"&Rename", "Add to Favorites", "&Remove", "|", "&Properties...", "|",
+                                  "Open in External Editor"}));
     test::Shot(main.MarkerList->pmCodeInfo, QStringLiteral("browse_popup_marker_list"));
     CloseMenus();
 }
@@ -480,7 +487,8 @@ TEST_F(BrowseTest, FileTreeNodeCommandsActOnTheRightClickedNode) {
         for (QAction* a : main.FileTree->PMFileTree->actions()) items << (a->isSeparator() ? "|" : a->text());
         EXPECT_EQ(items, QStringList({"Expand All", "Collapse All", "|", "Add &Files...", "Add &Directory...", "|",
                                       "Show &All Files", "Only Files &Readed", "Only Files &Not Readed", "|",
-                                      "&Copy path to clipboard", "&Browse the Directory", "&Execute File", "Open in External Editor"}));
+                                      "&Copy path to clipboard", "&Browse the Directory", "&Execute File",
+                                      "Open in External Editor"}));
         test::Shot(&main, QStringLiteral("browse_dir_page"));
     }
     SetShellOpenHandler(previous);
@@ -531,7 +539,8 @@ TEST_F(BrowseTest, NewTypeAndRemoveTypeWithTheirQuestions) {
     ASSERT_TRUE(no->Shown);
     EXPECT_EQ(no->Title, QStringLiteral("Confirm"));
     EXPECT_EQ(LibraryCount(), 5);
-    auto yes = AnswerBox(QMessageBox::Yes, QStringLiteral("All markers"), QStringLiteral("browse_remove_type_question"));
+    auto yes =
+        AnswerBox(QMessageBox::Yes, QStringLiteral("All markers"), QStringLiteral("browse_remove_type_question"));
     main.actDeleteType->trigger();
     ASSERT_TRUE(yes->Shown);
     EXPECT_EQ(LibraryCount(), 2);
@@ -562,7 +571,8 @@ TEST_F(BrowseTest, RenameAsksThenRewritesLibraryAndFilesOrNothingOnCancel) {
         asked = files;
         return false;
     };
-    auto yes = AnswerBox(QMessageBox::Yes, QStringLiteral("The type has changed"), QStringLiteral("browse_type_rename_question"));
+    auto yes = AnswerBox(QMessageBox::Yes, QStringLiteral("The type has changed"),
+                         QStringLiteral("browse_type_rename_question"));
     main.TypeTree->tvTypeEdited(io, QStringLiteral("Wire"));
     ASSERT_TRUE(yes->Shown);
     EXPECT_EQ(yes->Text, QStringLiteral("The type has changed,update with the markers library and files?"));
@@ -652,7 +662,8 @@ TEST_F(BrowseTest, ValuesWithLineBreaksReadBackAndTheExitGoesOn) {
 }
 
 TEST_F(BrowseTest, LongNamesShowWholeAndEveryPageLooksRight) {
-    const std::string longFile = "/home/user/projects/a-rather-long-folder-name/with/several/levels/and_a_very_long_file_name_indeed.c";
+    const std::string longFile =
+        "/home/user/projects/a-rather-long-folder-name/with/several/levels/and_a_very_long_file_name_indeed.c";
     test::SavedMarker("A marker title long enough to need far more room than the list's first column gives it",
                       "Parsing\\Lexer\\Words\\", longFile);
     test::SavedMarker("Deep", "Parsing\\Lexer\\A type name that is much wider than the left panel\\", longFile);
@@ -677,7 +688,8 @@ TEST_F(BrowseTest, LongNamesShowWholeAndEveryPageLooksRight) {
         EXPECT_GE(list->columnWidth(0), fm.horizontalAdvance(QString::fromStdString(m->Title)));
         EXPECT_GE(list->columnWidth(1), fm.horizontalAdvance(QString::fromStdString(m->OwnerFile)));
     }
-    QTreeWidgetItem* deep = FindNodeByPath(main.tvType, QStringLiteral("Parsing\\Lexer\\A type name that is much wider than the left panel"));
+    QTreeWidgetItem* deep = FindNodeByPath(
+        main.tvType, QStringLiteral("Parsing\\Lexer\\A type name that is much wider than the left panel"));
     ASSERT_NE(deep, nullptr);
     EXPECT_GE(main.tvType->columnWidth(0), main.tvType->visualItemRect(deep).right() - 2);
     EXPECT_TRUE(main.tvType->horizontalScrollBar()->maximum() > 0);

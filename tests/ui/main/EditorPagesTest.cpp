@@ -318,14 +318,14 @@ TEST_F(EditorPagesTest, RightClickOnATabOpensThePageMenuForThatTab) {
         ASSERT_TRUE(pages.pmPageControl->isVisible());
         EXPECT_EQ(pages.ActivePageIndex(), tabOf("a.c"));
         QAction* command = main.*(c.command);
-        QTest::mouseClick(pages.pmPageControl, Qt::LeftButton, {}, pages.pmPageControl->actionGeometry(command).center());
+        QTest::mouseClick(pages.pmPageControl, Qt::LeftButton, {},
+                          pages.pmPageControl->actionGeometry(command).center());
         QApplication::processEvents();
         QStringList tabs;
         for (int i = 0; i < main.pgcDoc->count(); ++i) tabs << main.pgcDoc->tabText(i);
         tabs.sort();
         EXPECT_EQ(tabs, c.left);
     }
-
 }
 
 TEST_F(EditorPagesTest, AFailedSaveKeepsTheEditsAndAVanishedFileIsWrittenAgain) {
@@ -366,7 +366,7 @@ TEST_F(EditorPagesTest, ReloadNeverDropsAnEditWithoutTheUsersWord) {
     TSynEditor* editor = pages.ActiveEditor();
     QTest::keyClick(editor, Qt::Key_E);
 
-    {   // Cancel keeps the page as it is.
+    {  // Cancel keeps the page as it is.
         test::TModalQueue q;
         q.Click("BtnCancel");
         main.ReloadPagesOfFile(path);
@@ -374,7 +374,7 @@ TEST_F(EditorPagesTest, ReloadNeverDropsAnEditWithoutTheUsersWord) {
         EXPECT_EQ(editor->Bytes(), "edisk\n");
         EXPECT_TRUE(editor->Modified());
     }
-    {   // Yes saves first: the reload shows the saved edit.
+    {  // Yes saves first: the reload shows the saved edit.
         test::TModalQueue q;
         q.Click("BtnYes");
         main.ReloadAllPages();
@@ -487,9 +487,15 @@ TEST_F(EditorPagesTest, ASaveOverAChangeSavedElsewhereAsksFirst) {
         QTest::keyClick(editor, Qt::Key_X);
         ASSERT_EQ(editor->Bytes(), "xone\n");
         switch (r.outside) {
-            case NewFile: WriteFileBytes(path, "two\n"); break;
-            case Appended: std::ofstream(path, std::ios::app) << "more\n"; break;
-            case SameSizeInPlace: std::fstream(path, std::ios::in | std::ios::out) << "ONE\n"; break;
+            case NewFile:
+                WriteFileBytes(path, "two\n");
+                break;
+            case Appended:
+                std::ofstream(path, std::ios::app) << "more\n";
+                break;
+            case SameSizeInPlace:
+                std::fstream(path, std::ios::in | std::ios::out) << "ONE\n";
+                break;
         }
 
         test::TModalQueue q;

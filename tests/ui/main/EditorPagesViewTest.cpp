@@ -25,9 +25,7 @@ protected:
         test::WriteBytes(path, bytes);
         return path;
     }
-    static int GlyphLine(TSynEditor* editor) {
-        return editor->markerFindNext(0, 1u << TSynEditor::kActiveLineMarker);
-    }
+    static int GlyphLine(TSynEditor* editor) { return editor->markerFindNext(0, 1u << TSynEditor::kActiveLineMarker); }
     test::TempDir Files;
 };
 
@@ -84,8 +82,8 @@ TEST_F(EditorPagesViewTest, TheNumberMarginFitsTheLargestLineNumber) {
     TSynEditor* editor = pages.ActiveEditor();
     ASSERT_EQ(editor->LineCount(), 123456);  // the empty line after the last break
     auto textWidth = [editor](const char* text) {
-        return static_cast<int>(editor->SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH,
-                                                      QsciScintillaBase::STYLE_LINENUMBER, text));
+        return static_cast<int>(
+            editor->SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH, QsciScintillaBase::STYLE_LINENUMBER, text));
     };
     // Scintilla draws a number with a few pixels' padding.
     EXPECT_GE(editor->marginWidth(0), textWidth("123456") + 4);

@@ -102,8 +102,8 @@ TEST_F(FileCommandsTest, ReloadAllPathReportsFilesAndMarkersOfEveryPath) {
 
     Put("p/a.c", {Marker("A1"), Marker("A2"), Marker("A3")});
     Put("p/b.c", {Marker("B1"), Marker("B2")});
-    Put("p/sub/c.pas", {"{<-M-><-C->C1</-C-><-T->T\\</-T-><-H-></-H-></-M->}",
-                        "{<-M-><-C->C2</-C-><-T->T\\</-T-><-H-></-H-></-M->}"});
+    Put("p/sub/c.pas",
+        {"{<-M-><-C->C1</-C-><-T->T\\</-T-><-H-></-H-></-M->}", "{<-M-><-C->C2</-C-><-T->T\\</-T-><-H-></-H-></-M->}"});
     AddSearchPath(Dir("p"));
     auto [confirm2, summary2] = AnswerTwoBoxes(QMessageBox::Yes, QMessageBox::Ok);
     main.actReLoadAllDir->trigger();
@@ -153,7 +153,8 @@ TEST_F(FileCommandsTest, HelpOpensWhenTheProgramFolderHasNone) {
     if (::geteuid() == 0) return;  // root writes anywhere
     std::filesystem::remove(HelpFileName());
     const auto was = std::filesystem::status(Home.Dir.Path()).permissions();
-    std::filesystem::permissions(Home.Dir.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(Home.Dir.Path(),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     Opened.clear();
     main.actHelp->trigger();
     std::filesystem::permissions(Home.Dir.Path(), was);
@@ -187,8 +188,10 @@ TEST_F(FileCommandsTest, AddFilesOpensInTheLastFolderAndImportsTheChosenFile) {
         if (!dialog) return;
         startedIn = dialog->directory().absolutePath();
         test::OnNextModal([](QWidget* w2) {
-            if (auto* form = qobject_cast<TFrmOpenFile*>(w2)) form->btnSave->click();
-            else if (auto* other = qobject_cast<QDialog*>(w2)) other->reject();  // never leave the test waiting
+            if (auto* form = qobject_cast<TFrmOpenFile*>(w2))
+                form->btnSave->click();
+            else if (auto* other = qobject_cast<QDialog*>(w2))
+                other->reject();  // never leave the test waiting
         });
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);

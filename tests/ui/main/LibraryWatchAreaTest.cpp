@@ -37,7 +37,8 @@ class LibraryWatchAreaTest : public test::ImportWindowTest {
 protected:
     void SetUp() override {
         ImportWindowTest::SetUp();
-        for (int i = 0; i < 40; ++i) Put("many/m" + std::to_string(10 + i) + ".c", {Marker("M" + std::to_string(10 + i))});
+        for (int i = 0; i < 40; ++i)
+            Put("many/m" + std::to_string(10 + i) + ".c", {Marker("M" + std::to_string(10 + i))});
         A = Put("a.c", {Marker("Alpha"), "int a;"});
         Put("sub/b.h", {Marker("Beta", "Other\\")});
         AddSearchPath(Dir());

@@ -63,10 +63,10 @@ protected:
 TEST_F(PageMarkerLinesTest, NewMarkerPutsItsLineIntoThePageWithoutReadingItAgain) {
     struct TCase {
         const char* Name;
-        std::string File;         // on disk before
-        int Caret;                // caret line
-        std::string FileAfter;    // on disk after
-        std::string PageAfter;    // the page's bytes after
+        std::string File;       // on disk before
+        int Caret;              // caret line
+        std::string FileAfter;  // on disk after
+        std::string PageAfter;  // the page's bytes after
     } cases[] = {
         {"LF", Lines(0, 300), 150, Lines(0, 150) + MarkerLine("New") + "\n" + Lines(150, 150),
          Lines(0, 150) + MarkerLine("New") + "\n" + Lines(150, 150)},
@@ -195,7 +195,8 @@ TEST_F(PageMarkerLinesTest, MarkerLinesCarryAGlyphThatFollowsTheText) {
     editor->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "one\ntwo\n");
     EXPECT_EQ(GlyphLines(*editor), (std::vector<int>{3, 5, 7}));
     // Deleting a marker line with its neighbours leaves no glyph behind.
-    editor->SendScintilla(QsciScintillaBase::SCI_SETSEL, editor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, 2L),
+    editor->SendScintilla(QsciScintillaBase::SCI_SETSEL,
+                          editor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, 2L),
                           editor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, 5L));
     editor->removeSelectedText();
     EXPECT_EQ(GlyphLines(*editor), (std::vector<int>{2, 4}));
@@ -230,7 +231,8 @@ TEST_F(PageMarkerLinesTest, TheGlyphsTipIsTheMarkersTitle) {
     };
     EXPECT_EQ(tipAt(1), QStringLiteral("Where the loop starts"));
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->inherits("QTipLabel") && w->isVisible()) ShotWithDialog(&main, w, QStringLiteral("page_marker_glyph_tip"));
+        if (w->inherits("QTipLabel") && w->isVisible())
+            ShotWithDialog(&main, w, QStringLiteral("page_marker_glyph_tip"));
     EXPECT_EQ(tipAt(0), QString());
     EXPECT_EQ(tipAt(2), QString());
     QToolTip::hideText();

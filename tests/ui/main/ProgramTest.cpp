@@ -36,7 +36,8 @@ TEST(Program, UnopenableLibraryIsNamedInABoxAndEndsTheProgram) {
     EXPECT_EQ(seen->Icon, QMessageBox::Critical);
     EXPECT_EQ(FindMain(), nullptr);
     // The box names the file and why it cannot be opened; the file is left alone.
-    EXPECT_TRUE(seen->Details.contains(QString::fromStdString(home.File("Pinlore.Abs")))) << seen->Details.toStdString();
+    EXPECT_TRUE(seen->Details.contains(QString::fromStdString(home.File("Pinlore.Abs"))))
+        << seen->Details.toStdString();
     EXPECT_TRUE(seen->Details.contains(QStringLiteral("not a database"))) << seen->Details.toStdString();
     EXPECT_EQ(test::ReadBytes(home.File("Pinlore.Abs")), std::string(4096, 'x'));
 }
@@ -87,7 +88,8 @@ TEST(Program, FirstStartShowsTheExampleFolderAndExitSavesTheState) {
     EXPECT_EQ(seen.title, QStringLiteral("Pinlore"));
     EXPECT_TRUE(seen.icon);  // the task bar's
     EXPECT_EQ(seen.wakeUp, 5);
-    EXPECT_EQ(seen.types, QStringList({"Algorithms\\Sorting", "Parsing\\Lexer", "Parsing\\Parser", "Caching", "Web\\Layout"}));
+    EXPECT_EQ(seen.types,
+              QStringList({"Algorithms\\Sorting", "Parsing\\Lexer", "Parsing\\Parser", "Caching", "Web\\Layout"}));
     EXPECT_EQ(seen.readFile, QStringLiteral("read"));
     EXPECT_EQ(seen.unreadFile, QStringLiteral("unread"));
     EXPECT_EQ(seen.favourites, 3);

@@ -36,7 +36,10 @@ TEST(PublicUi, QuestionBoxesShowTheirCaptionIconAndAnswer) {
 
 TEST(PublicUi, ShellOpenHandsTheDesktopAnAbsoluteFileUrl) {
     QList<QUrl> opened;
-    TShellOpenHandler previous = SetShellOpenHandler([&](const QUrl& url) { opened << url; return true; });
+    TShellOpenHandler previous = SetShellOpenHandler([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
     test::TempDir dir;
     test::WriteBytes(dir.File("run me.sh"), "#!/bin/sh\ntouch ran\n");
     ShellOpen(QString::fromStdString(dir.File("run me.sh")));
@@ -47,7 +50,8 @@ TEST(PublicUi, ShellOpenHandsTheDesktopAnAbsoluteFileUrl) {
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(QString::fromStdString(dir.File("run me.sh"))));
     EXPECT_TRUE(opened[1].isLocalFile());
     EXPECT_EQ(opened[2], QUrl(QStringLiteral("https://example.org/home")));
-    EXPECT_EQ(ShellUrlOf(QStringLiteral("rel/a#b.c")), QUrl::fromLocalFile(QDir::current().absoluteFilePath(QStringLiteral("rel/a#b.c"))));
+    EXPECT_EQ(ShellUrlOf(QStringLiteral("rel/a#b.c")),
+              QUrl::fromLocalFile(QDir::current().absoluteFilePath(QStringLiteral("rel/a#b.c"))));
 }
 
 TEST(PublicUi, FormFontIsTahomaEightOnDirectChildren) {

@@ -20,8 +20,8 @@ TEST(TextFindTest, FindsForwardIgnoringOnlyAsciiCase) {
     };
     const Row rows[] = {
         {"a Foo b", "fOO", 0, 2},
-        {"a Foo b foo", "foo", 3, 8},   // an occurrence before the start is skipped
-        {"abc\r\ndef", "def", 0, 5},    // offsets count the whole break
+        {"a Foo b foo", "foo", 3, 8},             // an occurrence before the start is skipped
+        {"abc\r\ndef", "def", 0, 5},              // offsets count the whole break
         {"\xC3\x89t\xC3\xA9", "\xC3\xA9", 0, 3},  // letters outside A to Z compared exactly
         {"foo", "foo", 1, npos},
         {"foo", "", 0, npos},
@@ -95,8 +95,7 @@ TEST(TextFindTest, FindAndReplaceCommandsCarryTheirTexts) {
     EXPECT_EQ(editor.selectedText(), QStringLiteral("two"));
 
     QString from = QStringLiteral("one"), to = QStringLiteral("1");
-    q.Then([](QWidget* w) { w->findChild<QPushButton*>(QStringLiteral("BtnOk"))->click(); })
-        .Press(QMessageBox::Yes);
+    q.Then([](QWidget* w) { w->findChild<QPushButton*>(QStringLiteral("BtnOk"))->click(); }).Press(QMessageBox::Yes);
     EXPECT_TRUE(Replace(&editor, from, to));
     EXPECT_EQ(editor.Bytes(), "one two 1");
 }

@@ -72,15 +72,27 @@ protected:
 
 TEST_F(MainWindowTest, ActionsCarryTheirCaptionsHintsAndShortcuts) {
     TMain main;
-    struct Row { QAction* action; const char* caption; const char* hint; QList<QKeySequence> keys; };
+    struct Row {
+        QAction* action;
+        const char* caption;
+        const char* hint;
+        QList<QKeySequence> keys;
+    };
     const Row rows[] = {
-        {main.actOpenSourceFile, "Add &Files...", "Select Some files For Import Markers", {QKeySequence(Qt::CTRL | Qt::Key_O)}},
+        {main.actOpenSourceFile,
+         "Add &Files...",
+         "Select Some files For Import Markers",
+         {QKeySequence(Qt::CTRL | Qt::Key_O)}},
         {main.actExit, "&Exit", "Exit", {}},
         {main.SynCopy, "&Copy", "", {QKeySequence(Qt::CTRL | Qt::Key_C)}},
-        {main.actAddCodeInfoToFile, "&New Marker...", "Create a marker on current line",
+        {main.actAddCodeInfoToFile,
+         "&New Marker...",
+         "Create a marker on current line",
          {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}},
         {main.ActClearAllCodeInfo, "Remove All Markers(&A)", "Remove all markers of the file", {}},
-        {main.actSearchCodeInfoInList, "Find Markers In List", "List markers by the key in Markers List",
+        {main.actSearchCodeInfoInList,
+         "Find Markers In List",
+         "List markers by the key in Markers List",
          {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_J)}},
         {main.actShowBookMarkList, "Favorites...", "Open Favorites", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)}},
         {main.actFindNext, "Find Ne&xt", "Find Next", {QKeySequence(Qt::Key_F3)}},
@@ -129,24 +141,41 @@ TEST_F(MainWindowTest, ControlTextsMenusAndToolBarsInTheirOrder) {
     EXPECT_EQ(main.MMSetBookMark->title(), QStringLiteral("Toggle Bookmarks"));
     EXPECT_EQ(main.MMHight->title(), QStringLiteral("Highlighter"));
 
-    EXPECT_EQ(MenuItems(main.MMFile), QStringList({"actOpenSourceFile", "actLoadDirectory", "|", "ActSaveFile", "ActSaveAllFiles", "|", "actExit"}));
-    EXPECT_EQ(MenuItems(main.MMEdit),
-              QStringList({"aSynUndo1", "aSynRedo1", "|", "aSynCut1", "SynCopy", "aSynPaste1", "aSynDeleteNextchar1",
-                           "aSynSelectAll1", "|", "actFindText", "actFindNext", "actReplaceText", "actReplaceNext", "|",
-                           "MMGoToBookMark", "MMSetBookMark", "actInsertReadHead", "actCopyFilePathToClipBoard",
-                           "actBrowseFilePath", "actExcuteCurrentFile"}));
+    EXPECT_EQ(MenuItems(main.MMFile), QStringList({"actOpenSourceFile", "actLoadDirectory", "|", "ActSaveFile",
+                                                   "ActSaveAllFiles", "|", "actExit"}));
+    EXPECT_EQ(MenuItems(main.MMEdit), QStringList({"aSynUndo1",
+                                                   "aSynRedo1",
+                                                   "|",
+                                                   "aSynCut1",
+                                                   "SynCopy",
+                                                   "aSynPaste1",
+                                                   "aSynDeleteNextchar1",
+                                                   "aSynSelectAll1",
+                                                   "|",
+                                                   "actFindText",
+                                                   "actFindNext",
+                                                   "actReplaceText",
+                                                   "actReplaceNext",
+                                                   "|",
+                                                   "MMGoToBookMark",
+                                                   "MMSetBookMark",
+                                                   "actInsertReadHead",
+                                                   "actCopyFilePathToClipBoard",
+                                                   "actBrowseFilePath",
+                                                   "actExcuteCurrentFile"}));
     EXPECT_EQ(MenuItems(main.MMMarkers),
               QStringList({"actAddCodeInfoToFile", "actAddToBookMarkList", "actLvCodeInfoDelete", "actLvCodeInfoRename",
                            "|", "actLvCodeInfoProperties", "|", "actSearchCodeInfo", "actSearchCodeInfoInList"}));
-    EXPECT_EQ(MenuItems(main.MMSetup), QStringList({"MMHight", "actSearchSetup", "|", "actClearAll", "actReLoadAllDir", "|",
-                                                    "actSystemSetup"}));
+    EXPECT_EQ(MenuItems(main.MMSetup),
+              QStringList({"MMHight", "actSearchSetup", "|", "actClearAll", "actReLoadAllDir", "|", "actSystemSetup"}));
     EXPECT_EQ(MenuItems(main.MMHight).size(), kHighlighterChoices);
     EXPECT_EQ(MenuItems(main.MMHelp), QStringList({"actHelp", "actHomePage"}));
 
     EXPECT_EQ(BarButtons(main.Mainbar),
-              QStringList({"RTBtnLoadFile=actOpenSourceFile", "RTBtnLoadDir=actLoadDirectory", "RzToolButton11=actReLoadAllDir",
-                           "|", "RTBtnShowBookMark=actShowBookMarkList", "RTBtnShowCodeList=actBrowseCodeOfFile", "|",
-                           "RTBtnFindText", "|", "RzToolButton2=actHelp", "RzToolButton1=actExit"}));
+              QStringList({"RTBtnLoadFile=actOpenSourceFile", "RTBtnLoadDir=actLoadDirectory",
+                           "RzToolButton11=actReLoadAllDir", "|", "RTBtnShowBookMark=actShowBookMarkList",
+                           "RTBtnShowCodeList=actBrowseCodeOfFile", "|", "RTBtnFindText", "|", "RzToolButton2=actHelp",
+                           "RzToolButton1=actExit"}));
     EXPECT_EQ(BarButtons(main.RzBarRightTop),
               QStringList({"RTBtnRename=actLvCodeInfoRename", "RzToolButton3=actAddToBookMarkList",
                            "RzToolButton4=actLvCodeInfoDelete", "RzToolButton5=actLvCodeInfoProperties", "|",
@@ -278,8 +307,14 @@ TEST_F(MainWindowTest, TheTypePathSavedIsTheSelectedNodesNotTheCurrentOne) {
 }
 
 TEST_F(MainWindowTest, StoredIndexesOutOfRangeFallBackToTheDefaults) {
-    struct Case { const char* page; const char* highlighter; int pageShown; int highlighterShown; };
-    const Case cases[] = {{"7", "22", 0, 0}, {"-1", "-3", 0, 0}, {"x", "16", 0, 0}, {"1", "14", 1, 14}, {"1", "15", 1, 15}};
+    struct Case {
+        const char* page;
+        const char* highlighter;
+        int pageShown;
+        int highlighterShown;
+    };
+    const Case cases[] = {
+        {"7", "22", 0, 0}, {"-1", "-3", 0, 0}, {"x", "16", 0, 0}, {"1", "14", 1, 14}, {"1", "15", 1, 15}};
     for (const Case& c : cases) {
         SetIni("LastPageIndex", c.page);
         SetIni("LastHighterIndex", c.highlighter);
@@ -461,14 +496,14 @@ TEST_F(MainWindowTest, FirstRunImportsTheExampleFolderOnce) {
         ASSERT_NE(samples, nullptr);
         EXPECT_TRUE(samples->isExpanded());
         EXPECT_NE(FindNodeByPath(main.tvType, QStringLiteral("Samples\\Pascal")), nullptr);
-        EXPECT_NE(FindNodeByPath(main.tvDirTree, QString::fromStdString(ExampleDir() + "/a.pas"), kFilePathRules), nullptr);
+        EXPECT_NE(FindNodeByPath(main.tvDirTree, QString::fromStdString(ExampleDir() + "/a.pas"), kFilePathRules),
+                  nullptr);
         EXPECT_FALSE(SearchPathExists(ExampleDir()));
     }
     EXPECT_FALSE(IsFirstRun());
 
     // The second start scans nothing and expands nothing.
-    test::WriteBytes(ExampleDir() + "/b.pas",
-                     "{<-M-><-C->Later</-C-><-T->Later\\</-T-><-H-></-H-></-M->}\n");
+    test::WriteBytes(ExampleDir() + "/b.pas", "{<-M-><-C->Later</-C-><-T->Later\\</-T-><-H-></-H-></-M->}\n");
     TMain main;
     EXPECT_EQ(FindNodeByPath(main.tvType, QStringLiteral("Later")), nullptr);
     EXPECT_FALSE(FindNodeByPath(main.tvType, QStringLiteral("Samples"))->isExpanded());

@@ -5,7 +5,10 @@
 using namespace pinlore;
 
 TEST(WindowStateText, EveryTextReadsBackAndPlainOnesStayPlain) {
-    struct Case { std::string text; bool plain; };
+    struct Case {
+        std::string text;
+        bool plain;
+    };
     const Case cases[] = {
         {"", true},
         {"Parsing\\Lexer\\", true},
