@@ -90,13 +90,13 @@ void TEditorPages::BuildMenus() {
     TMain& m = Main_;
     pmFileCtrl = new QMenu(&m);
     pmFileCtrl->setObjectName(QStringLiteral("pmFileCtrl"));
-    pmFileCtrl->addActions({m.actAddCodeInfoToFile, m.actInsertReadHead});
+    pmFileCtrl->addActions({m.Action("actAddCodeInfoToFile"), m.Action("actInsertReadHead")});
     pmFileCtrl->addSeparator();
-    pmFileCtrl->addActions({m.aSynCut1, m.SynCopy, m.aSynPaste1});
+    pmFileCtrl->addActions({m.Action("aSynCut1"), m.Action("SynCopy"), m.Action("aSynPaste1")});
     pmFileCtrl->addSeparator();
-    pmFileCtrl->addActions({m.actShowBookMarkList, m.actBrowseCodeOfFile});
+    pmFileCtrl->addActions({m.Action("actShowBookMarkList"), m.Action("actBrowseCodeOfFile")});
     pmFileCtrl->addSeparator();
-    pmFileCtrl->addAction(m.ActClearAllCodeInfo);
+    pmFileCtrl->addAction(m.Action("ActClearAllCodeInfo"));
     pmFileCtrl->addSeparator();
     QMenu* go = pmFileCtrl->addMenu(QStringLiteral("Goto Bookmarks"));
     go->setObjectName(QStringLiteral("pmGotoBookmarks"));
@@ -105,11 +105,13 @@ void TEditorPages::BuildMenus() {
     toggle->setObjectName(QStringLiteral("pmToggleBookmarks"));
     for (QAction* a : m.SynSBM) toggle->addAction(a);
     pmFileCtrl->addSeparator();
-    pmFileCtrl->addActions({m.actCopyFilePathToClipBoard, m.actBrowseFilePath, m.actExcuteCurrentFile});
+    pmFileCtrl->addActions(
+        {m.Action("actCopyFilePathToClipBoard"), m.Action("actBrowseFilePath"), m.Action("actExcuteCurrentFile")});
 
     pmPageControl = new QMenu(&m);
     pmPageControl->setObjectName(QStringLiteral("pmPageControl"));
-    pmPageControl->addActions({m.actCloseCurrentPage, m.actCloseAllPages, m.actCloseOtherPages});
+    pmPageControl->addActions(
+        {m.Action("actCloseCurrentPage"), m.Action("actCloseAllPages"), m.Action("actCloseOtherPages")});
 }
 
 void TEditorPages::ConnectActions() {
@@ -121,10 +123,11 @@ void TEditorPages::ConnectActions() {
         bool marks;
         void (QsciScintilla::*run)();
     };
-    const Edit edits[] = {{m.aSynUndo1, true, &QsciScintilla::undo}, {m.aSynRedo1, true, &QsciScintilla::redo},
-                          {m.aSynCut1, true, &QsciScintilla::cut},   {m.aSynPaste1, true, &QsciScintilla::paste},
-                          {m.aSynDeleteNextchar1, true, nullptr},    {m.SynCopy, false, &QsciScintilla::copy},
-                          {m.aSynSelectAll1, false, nullptr}};
+    const Edit edits[] = {
+        {m.Action("aSynUndo1"), true, &QsciScintilla::undo}, {m.Action("aSynRedo1"), true, &QsciScintilla::redo},
+        {m.Action("aSynCut1"), true, &QsciScintilla::cut},   {m.Action("aSynPaste1"), true, &QsciScintilla::paste},
+        {m.Action("aSynDeleteNextchar1"), true, nullptr},    {m.Action("SynCopy"), false, &QsciScintilla::copy},
+        {m.Action("aSynSelectAll1"), false, nullptr}};
     for (const Edit& e : edits) {
         connect(e.action, &QAction::triggered, this, [this, e] {
             TSynEditor* editor = ActiveEditor();
@@ -132,7 +135,7 @@ void TEditorPages::ConnectActions() {
             if (e.marks) MarkActive();
             if (e.run)
                 (editor->*e.run)();
-            else if (e.action == Main_.aSynSelectAll1)
+            else if (e.action == Main_.Action("aSynSelectAll1"))
                 editor->selectAll(true);
             else
                 editor->SendScintilla(QsciScintillaBase::SCI_CLEAR);
@@ -153,29 +156,31 @@ void TEditorPages::ConnectActions() {
         go->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + i)));
         for (QAction* a : {toggle, go}) a->setShortcutContext(Qt::WidgetShortcut);
     }
-    connect(m.ActSaveFile, &QAction::triggered, this, [this] { SavePage(ActivePageIndex()); });
-    connect(m.ActSaveAllFiles, &QAction::triggered, this, [this] {
+    connect(m.Action("ActSaveFile"), &QAction::triggered, this, [this] { SavePage(ActivePageIndex()); });
+    connect(m.Action("ActSaveAllFiles"), &QAction::triggered, this, [this] {
         SaveAllPages();
         EnableSaveActions(AnyPageModified());
     });
-    connect(m.actCloseCurrentPage, &QAction::triggered, this, [this] { AskClosePage(ActivePageIndex()); });
-    connect(m.actCloseAllPages, &QAction::triggered, this, [this] { ClosePages(true); });
-    connect(m.actCloseOtherPages, &QAction::triggered, this, [this] { ClosePages(false); });
+    connect(m.Action("actCloseCurrentPage"), &QAction::triggered, this, [this] { AskClosePage(ActivePageIndex()); });
+    connect(m.Action("actCloseAllPages"), &QAction::triggered, this, [this] { ClosePages(true); });
+    connect(m.Action("actCloseOtherPages"), &QAction::triggered, this, [this] { ClosePages(false); });
 
-    connect(m.actFindText, &QAction::triggered, this, [this] { Find(ActiveEditor(), FindText); });
-    connect(m.actFindNext, &QAction::triggered, this, [this] { FindNext(ActiveEditor(), FindText); });
-    connect(m.actReplaceText, &QAction::triggered, this, [this] {
+    connect(m.Action("actFindText"), &QAction::triggered, this, [this] { Find(ActiveEditor(), FindText); });
+    connect(m.Action("actFindNext"), &QAction::triggered, this, [this] { FindNext(ActiveEditor(), FindText); });
+    connect(m.Action("actReplaceText"), &QAction::triggered, this, [this] {
         if (Replace(ActiveEditor(), ReplaceFindText, ReplaceWithText)) MarkActive();
     });
-    connect(m.actReplaceNext, &QAction::triggered, this, [this] {
+    connect(m.Action("actReplaceNext"), &QAction::triggered, this, [this] {
         if (ReplaceNext(ActiveEditor(), ReplaceFindText, ReplaceWithText)) MarkActive();
     });
 
     const QAction* table[kHighlighterChoices] = {
-        m.actNoneHighter,  m.actAsmHighter,     m.actCShapeHighter,  m.actCPlusHighter,
-        m.actCobolHighter, m.actDelphiHighter,  m.actFortranHighter, m.actHTMLHighter,
-        m.actJavaHighter,  m.actJScriptHighter, m.actPHPHighter,     m.actPythonHighter,
-        m.actRubyHighter,  m.actVBHighter,      m.actVBScript,       m.actAutoHighter};
+        m.Action("actNoneHighter"),    m.Action("actAsmHighter"),   m.Action("actCShapeHighter"),
+        m.Action("actCPlusHighter"),   m.Action("actCobolHighter"), m.Action("actDelphiHighter"),
+        m.Action("actFortranHighter"), m.Action("actHTMLHighter"),  m.Action("actJavaHighter"),
+        m.Action("actJScriptHighter"), m.Action("actPHPHighter"),   m.Action("actPythonHighter"),
+        m.Action("actRubyHighter"),    m.Action("actVBHighter"),    m.Action("actVBScript"),
+        m.Action("actAutoHighter")};
     for (int choice = 0; choice < kHighlighterChoices; ++choice)
         connect(table[choice], &QAction::triggered, this, [this, choice] { SetHighlighter(choice); });
 }
@@ -241,7 +246,7 @@ bool TEditorPages::OpenFileInPage(const std::string& fileName) {
     editor->DocumentName = fileName;
     editor->setProperty(kCanonical, Q(CanonicalName(fileName)));
     editor->SetPopupMenu(pmFileCtrl);
-    connect(editor, &TSynEditor::CtrlEnterPressed, this, [this] { Main_.actAddCodeInfoToFile->trigger(); });
+    connect(editor, &TSynEditor::CtrlEnterPressed, this, [this] { Main_.Action("actAddCodeInfoToFile")->trigger(); });
     connect(editor, &TSynEditor::Marked, this, [this] { EnableSaveActions(true); });
     connect(editor, &QsciScintilla::modificationChanged, this, [this, editor](bool on) {
         if (on && editor == ActiveEditor()) EnableSaveActions(true);
@@ -313,7 +318,7 @@ void TEditorPages::UpdatePageState() {
         Main_.statPanel1->setText(panel);
         Main_.statPanel1->setToolTip(panel);
         Main_.ShowReadState(editor->Tag == 1);
-        Main_.ActSaveFile->setEnabled(editor->Modified());
+        Main_.Action("ActSaveFile")->setEnabled(editor->Modified());
         if (TPublicModule* module = PublicModule()) module->LastFileName = editor->DocumentName;
     } else {
         Main_.statPanel1->clear();
@@ -325,15 +330,16 @@ void TEditorPages::UpdatePageState() {
 
 void TEditorPages::EnableFileActions(bool on) {
     TMain& m = Main_;
-    for (QAction* a : {m.actAddCodeInfoToFile, m.actInsertReadHead, m.actCopyFilePathToClipBoard, m.actBrowseFilePath,
-                       m.actExcuteCurrentFile, m.actBrowseCodeOfFile, m.actFindText, m.actFindNext, m.actReplaceText,
-                       m.actReplaceNext})
+    for (QAction* a :
+         {m.Action("actAddCodeInfoToFile"), m.Action("actInsertReadHead"), m.Action("actCopyFilePathToClipBoard"),
+          m.Action("actBrowseFilePath"), m.Action("actExcuteCurrentFile"), m.Action("actBrowseCodeOfFile"),
+          m.Action("actFindText"), m.Action("actFindNext"), m.Action("actReplaceText"), m.Action("actReplaceNext")})
         a->setEnabled(on);
 }
 
 void TEditorPages::EnableSaveActions(bool on) {
-    Main_.ActSaveFile->setEnabled(on);
-    Main_.ActSaveAllFiles->setEnabled(on);
+    Main_.Action("ActSaveFile")->setEnabled(on);
+    Main_.Action("ActSaveAllFiles")->setEnabled(on);
 }
 
 void TEditorPages::MarkActive() {
@@ -413,8 +419,8 @@ bool TEditorPages::SavePage(int index) {
         return false;
     }
     if (!SaveEditor(editor)) return false;
-    Main_.ActSaveAllFiles->setEnabled(AnyPageModified());
-    if (index == ActivePageIndex()) Main_.ActSaveFile->setEnabled(false);
+    Main_.Action("ActSaveAllFiles")->setEnabled(AnyPageModified());
+    if (index == ActivePageIndex()) Main_.Action("ActSaveFile")->setEnabled(false);
     return true;
 }
 
@@ -496,8 +502,8 @@ void TEditorPages::FreePage(int index) {
     delete page;
     UpdatePageState();
     EnableSaveActions(false);
-    Main_.ActSaveAllFiles->setEnabled(AnyPageModified());
-    if (TSynEditor* e = ActiveEditor()) Main_.ActSaveFile->setEnabled(e->Modified());
+    Main_.Action("ActSaveAllFiles")->setEnabled(AnyPageModified());
+    if (TSynEditor* e = ActiveEditor()) Main_.Action("ActSaveFile")->setEnabled(e->Modified());
 }
 
 // ---------------------------------------------------------------------------
@@ -511,7 +517,7 @@ bool TEditorPages::ReloadEditor(TSynEditor* editor) {
     editor->GoToLine(std::min(line, std::max(editor->LineCount() - 1, 0)));
     if (editor == ActiveEditor()) {
         UpdatePageState();
-        Main_.ActSaveAllFiles->setEnabled(AnyPageModified());
+        Main_.Action("ActSaveAllFiles")->setEnabled(AnyPageModified());
     }
     return true;
 }
@@ -587,7 +593,7 @@ bool TEditorPages::TakeFileIntoEditor(TSynEditor* editor) {
     editor->SetModified(false);
     if (editor == ActiveEditor()) {
         UpdatePageState();
-        Main_.ActSaveAllFiles->setEnabled(AnyPageModified());
+        Main_.Action("ActSaveAllFiles")->setEnabled(AnyPageModified());
     }
     return true;
 }

@@ -58,17 +58,17 @@ TFileCommands::TFileCommands(TMain* main) : QObject(main), Main_(main) {
         QAction* action;
         void (TFileCommands::*slot)();
     } table[] = {
-        {main->actOpenSourceFile, &TFileCommands::actOpenSourceFileExecute},
-        {main->actLoadDirectory, &TFileCommands::actLoadDirectoryExecute},
-        {main->actSearchSetup, &TFileCommands::actSearchSetupExecute},
-        {main->actSystemSetup, &TFileCommands::actSystemSetupExecute},
-        {main->actClearAll, &TFileCommands::actClearAllExecute},
-        {main->actReLoadAllDir, &TFileCommands::actReLoadAllDirExecute},
-        {main->actCopyFilePathToClipBoard, &TFileCommands::actCopyFilePathToClipBoardExecute},
-        {main->actBrowseFilePath, &TFileCommands::actBrowseFilePathExecute},
-        {main->actExcuteCurrentFile, &TFileCommands::actExcuteCurrentFileExecute},
-        {main->actHelp, &TFileCommands::actHelpExecute},
-        {main->actHomePage, &TFileCommands::actHomePageExecute},
+        {main->Action("actOpenSourceFile"), &TFileCommands::actOpenSourceFileExecute},
+        {main->Action("actLoadDirectory"), &TFileCommands::actLoadDirectoryExecute},
+        {main->Action("actSearchSetup"), &TFileCommands::actSearchSetupExecute},
+        {main->Action("actSystemSetup"), &TFileCommands::actSystemSetupExecute},
+        {main->Action("actClearAll"), &TFileCommands::actClearAllExecute},
+        {main->Action("actReLoadAllDir"), &TFileCommands::actReLoadAllDirExecute},
+        {main->Action("actCopyFilePathToClipBoard"), &TFileCommands::actCopyFilePathToClipBoardExecute},
+        {main->Action("actBrowseFilePath"), &TFileCommands::actBrowseFilePathExecute},
+        {main->Action("actExcuteCurrentFile"), &TFileCommands::actExcuteCurrentFileExecute},
+        {main->Action("actHelp"), &TFileCommands::actHelpExecute},
+        {main->Action("actHomePage"), &TFileCommands::actHomePageExecute},
     };
     for (const auto& row : table) connect(row.action, &QAction::triggered, this, row.slot);
 }

@@ -37,28 +37,31 @@ TFileTreeArea::TFileTreeArea(TMain* main) : QObject(main), Main_(main) {
 
     auto* filters = new QActionGroup(this);
     filters->setExclusive(true);
-    for (QAction* a : {main->ActShowAllFiles, main->ActOnlyShowReadedFiles, main->ActOnlyShowNotReadedFiles}) {
+    for (QAction* a : {main->Action("ActShowAllFiles"), main->Action("ActOnlyShowReadedFiles"),
+                       main->Action("ActOnlyShowNotReadedFiles")}) {
         a->setCheckable(true);
         filters->addAction(a);
     }
-    main->ActShowAllFiles->setChecked(true);
-    connect(main->ActShowAllFiles, &QAction::triggered, this, [this] { SetFilter(0); });
-    connect(main->ActOnlyShowReadedFiles, &QAction::triggered, this, [this] { SetFilter(1); });
-    connect(main->ActOnlyShowNotReadedFiles, &QAction::triggered, this, [this] { SetFilter(2); });
-    connect(main->ActCopyPathToClip, &QAction::triggered, this, &TFileTreeArea::ActCopyPathToClipExecute);
-    connect(main->ActBrowseDir, &QAction::triggered, this, &TFileTreeArea::ActBrowseDirExecute);
-    connect(main->ActExcuteFile, &QAction::triggered, this, &TFileTreeArea::ActExcuteFileExecute);
+    main->Action("ActShowAllFiles")->setChecked(true);
+    connect(main->Action("ActShowAllFiles"), &QAction::triggered, this, [this] { SetFilter(0); });
+    connect(main->Action("ActOnlyShowReadedFiles"), &QAction::triggered, this, [this] { SetFilter(1); });
+    connect(main->Action("ActOnlyShowNotReadedFiles"), &QAction::triggered, this, [this] { SetFilter(2); });
+    connect(main->Action("ActCopyPathToClip"), &QAction::triggered, this, &TFileTreeArea::ActCopyPathToClipExecute);
+    connect(main->Action("ActBrowseDir"), &QAction::triggered, this, &TFileTreeArea::ActBrowseDirExecute);
+    connect(main->Action("ActExcuteFile"), &QAction::triggered, this, &TFileTreeArea::ActExcuteFileExecute);
 
     PMFileTree = new QMenu(tree);
     PMFileTree->setObjectName(QStringLiteral("PMFileTree"));
     Expand = PMFileTree->addAction(QStringLiteral("Expand All"), tree, &QTreeView::expandAll);
     Collapse = PMFileTree->addAction(QStringLiteral("Collapse All"), tree, &QTreeView::collapseAll);
     PMFileTree->addSeparator();
-    PMFileTree->addActions({main->actOpenSourceFile, main->actLoadDirectory});
+    PMFileTree->addActions({main->Action("actOpenSourceFile"), main->Action("actLoadDirectory")});
     PMFileTree->addSeparator();
-    PMFileTree->addActions({main->ActShowAllFiles, main->ActOnlyShowReadedFiles, main->ActOnlyShowNotReadedFiles});
+    PMFileTree->addActions({main->Action("ActShowAllFiles"), main->Action("ActOnlyShowReadedFiles"),
+                            main->Action("ActOnlyShowNotReadedFiles")});
     PMFileTree->addSeparator();
-    PMFileTree->addActions({main->ActCopyPathToClip, main->ActBrowseDir, main->ActExcuteFile});
+    PMFileTree->addActions(
+        {main->Action("ActCopyPathToClip"), main->Action("ActBrowseDir"), main->Action("ActExcuteFile")});
     OpenExternal = PMFileTree->addAction(QStringLiteral("Open in External Editor"), this, [this] {
         QTreeWidgetItem* node = TargetNode();
         if (node && NodeData(node) != 0) OpenInExternalEditor(Main_, FileNodePath(node).toStdString(), 1);
@@ -101,7 +104,8 @@ void TFileTreeArea::SetFilter(int filter) {
             PruneFileTree(tree, fndUnreadFile);
     }
     Main_->FileTreeFilter = static_cast<unsigned char>(filter);
-    QAction* checked[] = {Main_->ActShowAllFiles, Main_->ActOnlyShowReadedFiles, Main_->ActOnlyShowNotReadedFiles};
+    QAction* checked[] = {Main_->Action("ActShowAllFiles"), Main_->Action("ActOnlyShowReadedFiles"),
+                          Main_->Action("ActOnlyShowNotReadedFiles")};
     checked[filter]->setChecked(true);
 }
 
@@ -120,7 +124,9 @@ void TFileTreeArea::SetFileNodeReadState(const std::string& fileName, bool read)
 QTreeWidgetItem* TFileTreeArea::TargetNode() const { return Main_->tvDirTree->currentItem(); }
 
 void TFileTreeArea::EnableNodeCommands(QTreeWidgetItem* node) {
-    for (QAction* a : {Main_->ActBrowseDir, Main_->ActExcuteFile, Main_->ActCopyPathToClip}) a->setEnabled(node);
+    for (QAction* a :
+         {Main_->Action("ActBrowseDir"), Main_->Action("ActExcuteFile"), Main_->Action("ActCopyPathToClip")})
+        a->setEnabled(node);
     if (OpenExternal) OpenExternal->setEnabled(node && NodeData(node) != 0);  // files only
 }
 

@@ -67,8 +67,9 @@ TLibraryWatchArea::TLibraryWatchArea(TMain* main) : QObject(main), Main_(main), 
     connect(Timer_, &QTimer::timeout, this, &TLibraryWatchArea::Tick);
     // After the commands that change the search paths, the library's files
     // or the settings (connected after them, so they have run).
-    for (QAction* action : {main->actSearchSetup, main->actLoadDirectory, main->actOpenSourceFile, main->actSystemSetup,
-                            main->actReLoadAllDir, main->actClearAll})
+    for (QAction* action :
+         {main->Action("actSearchSetup"), main->Action("actLoadDirectory"), main->Action("actOpenSourceFile"),
+          main->Action("actSystemSetup"), main->Action("actReLoadAllDir"), main->Action("actClearAll")})
         connect(action, &QAction::triggered, this, &TLibraryWatchArea::Restart);
     Restart();
 }

@@ -47,12 +47,12 @@ bool AskRemovalBox(QWidget* parent, bool& fromFile) {
 
 // The read marker button and action of the frame.
 void TMain::ShowReadState(bool read) {
-    actInsertReadHead->setCheckable(true);
-    actInsertReadHead->setChecked(read);
+    Action("actInsertReadHead")->setCheckable(true);
+    Action("actInsertReadHead")->setChecked(read);
     const QString text = read ? QStringLiteral("Remove Read Marker") : QStringLiteral("Set Read Marker");
-    actInsertReadHead->setText(text);
-    actInsertReadHead->setToolTip(text);
-    actInsertReadHead->setStatusTip(text);
+    Action("actInsertReadHead")->setText(text);
+    Action("actInsertReadHead")->setToolTip(text);
+    Action("actInsertReadHead")->setStatusTip(text);
 }
 
 TMarkerCommandsArea::TMarkerCommandsArea(TMain* frame, TMarkerPages* pages, TMarkerRows* rows)
@@ -62,14 +62,14 @@ TMarkerCommandsArea::TMarkerCommandsArea(TMain* frame, TMarkerPages* pages, TMar
 
 void TMarkerCommandsArea::ConnectActions() {
     const std::pair<QAction*, void (TMarkerCommandsArea::*)()> commands[] = {
-        {Frame_->actAddCodeInfoToFile, &TMarkerCommandsArea::actAddCodeInfoToFileExecute},
-        {Frame_->actLvCodeInfoProperties, &TMarkerCommandsArea::actLvCodeInfoPropertiesExecute},
-        {Frame_->actLvCodeInfoDelete, &TMarkerCommandsArea::actLvCodeInfoDeleteExecute},
-        {Frame_->actAddToBookMarkList, &TMarkerCommandsArea::actAddToBookMarkListExecute},
-        {Frame_->actInsertReadHead, &TMarkerCommandsArea::actInsertReadHeadExecute},
-        {Frame_->ActClearAllCodeInfo, &TMarkerCommandsArea::ActClearAllCodeInfoExecute},
-        {Frame_->actShowBookMarkList, &TMarkerCommandsArea::actShowBookMarkListExecute},
-        {Frame_->actBrowseCodeOfFile, &TMarkerCommandsArea::actBrowseCodeOfFileExecute},
+        {Frame_->Action("actAddCodeInfoToFile"), &TMarkerCommandsArea::actAddCodeInfoToFileExecute},
+        {Frame_->Action("actLvCodeInfoProperties"), &TMarkerCommandsArea::actLvCodeInfoPropertiesExecute},
+        {Frame_->Action("actLvCodeInfoDelete"), &TMarkerCommandsArea::actLvCodeInfoDeleteExecute},
+        {Frame_->Action("actAddToBookMarkList"), &TMarkerCommandsArea::actAddToBookMarkListExecute},
+        {Frame_->Action("actInsertReadHead"), &TMarkerCommandsArea::actInsertReadHeadExecute},
+        {Frame_->Action("ActClearAllCodeInfo"), &TMarkerCommandsArea::ActClearAllCodeInfoExecute},
+        {Frame_->Action("actShowBookMarkList"), &TMarkerCommandsArea::actShowBookMarkListExecute},
+        {Frame_->Action("actBrowseCodeOfFile"), &TMarkerCommandsArea::actBrowseCodeOfFileExecute},
     };
     for (const auto& [action, command] : commands)
         connect(action, &QAction::triggered, this, [this, command = command] { (this->*command)(); });

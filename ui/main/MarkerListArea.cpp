@@ -31,9 +31,10 @@ TMarkerListArea::TMarkerListArea(TMain* main) : QObject(main), Main_(main), List
 
     pmCodeInfo = new QMenu(List_);
     pmCodeInfo->setObjectName(QStringLiteral("pmCodeInfo"));
-    pmCodeInfo->addActions({main->actLvCodeInfoRename, main->actAddToBookMarkList, main->actLvCodeInfoDelete});
+    pmCodeInfo->addActions({main->Action("actLvCodeInfoRename"), main->Action("actAddToBookMarkList"),
+                            main->Action("actLvCodeInfoDelete")});
     pmCodeInfo->addSeparator();
-    pmCodeInfo->addAction(main->actLvCodeInfoProperties);
+    pmCodeInfo->addAction(main->Action("actLvCodeInfoProperties"));
     pmCodeInfo->addSeparator();
     actOpenInExternalEditor = pmCodeInfo->addAction(QStringLiteral("Open in External Editor"), this, [this] {
         if (TCodeInfoObj* marker = SelectedMarker()) OpenMarkerInExternalEditor(Main_, *marker);
@@ -61,7 +62,7 @@ TMarkerListArea::TMarkerListArea(TMain* main) : QObject(main), Main_(main), List
     connect(List_->Model(), &QAbstractItemModel::modelReset, this, [this] { UpdateListActions(); });
     connect(List_->Model(), &QAbstractItemModel::rowsRemoved, this, [this] { UpdateListActions(); });
     connect(List_, &QAbstractItemView::clicked, this, [this] { OpenListSelection(); });
-    connect(List_, &QAbstractItemView::doubleClicked, main->actLvCodeInfoProperties, &QAction::trigger);
+    connect(List_, &QAbstractItemView::doubleClicked, main->Action("actLvCodeInfoProperties"), &QAction::trigger);
     // The rename runs once the in-place editor has closed: a message box it
     // shows must not take the focus from an editor still open (which would
     // commit the same text a second time).
@@ -72,20 +73,22 @@ TMarkerListArea::TMarkerListArea(TMain* main) : QObject(main), Main_(main), List
             if (List_->Model()->RowOf(marker) >= 0) emit lvPasFilesEdited(marker, text);
         });
     });
-    connect(main->actLvCodeInfoRename, &QAction::triggered, this, &TMarkerListArea::BeginRenameSelected);
+    connect(main->Action("actLvCodeInfoRename"), &QAction::triggered, this, &TMarkerListArea::BeginRenameSelected);
     List_->installEventFilter(this);
 
     connect(main->btnSearch, &QPushButton::clicked, this, &TMarkerListArea::btnSearchClick);
     connect(main->edtSearchKey, &QLineEdit::returnPressed, main->btnSearch, &QPushButton::click);
-    connect(main->actSearchCodeInfo, &QAction::triggered, this, &TMarkerListArea::actSearchCodeInfoExecute);
-    connect(main->actSearchCodeInfoInList, &QAction::triggered, this, &TMarkerListArea::actSearchCodeInfoInListExecute);
+    connect(main->Action("actSearchCodeInfo"), &QAction::triggered, this, &TMarkerListArea::actSearchCodeInfoExecute);
+    connect(main->Action("actSearchCodeInfoInList"), &QAction::triggered, this,
+            &TMarkerListArea::actSearchCodeInfoInListExecute);
     UpdateListActions();
 }
 
 void TMarkerListArea::UpdateListActions() {
     const bool selected = List_->SelectedRow() >= 0;
-    for (QAction* a : {Main_->actAddToBookMarkList, Main_->actLvCodeInfoDelete, Main_->actLvCodeInfoRename,
-                       Main_->actLvCodeInfoProperties, actOpenInExternalEditor})
+    for (QAction* a :
+         {Main_->Action("actAddToBookMarkList"), Main_->Action("actLvCodeInfoDelete"),
+          Main_->Action("actLvCodeInfoRename"), Main_->Action("actLvCodeInfoProperties"), actOpenInExternalEditor})
         a->setEnabled(selected);
 }
 
@@ -94,13 +97,13 @@ void TMarkerListArea::FillListFromNode(TListSource tree, QTreeWidgetItem* node) 
     ClearListAndRecords(List_);
     std::string condition;
     if (tree == lsTypeNode) {
-        LastListStrTitle = NodePath(node).toStdString();
-        condition = TypeListCondition(LastListStrTitle);
-        LastListPageIndex = lsTypeNode;
+        ListPath_ = NodePath(node).toStdString();
+        condition = TypeListCondition(ListPath_);
+        ListSource_ = lsTypeNode;
     } else {
-        LastListStrTitle = FileNodePath(node).toStdString();
-        condition = FileListCondition(LastListStrTitle);
-        LastListPageIndex = lsFileNode;
+        ListPath_ = FileNodePath(node).toStdString();
+        condition = FileListCondition(ListPath_);
+        ListSource_ = lsFileNode;
     }
     FillList(condition);
 }
@@ -137,7 +140,7 @@ void TMarkerListArea::SearchMarkers(const QString& key, const QString& typeText,
         Main_->ShowMarkerCount();
         return;
     }
-    LastListPageIndex = lsSearch;
+    ListSource_ = lsSearch;
     ClearListAndRecords(List_);
     FillList(MarkerSearchCondition(key.toStdString(), typeText.toStdString()));
     Main_->ShowMarkerCount();
@@ -234,8 +237,8 @@ bool TMarkerListArea::eventFilter(QObject* watched, QEvent* event) {
             return true;
         };
         if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
-        if (selected && key->text() == QLatin1String(".")) return run(Main_->actLvCodeInfoDelete);
-        if (selected && key->text() == QLatin1String("q")) return run(Main_->actLvCodeInfoRename);
+        if (selected && key->text() == QLatin1String(".")) return run(Main_->Action("actLvCodeInfoDelete"));
+        if (selected && key->text() == QLatin1String("q")) return run(Main_->Action("actLvCodeInfoRename"));
         if (selected && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
             OpenListSelection();
             return true;

@@ -18,6 +18,7 @@
 #include <QString>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -31,7 +32,7 @@ class TMain;
 class TCodeInfoObj;
 class TMarkerListView;
 
-// Where the list was filled from (LastListPageIndex).
+// Where the list was filled from (LastListPageIndex()).
 enum TListSource : int { lsTypeNode = 0, lsFileNode = 1, lsSearch = 2 };
 
 class TMarkerListArea : public QObject {
@@ -59,6 +60,15 @@ public:
     void RefreshMarkerRow(const TCodeInfoObj* marker);
     void BeginRenameSelected();
 
+    // What the list was last filled from (a TListSource) and the node's
+    // path (type path or file name); kept in the window state.
+    int LastListPageIndex() const { return ListSource_; }
+    const std::string& LastListStrTitle() const { return ListPath_; }
+    void SetLastList(int kind, std::string path) {
+        ListSource_ = kind;
+        ListPath_ = std::move(path);
+    }
+
     QMenu* pmCodeInfo;
     QAction* actOpenInExternalEditor = nullptr;  // in pmCodeInfo
     QAction* actExportMarkers;                   // in the List menu
@@ -82,6 +92,8 @@ private:
     TMarkerListView* List_;
     // The condition that last filled the list; empty before any did.
     std::string ListCondition_;
+    int ListSource_ = lsTypeNode;
+    std::string ListPath_;
 };
 
 }  // namespace pinlore

@@ -45,11 +45,11 @@ TTypeTreeArea::TTypeTreeArea(TMain* main) : QObject(main), Main_(main) {
     ExpandAll1 = pmTypeTree->addAction(QStringLiteral("Expand All"), tree, &QTreeView::expandAll);
     CollapseAll1 = pmTypeTree->addAction(QStringLiteral("Collapse All"), tree, &QTreeView::collapseAll);
     pmTypeTree->addSeparator();
-    pmTypeTree->addActions({main->actAddType, main->actRename, main->actDeleteType});
+    pmTypeTree->addActions({main->Action("actAddType"), main->Action("actRename"), main->Action("actDeleteType")});
 
-    connect(main->actAddType, &QAction::triggered, this, &TTypeTreeArea::actAddTypeExecute);
-    connect(main->actRename, &QAction::triggered, this, &TTypeTreeArea::actRenameExecute);
-    connect(main->actDeleteType, &QAction::triggered, this, &TTypeTreeArea::actDeleteTypeExecute);
+    connect(main->Action("actAddType"), &QAction::triggered, this, &TTypeTreeArea::actAddTypeExecute);
+    connect(main->Action("actRename"), &QAction::triggered, this, &TTypeTreeArea::actRenameExecute);
+    connect(main->Action("actDeleteType"), &QAction::triggered, this, &TTypeTreeArea::actDeleteTypeExecute);
     connect(tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) { tvTypeChange(node); });
     connect(tree, &QTreeWidget::itemChanged, this, [this, tree](QTreeWidgetItem* node, int) {
         if (node != Editing_) return;
@@ -75,8 +75,8 @@ QTreeWidgetItem* TTypeTreeArea::TargetNode() const {
 }
 
 void TTypeTreeArea::EnableNodeCommands(QTreeWidgetItem* node) {
-    Main_->actRename->setEnabled(node);
-    Main_->actDeleteType->setEnabled(node);
+    Main_->Action("actRename")->setEnabled(node);
+    Main_->Action("actDeleteType")->setEnabled(node);
 }
 
 void TTypeTreeArea::tvTypeChange(QTreeWidgetItem* node) {
@@ -221,8 +221,8 @@ bool TTypeTreeArea::eventFilter(QObject* watched, QEvent* event) {
             if (a->isEnabled()) a->trigger();
             return true;
         };
-        if (TargetNode() && key->text() == QLatin1String(".")) return run(Main_->actDeleteType);
-        if (TargetNode() && key->text() == QLatin1String("q")) return run(Main_->actRename);
+        if (TargetNode() && key->text() == QLatin1String(".")) return run(Main_->Action("actDeleteType"));
+        if (TargetNode() && key->text() == QLatin1String("q")) return run(Main_->Action("actRename"));
     }
     return QObject::eventFilter(watched, event);
 }

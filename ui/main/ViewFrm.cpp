@@ -44,9 +44,6 @@
 
 namespace pinlore {
 
-int LastListPageIndex = 0;
-std::string LastListStrTitle;
-
 namespace {
 
 QFrame* Strip(QWidget* parent, const char* name, int height) {
@@ -108,12 +105,10 @@ void TMain::FormCreate() {
     listFont.setPixelSize(12);
     lvPasFiles->setFont(listFont);
     SetControlTexts();
-    SetActionTexts();
     new TFileCommands(this);      // the file and library commands' area
     new TLibraryWatchArea(this);  // the watch of the search paths (after the commands it follows)
 
-    InitWindowState();                   // 4.
-    BuildHighlighterTable();             // 5.
+    InitWindowState();                   // 4. (5., the highlighter table, came with the actions)
     SetupMarkerListColumns(lvPasFiles);  // 6.
     PrepareTypeTree(tvType);             // 7.
     SetFileTreeImages(tvDirTree);
@@ -287,99 +282,128 @@ void TMain::CreateControls() {
     connect(statBar, &QStatusBar::messageChanged, hint, &QLabel::setText);
 }
 
+namespace {
+
+// The window's actions: object name, icon, caption, hint (tool tip and
+// status bar text) and shortcut. Areas look their actions up by name and
+// connect their own handlers.
+struct TActionRow {
+    const char* Name;
+    const char* Icon;  // null: none
+    const char* Caption;
+    const char* Hint;      // null: empty
+    const char* Shortcut;  // null: none
+};
+
+constexpr TActionRow kActionTable[] = {
+    {"actOpenSourceFile", "add_files", "Add &Files...", "Select Some files For Import Markers", "CTRL+O"},
+    {"actLoadDirectory", "add_dir", "Add &Directory...", "Select A Directory For Import Markers", "CTRL+L"},
+    {"actExit", "exit", "&Exit", "Exit", nullptr},
+    {"aSynUndo1", nullptr, "&Undo", "Undo", "CTRL+Z"},
+    {"aSynRedo1", nullptr, "&Redo", "Redo", "CTRL+Y"},
+    {"aSynCut1", nullptr, "&Cut", "Cut to clipboard", "CTRL+X"},
+    {"SynCopy", nullptr, "&Copy", nullptr, "CTRL+C"},
+    {"aSynPaste1", nullptr, "&Paste", "Paste from clipboard", "CTRL+V"},
+    {"aSynDeleteNextchar1", nullptr, "&Delete", "Delete", nullptr},
+    {"aSynSelectAll1", nullptr, "&Select All", "Select All", "CTRL+A"},
+    {"actFindText", "search", "&Find...", "Find", "CTRL+F"},
+    {"actFindNext", nullptr, "Find Ne&xt", "Find Next", "F3"},
+    {"actReplaceText", nullptr, "Re&place...", "Replace Text", "CTRL+R"},
+    {"actReplaceNext", nullptr, "Replace &Next", "Replace Next Text", "F4"},
+    {"actCloseCurrentPage", nullptr, "Close Current Page", nullptr, nullptr},
+    {"actCloseAllPages", nullptr, "Close All Pages", nullptr, nullptr},
+    {"actCloseOtherPages", nullptr, "Close All Pages but current", nullptr, nullptr},
+    {"ActSaveFile", "save", "&Save", "Save the file", "CTRL+S"},
+    {"ActSaveAllFiles", "save_all", "Save A&ll", "Save all files", "CTRL+SHIFT+S"},
+    {"actAddCodeInfoToFile", "new_marker", "&New Marker...", "Create a marker on current line", "CTRL+ENTER"},
+    {"actAddToBookMarkList", "add_favourite", "Add to Favorites", "Add the marker to Favorites", nullptr},
+    {"actLvCodeInfoDelete", "remove", "&Remove", "Remove the markers", nullptr},
+    {"actLvCodeInfoRename", "rename", "&Rename", "Rename the marker", nullptr},
+    {"actLvCodeInfoProperties", "properties", "&Properties...", "View Marker's Info", nullptr},
+    {"ActClearAllCodeInfo", nullptr, "Remove All Markers(&A)", "Remove all markers of the file", nullptr},
+    {"actInsertReadHead", "read_marker", "Set Read Marker", "Set Read Marker", nullptr},
+    {"actShowBookMarkList", "favourites", "Favorites...", "Open Favorites", "CTRL+SHIFT+F"},
+    {"actBrowseCodeOfFile", "file_markers", "List the Markers in current file...", "List markers the file has",
+     "CTRL+D"},
+    {"actSearchCodeInfo", "search", "Find Markers", "List markers by the key", "CTRL+J"},
+    {"actSearchCodeInfoInList", "search_in_list", "Find Markers In List", "List markers by the key in Markers List",
+     "CTRL+SHIFT+J"},
+    {"actAddType", "type_new", "&New Type...", "Add a new type of markers", nullptr},
+    {"actRename", "type_rename", "&Rename", "Rename", nullptr},
+    {"actDeleteType", "type_remove", "Re&move", "Remove", nullptr},
+    {"ActShowAllFiles", nullptr, "Show &All Files", "Show all files", nullptr},
+    {"ActOnlyShowReadedFiles", nullptr, "Only Files &Readed", "Only show the files readed", nullptr},
+    {"ActOnlyShowNotReadedFiles", nullptr, "Only Files &Not Readed", "Only show the files not readed", nullptr},
+    {"ActCopyPathToClip", nullptr, "&Copy path to clipboard", "Copy the file's path to clipboard", nullptr},
+    {"ActBrowseDir", nullptr, "&Browse the Directory", "Browse the Directory", nullptr},
+    {"ActExcuteFile", nullptr, "&Execute File", "Execute file by default", nullptr},
+    {"actCopyFilePathToClipBoard", "copy_path", "Copy Path to Clipboard", "Copy the path of current file to clipboard",
+     "CTRL+SHIFT+C"},
+    {"actBrowseFilePath", "browse_dir", "Browse the Directory", "Browse the directory where current file in", "CTRL+B"},
+    {"actExcuteCurrentFile", "execute", "&Execute File", "Execute Current File by default", "CTRL+E"},
+    {"actFullScreen", "full_screen", "Full Screen", "Full Screen", "CTRL+M"},
+    {"actSearchSetup", nullptr, "Regulate Path...", "Scan History List", nullptr},
+    {"actClearAll", nullptr, "Empty Marker Library", "Empty the database", nullptr},
+    {"actReLoadAllDir", "reload_all", "Reload All Path", "Reload all directory", nullptr},
+    {"actSystemSetup", nullptr, "Options...", "Setup others", nullptr},
+    {"actHelp", "help", "Help", "Questions And Answers", nullptr},
+    {"actHomePage", nullptr, "&HomePage", "Go to the HomePage", nullptr},
+};
+
+// The highlighter choices in the order their indexes are saved: the fifteen
+// highlighters, then Automatic (each page by its file's extension).
+constexpr const char* kHighlighterActions[] = {
+    "actNoneHighter",  "actAsmHighter",     "actCShapeHighter",  "actCPlusHighter",
+    "actCobolHighter", "actDelphiHighter",  "actFortranHighter", "actHTMLHighter",
+    "actJavaHighter",  "actJScriptHighter", "actPHPHighter",     "actPythonHighter",
+    "actRubyHighter",  "actVBHighter",      "actVBScript",       "actAutoHighter"};
+
+}  // namespace
+
 QAction* TMain::NewAction(const char* name, const char* icon) {
     auto* a = new QAction(this);
     a->setObjectName(QString::fromLatin1(name));
     if (icon) a->setIcon(AppIcon(QString::fromLatin1(icon)));
+    Actions_.emplace(name, a);
     return a;
 }
 
+QAction* TMain::Action(std::string_view name) const {
+    const auto found = Actions_.find(name);
+    if (found == Actions_.end()) qFatal("The window has no action named %.*s", int(name.size()), name.data());
+    return found->second;
+}
+
 void TMain::CreateActions() {
-    actOpenSourceFile = NewAction("actOpenSourceFile", "add_files");
-    actLoadDirectory = NewAction("actLoadDirectory", "add_dir");
-    actExit = NewAction("actExit", "exit");
-    aSynUndo1 = NewAction("aSynUndo1");
-    aSynRedo1 = NewAction("aSynRedo1");
-    aSynCut1 = NewAction("aSynCut1");
-    SynCopy = NewAction("SynCopy");
-    aSynPaste1 = NewAction("aSynPaste1");
-    aSynDeleteNextchar1 = NewAction("aSynDeleteNextchar1");
-    aSynSelectAll1 = NewAction("aSynSelectAll1");
-    actFindText = NewAction("actFindText", "search");
-    actFindNext = NewAction("actFindNext");
-    actReplaceText = NewAction("actReplaceText");
-    actReplaceNext = NewAction("actReplaceNext");
-    actCloseCurrentPage = NewAction("actCloseCurrentPage");
-    actCloseAllPages = NewAction("actCloseAllPages");
-    actCloseOtherPages = NewAction("actCloseOtherPages");
-    ActSaveFile = NewAction("ActSaveFile", "save");
-    ActSaveAllFiles = NewAction("ActSaveAllFiles", "save_all");
-    actAddCodeInfoToFile = NewAction("actAddCodeInfoToFile", "new_marker");
-    actAddToBookMarkList = NewAction("actAddToBookMarkList", "add_favourite");
-    actLvCodeInfoDelete = NewAction("actLvCodeInfoDelete", "remove");
-    actLvCodeInfoRename = NewAction("actLvCodeInfoRename", "rename");
-    actLvCodeInfoProperties = NewAction("actLvCodeInfoProperties", "properties");
-    ActClearAllCodeInfo = NewAction("ActClearAllCodeInfo");
-    actInsertReadHead = NewAction("actInsertReadHead", "read_marker");
-    actShowBookMarkList = NewAction("actShowBookMarkList", "favourites");
-    actBrowseCodeOfFile = NewAction("actBrowseCodeOfFile", "file_markers");
-    actSearchCodeInfo = NewAction("actSearchCodeInfo", "search");
-    actSearchCodeInfoInList = NewAction("actSearchCodeInfoInList", "search_in_list");
-    actAddType = NewAction("actAddType", "type_new");
-    actRename = NewAction("actRename", "type_rename");
-    actDeleteType = NewAction("actDeleteType", "type_remove");
-    ActShowAllFiles = NewAction("ActShowAllFiles");
-    ActOnlyShowReadedFiles = NewAction("ActOnlyShowReadedFiles");
-    ActOnlyShowNotReadedFiles = NewAction("ActOnlyShowNotReadedFiles");
-    ActCopyPathToClip = NewAction("ActCopyPathToClip");
-    ActBrowseDir = NewAction("ActBrowseDir");
-    ActExcuteFile = NewAction("ActExcuteFile");
-    actCopyFilePathToClipBoard = NewAction("actCopyFilePathToClipBoard", "copy_path");
-    actBrowseFilePath = NewAction("actBrowseFilePath", "browse_dir");
-    actExcuteCurrentFile = NewAction("actExcuteCurrentFile", "execute");
-    actFullScreen = NewAction("actFullScreen", "full_screen");
-    actFullScreen->setCheckable(true);
-    actSearchSetup = NewAction("actSearchSetup");
-    actClearAll = NewAction("actClearAll");
-    actReLoadAllDir = NewAction("actReLoadAllDir", "reload_all");
-    actSystemSetup = NewAction("actSystemSetup");
-    actHelp = NewAction("actHelp", "help");
-    actHomePage = NewAction("actHomePage");
+    for (const TActionRow& row : kActionTable) {
+        QAction* a = NewAction(row.Name, row.Icon);
+        a->setText(QString::fromUtf8(row.Caption));
+        const QString hint = row.Hint ? QString::fromUtf8(row.Hint) : QString();
+        a->setToolTip(hint);
+        a->setStatusTip(hint);
+        if (row.Shortcut) a->setShortcuts(TextToShortCuts(QString::fromLatin1(row.Shortcut)));
+    }
+    Action("actFullScreen")->setCheckable(true);
 
     HighlighterGroup = new QActionGroup(this);
     HighlighterGroup->setExclusive(true);
-    auto highlighter = [this](const char* name, const char* caption) {
-        QAction* a = NewAction(name);
-        a->setText(QString::fromLatin1(caption));
+    for (std::size_t i = 0; i < std::size(kHighlighterActions); ++i) {
+        QAction* a = NewAction(kHighlighterActions[i]);
+        a->setText(QString::fromLatin1(HighlighterCaption(static_cast<int>(i))));
         a->setCheckable(true);
         HighlighterGroup->addAction(a);
-        return a;
-    };
-    actNoneHighter = highlighter("actNoneHighter", "Null");
-    actAsmHighter = highlighter("actAsmHighter", "Asm");
-    actCShapeHighter = highlighter("actCShapeHighter", "C#");
-    actCPlusHighter = highlighter("actCPlusHighter", "C++");
-    actCobolHighter = highlighter("actCobolHighter", "Cobol");
-    actDelphiHighter = highlighter("actDelphiHighter", "Delphi");
-    actFortranHighter = highlighter("actFortranHighter", "Fortran");
-    actHTMLHighter = highlighter("actHTMLHighter", "HTML");
-    actJavaHighter = highlighter("actJavaHighter", "Java");
-    actJScriptHighter = highlighter("actJScriptHighter", "JScript");
-    actPHPHighter = highlighter("actPHPHighter", "PHP");
-    actPythonHighter = highlighter("actPythonHighter", "Python");
-    actRubyHighter = highlighter("actRubyHighter", "Ruby");
-    actVBHighter = highlighter("actVBHighter", "VB");
-    actVBScript = highlighter("actVBScript", "VBScript");
-    // Each page by its file's extension; saved after the fifteen.
-    actAutoHighter = highlighter("actAutoHighter", HighlighterCaption(kAutomaticHighlighter));
+        HighlighterTable[i] = a;
+    }
 
     for (int i = 0; i < 10; ++i) {
         SynSBM[i] = NewAction(qPrintable(QStringLiteral("SynSBM%1").arg(i)));
         SynGBM[i] = NewAction(qPrintable(QStringLiteral("SynGBM%1").arg(i)));
+        SynSBM[i]->setText(QStringLiteral("%1:BookMark").arg(i));
+        SynGBM[i]->setText(QStringLiteral("%1:BookMark").arg(i));
     }
 
-    connect(actFullScreen, &QAction::triggered, this, &TMain::actFullScreenExecute);
-    connect(actExit, &QAction::triggered, this, &TMain::actExitExecute);
+    connect(Action("actFullScreen"), &QAction::triggered, this, &TMain::actFullScreenExecute);
+    connect(Action("actExit"), &QAction::triggered, this, &TMain::actExitExecute);
 }
 
 void TMain::CreateMenus() {
@@ -391,92 +415,88 @@ void TMain::CreateMenus() {
         m->setObjectName(QString::fromLatin1(name));
         return m;
     };
+    auto subMenu = [](QMenu* parent, const char* name) {
+        QMenu* m = parent->addMenu(QString());
+        m->setObjectName(QString::fromLatin1(name));
+        return m;
+    };
+    // Actions by name; "-" is a separator.
+    auto add = [this](QMenu* m, std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            if (std::string_view(name) == "-")
+                m->addSeparator();
+            else
+                m->addAction(Action(name));
+        }
+    };
     MMFile = menu("MMFile");
-    MMFile->addActions({actOpenSourceFile, actLoadDirectory});
-    MMFile->addSeparator();
-    MMFile->addActions({ActSaveFile, ActSaveAllFiles});
-    MMFile->addSeparator();
-    MMFile->addAction(actExit);
+    add(MMFile, {"actOpenSourceFile", "actLoadDirectory", "-", "ActSaveFile", "ActSaveAllFiles", "-", "actExit"});
 
     MMEdit = menu("MMEdit");
-    MMEdit->addActions({aSynUndo1, aSynRedo1});
-    MMEdit->addSeparator();
-    MMEdit->addActions({aSynCut1, SynCopy, aSynPaste1, aSynDeleteNextchar1, aSynSelectAll1});
-    MMEdit->addSeparator();
-    MMEdit->addActions({actFindText, actFindNext, actReplaceText, actReplaceNext});
-    MMEdit->addSeparator();
-    MMGoToBookMark = MMEdit->addMenu(QString());
-    MMGoToBookMark->setObjectName(QStringLiteral("MMGoToBookMark"));
+    add(MMEdit, {"aSynUndo1", "aSynRedo1", "-", "aSynCut1", "SynCopy", "aSynPaste1", "aSynDeleteNextchar1",
+                 "aSynSelectAll1", "-", "actFindText", "actFindNext", "actReplaceText", "actReplaceNext", "-"});
+    MMGoToBookMark = subMenu(MMEdit, "MMGoToBookMark");
     for (QAction* a : SynGBM) MMGoToBookMark->addAction(a);
-    MMSetBookMark = MMEdit->addMenu(QString());
-    MMSetBookMark->setObjectName(QStringLiteral("MMSetBookMark"));
+    MMSetBookMark = subMenu(MMEdit, "MMSetBookMark");
     for (QAction* a : SynSBM) MMSetBookMark->addAction(a);
-    MMEdit->addActions({actInsertReadHead, actCopyFilePathToClipBoard, actBrowseFilePath, actExcuteCurrentFile});
+    add(MMEdit, {"actInsertReadHead", "actCopyFilePathToClipBoard", "actBrowseFilePath", "actExcuteCurrentFile"});
 
     MMMarkers = menu("MMMarkers");
-    MMMarkers->addActions({actAddCodeInfoToFile, actAddToBookMarkList, actLvCodeInfoDelete, actLvCodeInfoRename});
-    MMMarkers->addSeparator();
-    MMMarkers->addAction(actLvCodeInfoProperties);
-    MMMarkers->addSeparator();
-    MMMarkers->addActions({actSearchCodeInfo, actSearchCodeInfoInList});
+    add(MMMarkers, {"actAddCodeInfoToFile", "actAddToBookMarkList", "actLvCodeInfoDelete", "actLvCodeInfoRename", "-",
+                    "actLvCodeInfoProperties", "-", "actSearchCodeInfo", "actSearchCodeInfoInList"});
 
     MmShow = menu("MmShow");
-    MmShow->addAction(actFullScreen);
-    MmFullScreen = actFullScreen;
+    add(MmShow, {"actFullScreen"});
+    MmFullScreen = Action("actFullScreen");
     // A menu draws an item's icon in place of its check mark: this item shows
     // the check mark (the tool buttons keep the icon).
-    actFullScreen->setIconVisibleInMenu(false);
+    MmFullScreen->setIconVisibleInMenu(false);
 
     MMView = menu("MMView");
-    MMView->addActions({actShowBookMarkList, actBrowseCodeOfFile});
+    add(MMView, {"actShowBookMarkList", "actBrowseCodeOfFile"});
 
     MMSetup = menu("MMSetup");
-    MMHight = MMSetup->addMenu(QString());
-    MMHight->setObjectName(QStringLiteral("MMHight"));
+    MMHight = subMenu(MMSetup, "MMHight");
     MMHight->addActions(HighlighterGroup->actions());
-    MMSetup->addAction(actSearchSetup);
-    MMSetup->addSeparator();
-    MMSetup->addActions({actClearAll, actReLoadAllDir});
-    MMSetup->addSeparator();
-    MMSetup->addAction(actSystemSetup);
+    add(MMSetup, {"actSearchSetup", "-", "actClearAll", "actReLoadAllDir", "-", "actSystemSetup"});
 
     MMHelp = menu("MMHelp");
-    MMHelp->addActions({actHelp, actHomePage});
+    add(MMHelp, {"actHelp", "actHomePage"});
 }
 
 void TMain::CreateToolBars() {
-    const QList<std::pair<const char*, QAction*>> main = {{"RTBtnLoadFile", actOpenSourceFile},
-                                                          {"RTBtnLoadDir", actLoadDirectory},
-                                                          {"RzToolButton11", actReLoadAllDir},
-                                                          {"|", nullptr},
-                                                          {"RTBtnShowBookMark", actShowBookMarkList},
-                                                          {"RTBtnShowCodeList", actBrowseCodeOfFile},
-                                                          {"|", nullptr},
-                                                          {"RTBtnFindText", actFullScreen},
-                                                          {"|", nullptr},
-                                                          {"RzToolButton2", actHelp},
-                                                          {"RzToolButton1", actExit}};
-    const QList<std::pair<const char*, QAction*>> list = {{"RTBtnRename", actLvCodeInfoRename},
-                                                          {"RzToolButton3", actAddToBookMarkList},
-                                                          {"RzToolButton4", actLvCodeInfoDelete},
-                                                          {"RzToolButton5", actLvCodeInfoProperties},
-                                                          {"|", nullptr},
-                                                          {"RzToolButton6", actSearchCodeInfo},
-                                                          {"RzToolButton7", actSearchCodeInfoInList},
-                                                          {"|", nullptr}};
-    const QList<std::pair<const char*, QAction*>> editor = {{"RTBtnAddCode", actAddCodeInfoToFile},
-                                                            {"RTBtnReaded", actInsertReadHead},
-                                                            {"BtnSavefile", ActSaveFile},
-                                                            {"BtnSaveAllFiles", ActSaveAllFiles},
-                                                            {"|", nullptr},
-                                                            {"RTBtnShowBookMarkList", actShowBookMarkList},
-                                                            {"RTBtnShowCodeList1", actBrowseCodeOfFile},
-                                                            {"|", nullptr},
-                                                            {"RzToolButton8", actCopyFilePathToClipBoard},
-                                                            {"RzToolButton9", actBrowseFilePath},
-                                                            {"RzToolButton10", actExcuteCurrentFile},
-                                                            {"|", nullptr},
-                                                            {"RTBtnShowMode", actFullScreen}};
+    const QList<std::pair<const char*, const char*>> main = {{"RTBtnLoadFile", "actOpenSourceFile"},
+                                                             {"RTBtnLoadDir", "actLoadDirectory"},
+                                                             {"RzToolButton11", "actReLoadAllDir"},
+                                                             {"|", nullptr},
+                                                             {"RTBtnShowBookMark", "actShowBookMarkList"},
+                                                             {"RTBtnShowCodeList", "actBrowseCodeOfFile"},
+                                                             {"|", nullptr},
+                                                             {"RTBtnFindText", "actFullScreen"},
+                                                             {"|", nullptr},
+                                                             {"RzToolButton2", "actHelp"},
+                                                             {"RzToolButton1", "actExit"}};
+    const QList<std::pair<const char*, const char*>> list = {{"RTBtnRename", "actLvCodeInfoRename"},
+                                                             {"RzToolButton3", "actAddToBookMarkList"},
+                                                             {"RzToolButton4", "actLvCodeInfoDelete"},
+                                                             {"RzToolButton5", "actLvCodeInfoProperties"},
+                                                             {"|", nullptr},
+                                                             {"RzToolButton6", "actSearchCodeInfo"},
+                                                             {"RzToolButton7", "actSearchCodeInfoInList"},
+                                                             {"|", nullptr}};
+    const QList<std::pair<const char*, const char*>> editor = {{"RTBtnAddCode", "actAddCodeInfoToFile"},
+                                                               {"RTBtnReaded", "actInsertReadHead"},
+                                                               {"BtnSavefile", "ActSaveFile"},
+                                                               {"BtnSaveAllFiles", "ActSaveAllFiles"},
+                                                               {"|", nullptr},
+                                                               {"RTBtnShowBookMarkList", "actShowBookMarkList"},
+                                                               {"RTBtnShowCodeList1", "actBrowseCodeOfFile"},
+                                                               {"|", nullptr},
+                                                               {"RzToolButton8", "actCopyFilePathToClipBoard"},
+                                                               {"RzToolButton9", "actBrowseFilePath"},
+                                                               {"RzToolButton10", "actExcuteCurrentFile"},
+                                                               {"|", nullptr},
+                                                               {"RTBtnShowMode", "actFullScreen"}};
 
     Mainbar = new QToolBar(this);
     Mainbar->setObjectName(QStringLiteral("Mainbar"));
@@ -486,14 +506,15 @@ void TMain::CreateToolBars() {
     addToolBar(Qt::TopToolBarArea, Mainbar);
     setContextMenuPolicy(Qt::NoContextMenu);
 
-    auto fill = [](QToolBar* bar, const QList<std::pair<const char*, QAction*>>& buttons) {
+    auto fill = [this](QToolBar* bar, const QList<std::pair<const char*, const char*>>& buttons) {
         bar->setIconSize(QSize(32, 32));
         bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        for (const auto& [name, action] : buttons) {
-            if (!action) {
+        for (const auto& [name, actionName] : buttons) {
+            if (!actionName) {
                 bar->addSeparator();
                 continue;
             }
+            QAction* action = Action(actionName);
             auto* button = new QToolButton(bar);
             button->setObjectName(QString::fromLatin1(name));
             button->setFixedSize(40, 40);
@@ -505,11 +526,13 @@ void TMain::CreateToolBars() {
                 // only the editor bar's button stays down in full screen mode.
                 button->setIcon(action->icon());
                 QObject::connect(button, &QToolButton::clicked, action, &QAction::trigger);
-                QObject::connect(action, &QAction::changed, button, [button, action] {
+                auto follow = [button, action] {
                     button->setToolTip(action->toolTip());
                     button->setStatusTip(action->statusTip());
                     button->setEnabled(action->isEnabled());
-                });
+                };
+                follow();
+                QObject::connect(action, &QAction::changed, button, follow);
             } else {
                 button->setDefaultAction(action);
             }
@@ -552,85 +575,10 @@ void TMain::SetControlTexts() {
     lblCodeType->setText(QStringLiteral("Type:"));
 }
 
-void TMain::SetActionTexts() {
-    struct Row {
-        QAction* action;
-        const char* caption;   // null: not set
-        const char* hint;      // null: empty
-        const char* shortcut;  // null: none
-    };
-    const Row rows[] = {
-        {actOpenSourceFile, "Add &Files...", "Select Some files For Import Markers", "CTRL+O"},
-        {actLoadDirectory, "Add &Directory...", "Select A Directory For Import Markers", "CTRL+L"},
-        {actExit, "&Exit", "Exit", nullptr},
-        {aSynUndo1, "&Undo", "Undo", "CTRL+Z"},
-        {aSynRedo1, "&Redo", "Redo", "CTRL+Y"},
-        {aSynCut1, "&Cut", "Cut to clipboard", "CTRL+X"},
-        {SynCopy, "&Copy", nullptr, "CTRL+C"},
-        {aSynPaste1, "&Paste", "Paste from clipboard", "CTRL+V"},
-        {aSynDeleteNextchar1, "&Delete", "Delete", nullptr},
-        {aSynSelectAll1, "&Select All", "Select All", "CTRL+A"},
-        {actFindText, "&Find...", "Find", "CTRL+F"},
-        {actFindNext, "Find Ne&xt", "Find Next", "F3"},
-        {actReplaceText, "Re&place...", "Replace Text", "CTRL+R"},
-        {actReplaceNext, "Replace &Next", "Replace Next Text", "F4"},
-        {actCloseCurrentPage, "Close Current Page", nullptr, nullptr},
-        {actCloseAllPages, "Close All Pages", nullptr, nullptr},
-        {actCloseOtherPages, "Close All Pages but current", nullptr, nullptr},
-        {ActSaveFile, "&Save", "Save the file", "CTRL+S"},
-        {ActSaveAllFiles, "Save A&ll", "Save all files", "CTRL+SHIFT+S"},
-        {actAddCodeInfoToFile, "&New Marker...", "Create a marker on current line", "CTRL+ENTER"},
-        {actAddToBookMarkList, "Add to Favorites", "Add the marker to Favorites", nullptr},
-        {actLvCodeInfoDelete, "&Remove", "Remove the markers", nullptr},
-        {actLvCodeInfoRename, "&Rename", "Rename the marker", nullptr},
-        {actLvCodeInfoProperties, "&Properties...", "View Marker's Info", nullptr},
-        {ActClearAllCodeInfo, "Remove All Markers(&A)", "Remove all markers of the file", nullptr},
-        {actInsertReadHead, "Set Read Marker", "Set Read Marker", nullptr},
-        {actShowBookMarkList, "Favorites...", "Open Favorites", "CTRL+SHIFT+F"},
-        {actBrowseCodeOfFile, "List the Markers in current file...", "List markers the file has", "CTRL+D"},
-        {actSearchCodeInfo, "Find Markers", "List markers by the key", "CTRL+J"},
-        {actSearchCodeInfoInList, "Find Markers In List", "List markers by the key in Markers List", "CTRL+SHIFT+J"},
-        {actAddType, "&New Type...", "Add a new type of markers", nullptr},
-        {actRename, "&Rename", "Rename", nullptr},
-        {actDeleteType, "Re&move", "Remove", nullptr},
-        {ActShowAllFiles, "Show &All Files", "Show all files", nullptr},
-        {ActOnlyShowReadedFiles, "Only Files &Readed", "Only show the files readed", nullptr},
-        {ActOnlyShowNotReadedFiles, "Only Files &Not Readed", "Only show the files not readed", nullptr},
-        {ActCopyPathToClip, "&Copy path to clipboard", "Copy the file's path to clipboard", nullptr},
-        {ActBrowseDir, "&Browse the Directory", "Browse the Directory", nullptr},
-        {ActExcuteFile, "&Execute File", "Execute file by default", nullptr},
-        {actCopyFilePathToClipBoard, "Copy Path to Clipboard", "Copy the path of current file to clipboard",
-         "CTRL+SHIFT+C"},
-        {actBrowseFilePath, "Browse the Directory", "Browse the directory where current file in", "CTRL+B"},
-        {actExcuteCurrentFile, "&Execute File", "Execute Current File by default", "CTRL+E"},
-        {actFullScreen, "Full Screen", "Full Screen", "CTRL+M"},
-        {actSearchSetup, "Regulate Path...", "Scan History List", nullptr},
-        {actClearAll, "Empty Marker Library", "Empty the database", nullptr},
-        {actReLoadAllDir, "Reload All Path", "Reload all directory", nullptr},
-        {actSystemSetup, "Options...", "Setup others", nullptr},
-        {actHelp, "Help", "Questions And Answers", nullptr},
-        {actHomePage, "&HomePage", "Go to the HomePage", nullptr},
-        {actNoneHighter, "Null", nullptr, nullptr},
-    };
-    for (const Row& r : rows) {
-        if (r.caption) r.action->setText(QString::fromUtf8(r.caption));
-        const QString hint = r.hint ? QString::fromUtf8(r.hint) : QString();
-        r.action->setToolTip(hint);
-        r.action->setStatusTip(hint);
-        r.action->setShortcuts(r.shortcut ? TextToShortCuts(QString::fromLatin1(r.shortcut)) : QList<QKeySequence>());
-    }
-    for (int i = 0; i < 10; ++i) {
-        SynSBM[i]->setText(QStringLiteral("%1:BookMark").arg(i));
-        SynGBM[i]->setText(QStringLiteral("%1:BookMark").arg(i));
-    }
-}
-
 // ---------------------------------------------------------------------------
 // State
 
 void TMain::InitWindowState() {
-    LastListPageIndex = 0;
-    LastListStrTitle.clear();
     FileTreeFilter = 0;
     // The current highlighter is the Pascal one until the saved choice is
     // applied.
@@ -657,13 +605,6 @@ void TMain::SizeMarkerListColumns() {
     const int w = lvPasFiles->width() * 2 / 3;
     for (int i = 0; i < lvPasFiles->Model()->columnCount(); ++i) lvPasFiles->setColumnWidth(i, w);
     lvPasFiles->FitColumns();
-}
-
-void TMain::BuildHighlighterTable() {
-    HighlighterTable = {actNoneHighter,  actAsmHighter,     actCShapeHighter,  actCPlusHighter,
-                        actCobolHighter, actDelphiHighter,  actFortranHighter, actHTMLHighter,
-                        actJavaHighter,  actJScriptHighter, actPHPHighter,     actPythonHighter,
-                        actRubyHighter,  actVBHighter,      actVBScript,       actAutoHighter};
 }
 
 void TMain::CheckHighlighter(int index) {

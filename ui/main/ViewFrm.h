@@ -7,7 +7,9 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/main/PublicUi.h"
@@ -64,10 +66,6 @@ struct TLastSetup {
     std::vector<int> SplitV, SplitH;
 };
 
-// What the marker list was last filled from, kept for the run.
-extern int LastListPageIndex;
-extern std::string LastListStrTitle;
-
 class TMain : public QMainWindow {
     Q_OBJECT
 public:
@@ -89,8 +87,8 @@ public:
     void ShowMarkerCount();
     void LayoutFindPage();
 
-    // Highlighter table: slot 0 "Null" ... slot 14 "VBScript".
-    void BuildHighlighterTable();
+    // Highlighter table (HighlighterTable): slot 0 "Null" ... slot 14
+    // "VBScript", 15 Automatic.
     void CheckHighlighter(int index);
     int CheckedHighlighterIndex() const;
 
@@ -159,22 +157,9 @@ public:
     QWidget* pnlToolBar() const;
     QToolButton* ToolButton(const char* name) const;
 
-    // Actions.
-    QAction *actOpenSourceFile, *actLoadDirectory, *actExit;
-    QAction *aSynUndo1, *aSynRedo1, *aSynCut1, *SynCopy, *aSynPaste1, *aSynDeleteNextchar1, *aSynSelectAll1;
-    QAction *actFindText, *actFindNext, *actReplaceText, *actReplaceNext;
-    QAction *actCloseCurrentPage, *actCloseAllPages, *actCloseOtherPages, *ActSaveFile, *ActSaveAllFiles;
-    QAction *actAddCodeInfoToFile, *actAddToBookMarkList, *actLvCodeInfoDelete, *actLvCodeInfoRename,
-        *actLvCodeInfoProperties, *ActClearAllCodeInfo, *actInsertReadHead, *actShowBookMarkList, *actBrowseCodeOfFile,
-        *actSearchCodeInfo, *actSearchCodeInfoInList;
-    QAction *actAddType, *actRename, *actDeleteType;
-    QAction *ActShowAllFiles, *ActOnlyShowReadedFiles, *ActOnlyShowNotReadedFiles, *ActCopyPathToClip, *ActBrowseDir,
-        *ActExcuteFile;
-    QAction *actCopyFilePathToClipBoard, *actBrowseFilePath, *actExcuteCurrentFile, *actFullScreen;
-    QAction *actSearchSetup, *actClearAll, *actReLoadAllDir, *actSystemSetup, *actHelp, *actHomePage;
-    QAction *actNoneHighter, *actAsmHighter, *actCShapeHighter, *actCPlusHighter, *actCobolHighter, *actDelphiHighter,
-        *actFortranHighter, *actHTMLHighter, *actJavaHighter, *actJScriptHighter, *actPHPHighter, *actPythonHighter,
-        *actRubyHighter, *actVBHighter, *actVBScript, *actAutoHighter;
+    // The window's actions by object name, as the action table names them;
+    // an unknown name is a programming error and stops the program.
+    QAction* Action(std::string_view name) const;
     std::array<QAction*, 10> SynSBM{};
     std::array<QAction*, 10> SynGBM{};
     QActionGroup* HighlighterGroup;
@@ -207,7 +192,6 @@ private:
     void CreateMenus();
     void CreateToolBars();
     void SetControlTexts();
-    void SetActionTexts();
     void InitWindowState();
     QAction* NewAction(const char* name, const char* icon = nullptr);
     void SizeMarkerListColumns();
@@ -222,6 +206,7 @@ private:
     bool ApplySavedSplitters();
     bool StateSaved_ = false;  // by closing or Exit
     bool ListColumnsSized_ = false;
+    std::map<std::string, QAction*, std::less<>> Actions_;
 };
 
 }  // namespace pinlore

@@ -16,6 +16,7 @@
 #include "ui/dialogs/TreeComboBox.h"
 #include "ui/dialogs/TreeUtils.h"
 #include "ui/main/SynHighlighters.h"
+#include "ui/main/MarkerListArea.h"
 #include "ui/main/ViewFrm.h"
 
 namespace pinlore {
@@ -193,8 +194,8 @@ TLastSetup TMain::CurrentWindowState() const {
     s.LastSearchKey = edtSearchKey->text().toStdString();
     s.OpenFilePath = OpenFilePath;
     s.LastHighterIndex = CheckedHighlighterIndex();
-    s.LastListPageIndex = LastListPageIndex;
-    s.LastListStrTitle = LastListStrTitle;
+    s.LastListPageIndex = MarkerList->LastListPageIndex();
+    s.LastListStrTitle = MarkerList->LastListStrTitle();
     // A window never shown has no place of its own yet.
     s.Geometry = Shown_ ? saveGeometry().toBase64().toStdString() : SavedGeometry_;
     // In full screen the panes are hidden: the sizes they had stay.

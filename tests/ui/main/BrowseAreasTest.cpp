@@ -129,15 +129,15 @@ TEST_F(BrowseTest, TypeLeavesListTheirMarkersAndGroupsListNothing) {
     EXPECT_EQ(Titles(main.lvPasFiles), QStringList({"Lex words"}));
     SelectNodeByPath(main.tvType, QStringLiteral("Other\\Misc"), true);
     EXPECT_EQ(Titles(main.lvPasFiles), QStringList({"parse again"}));
-    EXPECT_EQ(LastListPageIndex, 0);
-    EXPECT_EQ(LastListStrTitle, "Other\\Misc\\");
+    EXPECT_EQ(main.MarkerList->LastListPageIndex(), 0);
+    EXPECT_EQ(main.MarkerList->LastListStrTitle(), "Other\\Misc\\");
     EXPECT_EQ(main.StatusPanelText(0), QStringLiteral("[Count]1"));
 
     // The file tree: a file lists its markers, a folder nothing.
     SelectNodeByPath(main.tvDirTree, QStringLiteral("/src/parse.c"), true, kFilePathRules);
     EXPECT_EQ(Titles(main.lvPasFiles), QStringList({"Parse tree", "Untyped"}));
-    EXPECT_EQ(LastListPageIndex, 1);
-    EXPECT_EQ(LastListStrTitle, "/src/parse.c");
+    EXPECT_EQ(main.MarkerList->LastListPageIndex(), 1);
+    EXPECT_EQ(main.MarkerList->LastListStrTitle(), "/src/parse.c");
     SelectNodeByPath(main.tvDirTree, QStringLiteral("/src"), true, kFilePathRules);
     EXPECT_EQ(main.lvPasFiles->RowCount(), 2);
     EXPECT_EQ(main.StatusPanelText(0), QStringLiteral("[Count]2"));
@@ -158,8 +158,7 @@ TEST_F(BrowseTest, RestartRestoresTheListOfTheSavedNodeButNotOfASearch) {
     for (const Case& c : cases) {
         {
             TMain main;
-            LastListPageIndex = c.kind;
-            LastListStrTitle = c.path;
+            main.MarkerList->SetLastList(c.kind, c.path);
         }  // the exit saves both
         TMain main;
         EXPECT_EQ(Titles(main.lvPasFiles), c.titles) << c.kind << c.path;
@@ -182,7 +181,7 @@ TEST_F(BrowseTest, SearchTheLibraryOrTheListAndTheFindPageKeys) {
     EXPECT_EQ(main.CbbCodeTypePath->Text(), QStringLiteral("<All>"));
     QTest::keyClick(main.edtSearchKey, Qt::Key_Return);
     EXPECT_EQ(main.lvPasFiles->RowCount(), 5);
-    EXPECT_EQ(LastListPageIndex, 2);
+    EXPECT_EQ(main.MarkerList->LastListPageIndex(), 2);
 
     // Key and type, lower-cased for the library (which ignores ASCII case).
     main.edtSearchKey->setText(QStringLiteral("PARSE"));
@@ -210,10 +209,10 @@ TEST_F(BrowseTest, SearchTheLibraryOrTheListAndTheFindPageKeys) {
     main.btnSearch->click();
     EXPECT_EQ(main.lvPasFiles->RowCount(), 2);  // 'Parse tree', 'parse again'
     AnswerNextInput(QString());
-    main.actSearchCodeInfoInList->trigger();
+    main.Action("actSearchCodeInfoInList")->trigger();
     EXPECT_EQ(main.lvPasFiles->RowCount(), 2);
     AnswerNextInput(QStringLiteral("Parse"), QStringLiteral("browse_find_in_list_input"));
-    main.actSearchCodeInfoInList->trigger();
+    main.Action("actSearchCodeInfoInList")->trigger();
     EXPECT_EQ(Titles(main.lvPasFiles), QStringList({"Parse tree"}));
     EXPECT_EQ(main.StatusPanelText(0), QStringLiteral("[Count]1"));
 }
@@ -235,14 +234,14 @@ TEST_F(BrowseTest, RowCommandsAreOffOnceTheListIsEmptiedOrFilledAnew) {
         {"Empty Marker Library",
          [](TMain& main) {
              AnswerBox(QMessageBox::Yes, QStringLiteral("empty your markers library"));
-             main.actClearAll->trigger();
+             main.Action("actClearAll")->trigger();
              EXPECT_EQ(main.lvPasFiles->RowCount(), 0);
          }},
         {"Reload All",
          [](TMain& main) {
              AnswerBox(QMessageBox::Yes, QStringLiteral("will be reload"));
              AnswerBox(QMessageBox::Ok, QStringLiteral("Reload Complete"));
-             main.actReLoadAllDir->trigger();
+             main.Action("actReLoadAllDir")->trigger();
          }},
     };
     for (const Way& way : ways) {
@@ -257,8 +256,8 @@ TEST_F(BrowseTest, RowCommandsAreOffOnceTheListIsEmptiedOrFilledAnew) {
         main.btnSearch->click();
         ASSERT_GT(main.lvPasFiles->RowCount(), 1);
         main.lvPasFiles->SelectRow(1);
-        const QList<QAction*> commands = {main.actLvCodeInfoRename, main.actAddToBookMarkList, main.actLvCodeInfoDelete,
-                                          main.actLvCodeInfoProperties};
+        const QList<QAction*> commands = {main.Action("actLvCodeInfoRename"), main.Action("actAddToBookMarkList"),
+                                          main.Action("actLvCodeInfoDelete"), main.Action("actLvCodeInfoProperties")};
         for (QAction* a : commands) ASSERT_TRUE(a->isEnabled()) << a->objectName().toStdString();
         way.run(main);
         QApplication::processEvents();
@@ -327,7 +326,7 @@ TEST_F(BrowseTest, AMarkerThatCannotBeOpenedIsRemovedOnYes) {
     SelectNodeByPath(main.tvDirTree, QStringLiteral("/src/parse.c"), true, kFilePathRules);
     TMarkerListView* list = main.lvPasFiles;
     ASSERT_EQ(list->RowCount(), 2);
-    EXPECT_FALSE(main.actLvCodeInfoDelete->isEnabled());
+    EXPECT_FALSE(main.Action("actLvCodeInfoDelete")->isEnabled());
     const QPoint row0 = list->visualRect(list->Model()->index(0, 0)).center();
 
     auto no = test::AnswerNextBox(QMessageBox::No);
@@ -338,8 +337,8 @@ TEST_F(BrowseTest, AMarkerThatCannotBeOpenedIsRemovedOnYes) {
     EXPECT_EQ(no->Icon, QMessageBox::Warning);
     EXPECT_EQ(list->RowCount(), 2);
     EXPECT_EQ(LibraryCount(), 5);
-    for (QAction* a :
-         {main.actLvCodeInfoDelete, main.actLvCodeInfoRename, main.actLvCodeInfoProperties, main.actAddToBookMarkList})
+    for (QAction* a : {main.Action("actLvCodeInfoDelete"), main.Action("actLvCodeInfoRename"),
+                       main.Action("actLvCodeInfoProperties"), main.Action("actAddToBookMarkList")})
         EXPECT_TRUE(a->isEnabled());
 
     auto yes = test::AnswerNextBox(QMessageBox::Yes, QStringLiteral("browse_marker_not_found"));
@@ -356,8 +355,8 @@ TEST_F(BrowseTest, ListKeysRunTheRowCommandsAndRowsFollowTheLibrary) {
     main.MarkerList->SearchMarkers(QStringLiteral("lex"), QString(), false);
     TMarkerListView* list = main.lvPasFiles;
     ASSERT_EQ(Titles(list), QStringList({"Lex numbers", "Lex words"}));
-    QSignalSpy removes(main.actLvCodeInfoDelete, &QAction::triggered);
-    QSignalSpy renames(main.actLvCodeInfoRename, &QAction::triggered);
+    QSignalSpy removes(main.Action("actLvCodeInfoDelete"), &QAction::triggered);
+    QSignalSpy renames(main.Action("actLvCodeInfoRename"), &QAction::triggered);
     QTest::keyClick(list, Qt::Key_Period);
     EXPECT_EQ(removes.count(), 0);  // no row selected
     list->SelectRow(1);
@@ -416,10 +415,10 @@ TEST_F(BrowseTest, FileTreeFiltersPruneOrRefillAndReadStatesStayUntilTheNextFilt
     EXPECT_EQ(Nodes(tree), QStringList({"lib", "lib/more.c", "src", "src/lex.c", "src/parse.c"}));
 
     // All -> unread: a prune, the expansion stays.
-    main.ActOnlyShowNotReadedFiles->trigger();
+    main.Action("ActOnlyShowNotReadedFiles")->trigger();
     EXPECT_EQ(Nodes(tree), QStringList({"lib", "lib/more.c", "src", "src/parse.c"}));
     EXPECT_TRUE(FindNodeByPath(tree, QStringLiteral("/src"), kFilePathRules)->isExpanded());
-    EXPECT_TRUE(main.ActOnlyShowNotReadedFiles->isChecked());
+    EXPECT_TRUE(main.Action("ActOnlyShowNotReadedFiles")->isChecked());
 
     // A read marker set meanwhile: the file stays, with its new state.
     SetFileReadFlag("/src/parse.c", true);
@@ -429,13 +428,13 @@ TEST_F(BrowseTest, FileTreeFiltersPruneOrRefillAndReadStatesStayUntilTheNextFilt
     EXPECT_EQ(NodeData(parse), fndReadFile);
 
     // Unread -> read: the library is read again.
-    main.ActOnlyShowReadedFiles->trigger();
+    main.Action("ActOnlyShowReadedFiles")->trigger();
     EXPECT_EQ(Nodes(tree), QStringList({"src", "src/lex.c", "src/parse.c"}));
     // Read -> all: refilled; all -> read again: pruned by the states shown.
-    main.ActShowAllFiles->trigger();
+    main.Action("ActShowAllFiles")->trigger();
     EXPECT_EQ(Nodes(tree).size(), 5);
     main.SetFileNodeReadState("/lib/more.c", true);
-    main.ActOnlyShowReadedFiles->trigger();
+    main.Action("ActOnlyShowReadedFiles")->trigger();
     EXPECT_EQ(Nodes(tree), QStringList({"lib", "lib/more.c", "src", "src/lex.c", "src/parse.c"}));
     main.SetFileNodeReadState("/no/such.c", true);  // nothing to change
 }
@@ -463,15 +462,15 @@ TEST_F(BrowseTest, FileTreeNodeCommandsActOnTheRightClickedNode) {
         EXPECT_TRUE(main.FileTree->PMFileTree->isVisible());
         test::Shot(main.FileTree->PMFileTree, QStringLiteral("browse_popup_file_tree"));
         CloseMenus();
-        main.ActCopyPathToClip->trigger();
+        main.Action("ActCopyPathToClip")->trigger();
         EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("/src/lex.c"));
-        main.ActBrowseDir->trigger();
-        main.ActExcuteFile->trigger();
+        main.Action("ActBrowseDir")->trigger();
+        main.Action("ActExcuteFile")->trigger();
 
         QTreeWidgetItem* lib = FindNodeByPath(tree, QStringLiteral("/lib"), kFilePathRules);
         RightClick(tree, tree->visualItemRect(lib).center());
         CloseMenus();
-        main.ActBrowseDir->trigger();
+        main.Action("ActBrowseDir")->trigger();
         ASSERT_EQ(opened.size(), 3u);
         EXPECT_EQ(opened[0], QUrl::fromLocalFile(QStringLiteral("/src/")));
         EXPECT_EQ(opened[1], QUrl::fromLocalFile(QStringLiteral("/src/lex.c")));
@@ -482,7 +481,8 @@ TEST_F(BrowseTest, FileTreeNodeCommandsActOnTheRightClickedNode) {
         CloseMenus();
         EXPECT_EQ(tree->currentItem(), nullptr);
         EXPECT_TRUE(tree->selectedItems().isEmpty());
-        for (QAction* a : {main.ActCopyPathToClip, main.ActBrowseDir, main.ActExcuteFile}) EXPECT_FALSE(a->isEnabled());
+        for (QAction* a : {main.Action("ActCopyPathToClip"), main.Action("ActBrowseDir"), main.Action("ActExcuteFile")})
+            EXPECT_FALSE(a->isEnabled());
         QStringList items;
         for (QAction* a : main.FileTree->PMFileTree->actions()) items << (a->isSeparator() ? "|" : a->text());
         EXPECT_EQ(items, QStringList({"Expand All", "Collapse All", "|", "Add &Files...", "Add &Directory...", "|",
@@ -507,10 +507,10 @@ TEST_F(BrowseTest, NewTypeAndRemoveTypeWithTheirQuestions) {
     // New Type on empty space: a new top-level path, kept in the custom list.
     RightClick(tree, EmptySpace(tree));
     EXPECT_TRUE(main.TypeTree->pmTypeTree->isVisible());
-    EXPECT_FALSE(main.actRename->isEnabled());
+    EXPECT_FALSE(main.Action("actRename")->isEnabled());
     CloseMenus();
     AnswerNextInput(QStringLiteral("A\\B"), QStringLiteral("browse_new_type_input"));
-    main.actAddType->trigger();
+    main.Action("actAddType")->trigger();
     EXPECT_NE(FindNodeByPath(tree, QStringLiteral("A\\B")), nullptr);
     EXPECT_THAT(LoadCustomTypes(), ::testing::Contains("A\\B\\"));
 
@@ -521,7 +521,7 @@ TEST_F(BrowseTest, NewTypeAndRemoveTypeWithTheirQuestions) {
     CloseMenus();
     AnswerNextInput(QStringLiteral("lexer"));
     auto same = AnswerBox(QMessageBox::Ok, QStringLiteral("same node"));
-    main.actAddType->trigger();
+    main.Action("actAddType")->trigger();
     QTest::qWait(200);
     ASSERT_TRUE(same->Shown);
     EXPECT_EQ(same->Text, QStringLiteral("The same node allready exist!"));
@@ -541,7 +541,7 @@ TEST_F(BrowseTest, NewTypeAndRemoveTypeWithTheirQuestions) {
     EXPECT_EQ(LibraryCount(), 5);
     auto yes =
         AnswerBox(QMessageBox::Yes, QStringLiteral("All markers"), QStringLiteral("browse_remove_type_question"));
-    main.actDeleteType->trigger();
+    main.Action("actDeleteType")->trigger();
     ASSERT_TRUE(yes->Shown);
     EXPECT_EQ(LibraryCount(), 2);
     EXPECT_EQ(FindNodeByPath(tree, QStringLiteral("Parsing")), nullptr);
@@ -583,9 +583,9 @@ TEST_F(BrowseTest, RenameAsksThenRewritesLibraryAndFilesOrNothingOnCancel) {
 
     // Settled: the in-place edit renames library, file and list rows.
     main.TypeTree->SettlePages = [](const std::vector<std::string>&) { return true; };
-    EXPECT_TRUE(main.actRename->isEnabled());
+    EXPECT_TRUE(main.Action("actRename")->isEnabled());
     EXPECT_EQ(main.TypeTree->TargetNode(), io);
-    main.actRename->trigger();
+    main.Action("actRename")->trigger();
     QApplication::processEvents();
     auto* editor = tree->findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
@@ -608,7 +608,7 @@ TEST_F(BrowseTest, RenameAsksThenRewritesLibraryAndFilesOrNothingOnCancel) {
         EXPECT_EQ(io->text(0), QStringLiteral("Wire"));
     }
     AnswerNextInput(QStringLiteral("two\nlines"));
-    main.actAddType->trigger();
+    main.Action("actAddType")->trigger();
     EXPECT_TRUE(LoadCustomTypes().empty());
 
     // A name that exists beside it: the message, and the node keeps its name.
@@ -635,7 +635,7 @@ TEST_F(BrowseTest, RenameAnsweredNoComesBackAfterARestart) {
 
 TEST_F(BrowseTest, RebuildTreesAddsNewTypesKeepsOldNodesAndHonoursTheFilter) {
     TMain main;
-    main.ActOnlyShowNotReadedFiles->trigger();
+    main.Action("ActOnlyShowNotReadedFiles")->trigger();
     test::SavedMarker("Later", "Late\\Type\\", "/late/x.c");
     AddFileRecord("/late/x.c", false);
     AddFileRecord("/late/read.c", true);
@@ -721,9 +721,9 @@ TEST_F(BrowseTest, RebuildsAndFiltersKeepTheListAndTheChosenNodes) {
     ASSERT_EQ(Titles(main.lvPasFiles), QStringList({"Lex words"}));
     test::SavedMarker("Zeta", "Alpha\\Zeta\\", "/src/zeta.c");
     main.RebuildTrees();
-    main.ActOnlyShowNotReadedFiles->trigger();  // the selected file goes
-    main.ActShowAllFiles->trigger();
+    main.Action("ActOnlyShowNotReadedFiles")->trigger();  // the selected file goes
+    main.Action("ActShowAllFiles")->trigger();
     EXPECT_EQ(Titles(main.lvPasFiles), QStringList({"Lex words"}));
-    EXPECT_EQ(LastListStrTitle, "Parsing\\Lexer\\Words\\");
+    EXPECT_EQ(main.MarkerList->LastListStrTitle(), "Parsing\\Lexer\\Words\\");
     EXPECT_EQ(NodePath(main.tvType->currentItem()), QStringLiteral("Parsing\\Lexer\\Words\\"));
 }

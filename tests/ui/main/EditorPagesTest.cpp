@@ -61,14 +61,14 @@ TEST_F(EditorPagesTest, AFileHasOnePageAndMissingFilesOrFoldersNone) {
     TEditorPages& pages = Pages(main);
     const std::string a = MakeFile("src/a.c", "int a;\n");
     const std::string b = MakeFile("src/b.c", "int b;\n");
-    EXPECT_FALSE(main.ActSaveFile->isEnabled());
-    EXPECT_FALSE(main.actFindText->isEnabled());
+    EXPECT_FALSE(main.Action("ActSaveFile")->isEnabled());
+    EXPECT_FALSE(main.Action("actFindText")->isEnabled());
 
     ASSERT_TRUE(main.OpenFileInPage(a));
     EXPECT_EQ(main.pgcDoc->tabText(0), QStringLiteral("a.c"));
     EXPECT_EQ(main.StatusPanelText(1), QString::fromStdString("[Path]" + a));
     EXPECT_EQ(PublicModule()->LastFileName, a);
-    EXPECT_TRUE(main.actFindText->isEnabled());
+    EXPECT_TRUE(main.Action("actFindText")->isEnabled());
     pages.ActiveEditor()->insert(QStringLiteral("// edit\n"));
 
     ASSERT_TRUE(main.OpenFileInPage(b));
@@ -88,7 +88,7 @@ TEST_F(EditorPagesTest, AFileHasOnePageAndMissingFilesOrFoldersNone) {
     pages.FreePage(1);
     pages.FreePage(0);
     EXPECT_EQ(main.StatusPanelText(1), QString());
-    EXPECT_FALSE(main.actFindText->isEnabled());
+    EXPECT_FALSE(main.Action("actFindText")->isEnabled());
     EXPECT_EQ(PublicModule()->LastFileName, a);
 }
 
@@ -184,7 +184,7 @@ TEST_F(EditorPagesTest, KeysAndEditActionsMarkThePageCtrlEnterDoesNot) {
     ASSERT_TRUE(pages.OpenFileInPage(MakeFile("a.c", "abc\n")));
     TSynEditor* editor = pages.ActiveEditor();
 
-    QSignalSpy newMarker(main.actAddCodeInfoToFile, &QAction::triggered);
+    QSignalSpy newMarker(main.Action("actAddCodeInfoToFile"), &QAction::triggered);
     // New Marker asks for the marker: the answer is Cancel.
     const auto cancelEditor = [] {
         test::OnNextModal([](QWidget* w) {
@@ -199,23 +199,23 @@ TEST_F(EditorPagesTest, KeysAndEditActionsMarkThePageCtrlEnterDoesNot) {
     EXPECT_FALSE(editor->Modified());
     EXPECT_EQ(editor->Bytes(), "abc\n");
 
-    main.SynCopy->trigger();
-    main.aSynSelectAll1->trigger();
+    main.Action("SynCopy")->trigger();
+    main.Action("aSynSelectAll1")->trigger();
     EXPECT_FALSE(editor->Modified());
-    EXPECT_FALSE(main.ActSaveFile->isEnabled());
+    EXPECT_FALSE(main.Action("ActSaveFile")->isEnabled());
 
     QTest::keyClick(editor, Qt::Key_Down);
     EXPECT_TRUE(editor->Modified());
-    EXPECT_TRUE(main.ActSaveFile->isEnabled());
-    EXPECT_TRUE(main.ActSaveAllFiles->isEnabled());
-    main.ActSaveFile->trigger();
+    EXPECT_TRUE(main.Action("ActSaveFile")->isEnabled());
+    EXPECT_TRUE(main.Action("ActSaveAllFiles")->isEnabled());
+    main.Action("ActSaveFile")->trigger();
     EXPECT_FALSE(editor->Modified());
-    EXPECT_FALSE(main.ActSaveFile->isEnabled());
-    EXPECT_FALSE(main.ActSaveAllFiles->isEnabled());
+    EXPECT_FALSE(main.Action("ActSaveFile")->isEnabled());
+    EXPECT_FALSE(main.Action("ActSaveAllFiles")->isEnabled());
 
-    main.aSynUndo1->trigger();  // nothing to undo, still marks
+    main.Action("aSynUndo1")->trigger();  // nothing to undo, still marks
     EXPECT_TRUE(editor->Modified());
-    EXPECT_TRUE(main.ActSaveAllFiles->isEnabled());
+    EXPECT_TRUE(main.Action("ActSaveAllFiles")->isEnabled());
 }
 
 TEST_F(EditorPagesTest, CloseQuestionAnswers) {
@@ -293,12 +293,12 @@ TEST_F(EditorPagesTest, ClosingOnePageAsksWhenModified) {
 TEST_F(EditorPagesTest, RightClickOnATabOpensThePageMenuForThatTab) {
     struct Case {
         const char* name;
-        QAction* TMain::*command;
-        QStringList left;  // the tabs that stay
+        const char* command;  // the action's name
+        QStringList left;     // the tabs that stay
     };
     const Case cases[] = {
-        {"Close Current Page", &TMain::actCloseCurrentPage, {"b.c", "c.c"}},
-        {"Close Other Pages", &TMain::actCloseOtherPages, {"a.c"}},
+        {"Close Current Page", "actCloseCurrentPage", {"b.c", "c.c"}},
+        {"Close Other Pages", "actCloseOtherPages", {"a.c"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -317,7 +317,7 @@ TEST_F(EditorPagesTest, RightClickOnATabOpensThePageMenuForThatTab) {
         QTest::mousePress(bar, Qt::RightButton, {}, bar->tabRect(tabOf("a.c")).center());
         ASSERT_TRUE(pages.pmPageControl->isVisible());
         EXPECT_EQ(pages.ActivePageIndex(), tabOf("a.c"));
-        QAction* command = main.*(c.command);
+        QAction* command = main.Action(c.command);
         QTest::mouseClick(pages.pmPageControl, Qt::LeftButton, {},
                           pages.pmPageControl->actionGeometry(command).center());
         QApplication::processEvents();
@@ -348,12 +348,12 @@ TEST_F(EditorPagesTest, AFailedSaveKeepsTheEditsAndAVanishedFileIsWrittenAgain) 
     EXPECT_NE(q.Texts[0].indexOf(QString::fromStdString(path)), -1) << q.Texts[0].toStdString();
     EXPECT_TRUE(editor->Modified());
     EXPECT_EQ(editor->Bytes(), "za\n");
-    EXPECT_TRUE(main.ActSaveFile->isEnabled());
+    EXPECT_TRUE(main.Action("ActSaveFile")->isEnabled());
 
     // The folder is back but the file is gone: saving writes it again.
     fs::remove(Files.File("sub"));
     fs::create_directories(Files.File("sub"));
-    main.ActSaveFile->trigger();
+    main.Action("ActSaveFile")->trigger();
     EXPECT_EQ(test::ReadBytes(path), "za\n");
     EXPECT_FALSE(editor->Modified());
 }
@@ -509,7 +509,7 @@ TEST_F(EditorPagesTest, ASaveOverAChangeSavedElsewhereAsksFirst) {
         EXPECT_EQ(test::ReadBytes(path), r.file);
         EXPECT_EQ(editor->Bytes(), r.page);
         EXPECT_EQ(editor->Modified(), r.modified);
-        EXPECT_EQ(main.ActSaveFile->isEnabled(), r.modified);
+        EXPECT_EQ(main.Action("ActSaveFile")->isEnabled(), r.modified);
 
         if (r.modified) {
             // Cancel wrote nothing and settled nothing: the next save asks again.
@@ -569,7 +569,7 @@ TEST_F(EditorPagesTest, OpenMarkerPutsItsLineAtTheTop) {
     ASSERT_TRUE(main.OpenMarker(&marker));
     EXPECT_EQ(pages.ActiveEditor()->CaretLine(), 39);
     EXPECT_EQ(pages.ActiveEditor()->TopLine(), 39);
-    main.actCPlusHighter->trigger();
+    main.Action("actCPlusHighter")->trigger();
     main.SynSBM[1]->trigger();
     QApplication::processEvents();
     test::Shot(&main, QStringLiteral("editor_page"));
@@ -749,8 +749,8 @@ TEST_F(EditorPagesTest, OneHighlighterForAllPagesKeptAcrossRestarts) {
         // A fresh start: Automatic, as the first settings file says.
         EXPECT_EQ(main.CheckedHighlighterIndex(), kAutomaticHighlighter);
         ASSERT_TRUE(pages.OpenFileInPage(a));
-        main.actPythonHighter->trigger();
-        EXPECT_TRUE(main.actPythonHighter->isChecked());
+        main.Action("actPythonHighter")->trigger();
+        EXPECT_TRUE(main.Action("actPythonHighter")->isChecked());
         EXPECT_EQ(pages.ActiveEditor()->HighlighterSlot(), 11);
         ASSERT_TRUE(pages.OpenFileInPage(MakeFile("b.py", "x = 1\n")));
         EXPECT_EQ(pages.ActiveEditor()->HighlighterSlot(), 11);
@@ -767,7 +767,7 @@ TEST_F(EditorPagesTest, OneHighlighterForAllPagesKeptAcrossRestarts) {
         EXPECT_EQ(pages.ActiveFileName(), a);
         EXPECT_EQ(pages.ActiveEditor()->HighlighterSlot(), 11);
         EXPECT_EQ(pages.ActiveEditor()->tabWidth(), 3);
-        main.actPHPHighter->trigger();
+        main.Action("actPHPHighter")->trigger();
     }
     EXPECT_EQ(Settings().ReadInteger("MainForm", "LastHighterIndex", -1), 10);
 }
@@ -805,10 +805,10 @@ TEST_F(EditorPagesTest, AutomaticHighlighterFollowsEachFilesExtension) {
         TEditorPages& pages = Pages(main);
         pages.ClosePages(true);
         for (const std::string& file : {pas, c, txt}) ASSERT_TRUE(pages.OpenFileInPage(file));
-        main.actAutoHighter->trigger();
+        main.Action("actAutoHighter")->trigger();
         EXPECT_EQ(language(pages.EditorOfPage(0)), QStringLiteral("Pascal"));
         EXPECT_EQ(language(pages.EditorOfPage(2)), QString());
-        main.actPythonHighter->trigger();
+        main.Action("actPythonHighter")->trigger();
         EXPECT_EQ(language(pages.EditorOfPage(0)), QStringLiteral("Python"));
     }
 }

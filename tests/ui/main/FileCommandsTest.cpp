@@ -75,13 +75,13 @@ TEST_F(FileCommandsTest, EmptyMarkerLibraryKeepsTheSearchPathsAndTheFiles) {
     ASSERT_TRUE(main.OpenFileInPage(a));  // the current file is the active page's
 
     auto no = test::AnswerNextBox(QMessageBox::No);
-    main.actClearAll->trigger();
+    main.Action("actClearAll")->trigger();
     EXPECT_EQ(no->Text, QStringLiteral("Make sure empty your markers library, all markers will\nbe keep back in it's "
                                        "owner file. Continue?"));
     EXPECT_EQ(MarkerRows(), 1);
 
     test::AnswerNextBox(QMessageBox::Yes);
-    main.actClearAll->trigger();
+    main.Action("actClearAll")->trigger();
     EXPECT_EQ(MarkerRows(), 0);
     EXPECT_TRUE(LibraryFiles().empty());
     EXPECT_EQ(SearchPathNames(), std::vector<std::string>{Dir()});
@@ -96,7 +96,7 @@ TEST_F(FileCommandsTest, EmptyMarkerLibraryKeepsTheSearchPathsAndTheFiles) {
 TEST_F(FileCommandsTest, ReloadAllPathReportsFilesAndMarkersOfEveryPath) {
     TMain main;
     auto [confirm, summary] = AnswerTwoBoxes(QMessageBox::Yes, QMessageBox::Ok);
-    main.actReLoadAllDir->trigger();
+    main.Action("actReLoadAllDir")->trigger();
     EXPECT_EQ(confirm->Text, QStringLiteral("All Path will be reload , it's cost a few minutes. Continue?"));
     EXPECT_EQ(summary->Text, QStringLiteral("All Path Reload Complete.\nFiles:  0.\nMarkers:  0."));
 
@@ -106,7 +106,7 @@ TEST_F(FileCommandsTest, ReloadAllPathReportsFilesAndMarkersOfEveryPath) {
         {"{<-M-><-C->C1</-C-><-T->T\\</-T-><-H-></-H-></-M->}", "{<-M-><-C->C2</-C-><-T->T\\</-T-><-H-></-H-></-M->}"});
     AddSearchPath(Dir("p"));
     auto [confirm2, summary2] = AnswerTwoBoxes(QMessageBox::Yes, QMessageBox::Ok);
-    main.actReLoadAllDir->trigger();
+    main.Action("actReLoadAllDir")->trigger();
     EXPECT_EQ(summary2->Text, QStringLiteral("All Path Reload Complete.\nFiles:  3.\nMarkers:  7."));
     EXPECT_EQ(MarkerRows(), 7);
 }
@@ -115,16 +115,16 @@ TEST_F(FileCommandsTest, CurrentFileHelpAndHomePageGoToTheDesktop) {
     const std::string a = Put("dir/a.c", {"x"});
     TMain main;
     ASSERT_TRUE(main.OpenFileInPage(a));  // the current file is the active page's
-    main.actCopyFilePathToClipBoard->trigger();
+    main.Action("actCopyFilePathToClipBoard")->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), QString::fromStdString(a));
-    main.actBrowseFilePath->trigger();
-    main.actExcuteCurrentFile->trigger();
-    main.actHelp->trigger();
-    main.actHomePage->trigger();
+    main.Action("actBrowseFilePath")->trigger();
+    main.Action("actExcuteCurrentFile")->trigger();
+    main.Action("actHelp")->trigger();
+    main.Action("actHomePage")->trigger();
     Settings().WriteString("Setup", "HomePage", "https://example.org/pinlore");
-    main.actHomePage->trigger();
+    main.Action("actHomePage")->trigger();
     Settings().WriteString("Setup", "HomePage", "/bin/sh");  // no web address: the help's about section
-    main.actHomePage->trigger();
+    main.Action("actHomePage")->trigger();
     QUrl about = QUrl::fromLocalFile(QString::fromStdString(HelpFileName()));
     about.setFragment(QStringLiteral("about"));
     EXPECT_EQ(Opened, (QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(Dir("dir"))),
@@ -140,8 +140,8 @@ TEST_F(FileCommandsTest, HelpOpensWhenTheProgramFolderHasNone) {
     const std::string shipped = test::ReadBytes(PINLORE_RESOURCES_DIR "/Help.html");
     ASSERT_FALSE(shipped.empty());
     TMain main;
-    main.actHelp->trigger();
-    main.actHomePage->trigger();
+    main.Action("actHelp")->trigger();
+    main.Action("actHomePage")->trigger();
     ASSERT_EQ(Opened.size(), 2);
     for (const QUrl& url : Opened) {
         ASSERT_TRUE(url.isLocalFile()) << url.toString().toStdString();
@@ -156,7 +156,7 @@ TEST_F(FileCommandsTest, HelpOpensWhenTheProgramFolderHasNone) {
     std::filesystem::permissions(Home.Dir.Path(),
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     Opened.clear();
-    main.actHelp->trigger();
+    main.Action("actHelp")->trigger();
     std::filesystem::permissions(Home.Dir.Path(), was);
     ASSERT_EQ(Opened.size(), 1);
     EXPECT_EQ(test::ReadBytes(Opened[0].toLocalFile().toStdString()), shipped);
@@ -173,7 +173,7 @@ TEST_F(FileCommandsTest, AddDirectoryRunsTheWizard) {
         wizard->btnSave->click();
         wizard->btnCannel->click();
     });
-    main.actLoadDirectory->trigger();
+    main.Action("actLoadDirectory")->trigger();
     EXPECT_EQ(LibraryFiles(), std::vector<std::string>{Dir() + "/a.c"});
     EXPECT_EQ(SearchPathNames(), std::vector<std::string>{Dir()});
 }
@@ -199,7 +199,7 @@ TEST_F(FileCommandsTest, AddFilesOpensInTheLastFolderAndImportsTheChosenFile) {
         QMetaObject::invokeMethod(dialog, "accept");
         if (dialog->isVisible()) dialog->reject();
     });
-    main.actOpenSourceFile->trigger();
+    main.Action("actOpenSourceFile")->trigger();
     EXPECT_EQ(startedIn, QString::fromStdString(Dir()));
     EXPECT_EQ(main.OpenFilePath, Dir("src") + "/");
     EXPECT_EQ(LibraryFiles(), std::vector<std::string>{a});
@@ -212,7 +212,7 @@ TEST_F(FileCommandsTest, OptionsConfirmedRefillTheFileTree) {
     test::OnNextModal([](QWidget* w) {
         if (auto* form = qobject_cast<TFrmSystemSetup*>(w)) form->BtnOk->click();
     });
-    main.actSystemSetup->trigger();
+    main.Action("actSystemSetup")->trigger();
     EXPECT_GT(main.tvDirTree->topLevelItemCount(), 0);
 }
 
@@ -229,7 +229,7 @@ TEST_F(FileCommandsTest, CancelInTheSaveQuestionAbandonsEmptyAndReloadAll) {
     TMain main;
     ASSERT_TRUE(main.OpenFileInPage(a));
     main.EditorPages->ActiveEditor()->SetModified(true);
-    for (QAction* command : {main.actClearAll, main.actReLoadAllDir}) {
+    for (QAction* command : {main.Action("actClearAll"), main.Action("actReLoadAllDir")}) {
         SCOPED_TRACE(command->objectName().toStdString());
         test::AnswerNextBox(QMessageBox::Yes);  // the command's own question
         test::OnNextModal([](QWidget*) {});     // lets the confirmation go first

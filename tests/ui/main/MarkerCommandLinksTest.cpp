@@ -112,7 +112,7 @@ TEST_F(MarkerCommandLinksTest, NewMarkerFromAPageKeepsItsEditsAndReachesFileList
         form->edtTypePath->setText(QStringLiteral("T\\"));
         form->btnOK->click();
     });
-    main.actAddCodeInfoToFile->trigger();
+    main.Action("actAddCodeInfoToFile")->trigger();
     QApplication::processEvents();
 
     const std::string line = "//<-M-><-C->Wired</-C-><-T->T\\</-T-><-H-></-H-></-M->";
@@ -136,7 +136,7 @@ TEST_F(MarkerCommandLinksTest, RenameEditsTheTitleInPlaceAndWritesFileAndLibrary
     };
     const Way ways[] = {
         {"q in the list", [](TMain& main) { QTest::keyClick(main.lvPasFiles, Qt::Key_Q); }},
-        {"Marker > Rename", [](TMain& main) { main.actLvCodeInfoRename->trigger(); }},
+        {"Marker > Rename", [](TMain& main) { main.Action("actLvCodeInfoRename")->trigger(); }},
         {"the Rename tool button",
          [](TMain& main) {
              auto* button = main.findChild<QToolButton*>(QStringLiteral("RTBtnRename"));
@@ -159,7 +159,7 @@ TEST_F(MarkerCommandLinksTest, RenameEditsTheTitleInPlaceAndWritesFileAndLibrary
         ASSERT_TRUE(SelectNodeByPath(main.tvDirTree, QString::fromStdString(file), true, kFilePathRules));
         ASSERT_TRUE(SelectTitle(main, "Beta"));
         main.lvPasFiles->setFocus();
-        ASSERT_TRUE(main.actLvCodeInfoRename->isEnabled());
+        ASSERT_TRUE(main.Action("actLvCodeInfoRename")->isEnabled());
 
         // Escape: no rename.
         way.start(main);
@@ -208,7 +208,7 @@ TEST_F(MarkerCommandLinksTest, RenameToAnEmptyTitleIsRefused) {
     ASSERT_TRUE(SelectTitle(main, "Alpha"));
     main.lvPasFiles->setFocus();
     const TRows before = LibraryRows(file);
-    main.actLvCodeInfoRename->trigger();
+    main.Action("actLvCodeInfoRename")->trigger();
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_TRUE(editor);
     test::TModalQueue q;
@@ -250,7 +250,7 @@ TEST_F(MarkerCommandLinksTest, NewMarkerFromAPageDoesNotWriteOverAChangeSavedEls
          form->edtTypePath->setText(QStringLiteral("T\\"));
          form->btnOK->click();
      }).Press(QMessageBox::Ok);
-    main.actAddCodeInfoToFile->trigger();
+    main.Action("actAddCodeInfoToFile")->trigger();
     QApplication::processEvents();
 
     ASSERT_EQ(q.Seen, 2);
@@ -280,8 +280,8 @@ TEST_F(MarkerCommandLinksTest, ACommandOnARowRenumberedBehindTheWindowLoadsTheLi
         bool confirms;                    // the removal question comes first
     };
     const Row rows[] = {
-        {"Add to Favorites", [](TMain& main) { main.actAddToBookMarkList->trigger(); }, false},
-        {"Remove from the file too", [](TMain& main) { main.actLvCodeInfoDelete->trigger(); }, true},
+        {"Add to Favorites", [](TMain& main) { main.Action("actAddToBookMarkList")->trigger(); }, false},
+        {"Remove from the file too", [](TMain& main) { main.Action("actLvCodeInfoDelete")->trigger(); }, true},
         {"Rename in the list",
          [](TMain& main) {
              TMarkerListModel* model = main.lvPasFiles->Model();

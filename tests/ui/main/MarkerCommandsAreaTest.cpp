@@ -112,24 +112,24 @@ TEST_F(MarkerCommandsAreaTest, ReadMarkerTogglesTheFileTheButtonAndTheCaption) {
     TMain main;
     ASSERT_TRUE(main.MarkerCommands);
     main.MarkerCommands->SetPages(&Pages);
-    main.actInsertReadHead->setEnabled(true);  // a page of the fake pages is active
+    main.Action("actInsertReadHead")->setEnabled(true);  // a page of the fake pages is active
     Pages.Text = "begin\nend.\n";
-    main.actInsertReadHead->trigger();
+    main.Action("actInsertReadHead")->trigger();
     EXPECT_EQ(ReadBytes(Pages.File), "{<-R->True</-R->}\nbegin\nend.\n");
-    EXPECT_TRUE(main.actInsertReadHead->isChecked());
-    EXPECT_EQ(main.actInsertReadHead->text(), QStringLiteral("Remove Read Marker"));
-    main.actInsertReadHead->trigger();
+    EXPECT_TRUE(main.Action("actInsertReadHead")->isChecked());
+    EXPECT_EQ(main.Action("actInsertReadHead")->text(), QStringLiteral("Remove Read Marker"));
+    main.Action("actInsertReadHead")->trigger();
     EXPECT_EQ(ReadBytes(Pages.File), "begin\nend.\n");
-    EXPECT_FALSE(main.actInsertReadHead->isChecked());
-    EXPECT_EQ(main.actInsertReadHead->toolTip(), QStringLiteral("Set Read Marker"));
+    EXPECT_FALSE(main.Action("actInsertReadHead")->isChecked());
+    EXPECT_EQ(main.Action("actInsertReadHead")->toolTip(), QStringLiteral("Set Read Marker"));
 
     // A file that cannot be written: the button keeps showing the page's state.
     ::chmod(Pages.File.c_str(), 0444);
     auto seen = AnswerNextBox(QMessageBox::Ok);
-    main.actInsertReadHead->trigger();
+    main.Action("actInsertReadHead")->trigger();
     EXPECT_TRUE(seen->Shown);
     EXPECT_THAT(seen->Text.toStdString(), testing::HasSubstr("Permission denied"));
-    EXPECT_FALSE(main.actInsertReadHead->isChecked());
+    EXPECT_FALSE(main.Action("actInsertReadHead")->isChecked());
     EXPECT_EQ(ReadBytes(Pages.File), "begin\nend.\n");
 }
 

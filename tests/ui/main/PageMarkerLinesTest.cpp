@@ -106,7 +106,7 @@ TEST_F(PageMarkerLinesTest, NewMarkerPutsItsLineIntoThePageWithoutReadingItAgain
         ASSERT_EQ(top, 140);
 
         AnswerMarkerEditor(QStringLiteral("New"));
-        main.actAddCodeInfoToFile->trigger();
+        main.Action("actAddCodeInfoToFile")->trigger();
         QApplication::processEvents();
 
         EXPECT_EQ(ReadBytes(file), c.FileAfter);
@@ -151,7 +151,7 @@ TEST_F(PageMarkerLinesTest, NewMarkerKeepsUnsavedEditsOfThePageUndoable) {
     editor->setCursorPosition(10, 0);
 
     AnswerMarkerEditor(QStringLiteral("Here"));
-    main.actAddCodeInfoToFile->trigger();
+    main.Action("actAddCodeInfoToFile")->trigger();
     QApplication::processEvents();
 
     const std::string expected = Lines(0, 2) + "// typed " + Lines(2, 8) + MarkerLine("Here") + "\n" + Lines(10, 10);

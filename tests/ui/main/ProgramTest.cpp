@@ -81,7 +81,7 @@ TEST(Program, FirstStartShowsTheExampleFolderAndExitSavesTheState) {
         QApplication::processEvents();
         test::Shot(main, QStringLiteral("first_start_example"));
         main->edtSearchKey->setText(QStringLiteral("sort"));
-        main->actExit->trigger();
+        main->Action("actExit")->trigger();
     });
     poll.start(10);
     EXPECT_EQ(StartPinlore(), 0);

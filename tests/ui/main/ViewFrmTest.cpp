@@ -1,3 +1,4 @@
+#include "ui/main/MarkerListArea.h"
 #include "ui/main/ViewFrm.h"
 
 #include <QDir>
@@ -79,26 +80,29 @@ TEST_F(MainWindowTest, ActionsCarryTheirCaptionsHintsAndShortcuts) {
         QList<QKeySequence> keys;
     };
     const Row rows[] = {
-        {main.actOpenSourceFile,
+        {main.Action("actOpenSourceFile"),
          "Add &Files...",
          "Select Some files For Import Markers",
          {QKeySequence(Qt::CTRL | Qt::Key_O)}},
-        {main.actExit, "&Exit", "Exit", {}},
-        {main.SynCopy, "&Copy", "", {QKeySequence(Qt::CTRL | Qt::Key_C)}},
-        {main.actAddCodeInfoToFile,
+        {main.Action("actExit"), "&Exit", "Exit", {}},
+        {main.Action("SynCopy"), "&Copy", "", {QKeySequence(Qt::CTRL | Qt::Key_C)}},
+        {main.Action("actAddCodeInfoToFile"),
          "&New Marker...",
          "Create a marker on current line",
          {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}},
-        {main.ActClearAllCodeInfo, "Remove All Markers(&A)", "Remove all markers of the file", {}},
-        {main.actSearchCodeInfoInList,
+        {main.Action("ActClearAllCodeInfo"), "Remove All Markers(&A)", "Remove all markers of the file", {}},
+        {main.Action("actSearchCodeInfoInList"),
          "Find Markers In List",
          "List markers by the key in Markers List",
          {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_J)}},
-        {main.actShowBookMarkList, "Favorites...", "Open Favorites", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)}},
-        {main.actFindNext, "Find Ne&xt", "Find Next", {QKeySequence(Qt::Key_F3)}},
-        {main.ActOnlyShowReadedFiles, "Only Files &Readed", "Only show the files readed", {}},
-        {main.actFullScreen, "Full Screen", "Full Screen", {QKeySequence(Qt::CTRL | Qt::Key_M)}},
-        {main.actNoneHighter, "Null", "", {}},
+        {main.Action("actShowBookMarkList"),
+         "Favorites...",
+         "Open Favorites",
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)}},
+        {main.Action("actFindNext"), "Find Ne&xt", "Find Next", {QKeySequence(Qt::Key_F3)}},
+        {main.Action("ActOnlyShowReadedFiles"), "Only Files &Readed", "Only show the files readed", {}},
+        {main.Action("actFullScreen"), "Full Screen", "Full Screen", {QKeySequence(Qt::CTRL | Qt::Key_M)}},
+        {main.Action("actNoneHighter"), "Null", "", {}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.action->objectName().toStdString());
@@ -111,11 +115,11 @@ TEST_F(MainWindowTest, ActionsCarryTheirCaptionsHintsAndShortcuts) {
     }
     EXPECT_EQ(main.SynSBM[0]->text(), QStringLiteral("0:BookMark"));
     EXPECT_EQ(main.SynGBM[9]->text(), QStringLiteral("9:BookMark"));
-    EXPECT_EQ(main.actVBScript->text(), QStringLiteral("VBScript"));
+    EXPECT_EQ(main.Action("actVBScript")->text(), QStringLiteral("VBScript"));
     // Save and Save All: the File menu and the usual keys.
-    EXPECT_EQ(main.ActSaveFile->text(), QStringLiteral("&Save"));
-    EXPECT_EQ(main.ActSaveFile->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
-    EXPECT_EQ(main.ActSaveAllFiles->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    EXPECT_EQ(main.Action("ActSaveFile")->text(), QStringLiteral("&Save"));
+    EXPECT_EQ(main.Action("ActSaveFile")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    EXPECT_EQ(main.Action("ActSaveAllFiles")->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
 
     // No two actions answer the same key.
     QSet<QString> seen;
@@ -203,7 +207,7 @@ TEST_F(MainWindowTest, FreshSettingsGiveTheDefaults) {
     EXPECT_EQ(s.OpenFilePath, QDir::homePath().toStdString());
     EXPECT_EQ(main.pgc->currentIndex(), 0);
     // The first settings file chooses Automatic.
-    EXPECT_TRUE(main.actAutoHighter->isChecked());
+    EXPECT_TRUE(main.Action("actAutoHighter")->isChecked());
     EXPECT_EQ(main.CheckedHighlighterIndex(), kAutomaticHighlighter);
     EXPECT_EQ(main.StatusPanelText(0), QStringLiteral("[Count]0"));
     EXPECT_TRUE(main.Mainbar->isVisibleTo(&main));
@@ -221,8 +225,7 @@ TEST_F(MainWindowTest, StateRoundTripsThroughTheTenKeys) {
         main.CheckHighlighter(5);
         main.OpenFilePath = "/src";
         PublicModule()->LastFileName = "/src/lex.c";
-        LastListPageIndex = 1;
-        LastListStrTitle = "src\\lex.c\\";
+        main.MarkerList->SetLastList(1, "src\\lex.c\\");
     }
     EXPECT_EQ(Ini("FullScreen"), "0");
     EXPECT_EQ(Ini("LastPageIndex"), "2");
@@ -242,7 +245,7 @@ TEST_F(MainWindowTest, StateRoundTripsThroughTheTenKeys) {
     EXPECT_EQ(FileNodePath(again.tvDirTree->currentItem()), QStringLiteral("/src/lex.c"));
     EXPECT_EQ(again.CbbCodeTypePath->Text(), QStringLiteral("Parsing\\Lexer"));
     EXPECT_EQ(again.edtSearchKey->text(), QStringLiteral("lex"));
-    EXPECT_TRUE(again.actDelphiHighter->isChecked());
+    EXPECT_TRUE(again.Action("actDelphiHighter")->isChecked());
     EXPECT_EQ(again.OpenFilePath, "/src");
 }
 
@@ -359,7 +362,7 @@ TEST_F(MainWindowTest, FullScreenHidesTheSideParts) {
 
 TEST_F(MainWindowTest, TheFullScreenMenuItemShowsItsCheckMark) {
     TMain main;
-    main.actFullScreen->trigger();
+    main.Action("actFullScreen")->trigger();
     ASSERT_TRUE(main.MmFullScreen->isChecked());
     auto picture = [](QMenu* menu) {
         menu->popup(QPoint(0, 0));
@@ -393,8 +396,8 @@ TEST_F(MainWindowTest, HintsShowBesideTheCountNotInItsPlace) {
     auto* hint = main.statBar->findChild<QLabel*>(QStringLiteral("statHint"));
     ASSERT_NE(hint, nullptr);
     // What hovering a tool button or a menu item does.
-    main.actOpenSourceFile->showStatusText(main.ToolButton("RTBtnLoadFile"));
-    main.actFullScreen->showStatusText(main.Mnu);
+    main.Action("actOpenSourceFile")->showStatusText(main.ToolButton("RTBtnLoadFile"));
+    main.Action("actFullScreen")->showStatusText(main.Mnu);
     QApplication::processEvents();
     EXPECT_EQ(hint->text(), QStringLiteral("Full Screen"));
     EXPECT_TRUE(main.statPanel0->isVisible());
@@ -449,7 +452,7 @@ TEST_F(MainWindowTest, MarkerListColumnsAreSizedWhenTheListFirstShows) {
         main.resize(1000, 700);
         main.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-        if (main.FullScreen) main.actFullScreen->trigger();
+        if (main.FullScreen) main.Action("actFullScreen")->trigger();
         QApplication::processEvents();
         ASSERT_TRUE(main.lvPasFiles->isVisible());
         ASSERT_GT(main.lvPasFiles->Model()->columnCount(), 0);
@@ -533,11 +536,11 @@ TEST_F(MainWindowTest, ExitAsksAboutModifiedPagesAsClosingDoes) {
         std::string page, disk;
     } afterCancel;
     QTimer::singleShot(0, main.get(), [&] {
-        main->actExit->trigger();
+        main->Action("actExit")->trigger();
         // Still running: a later timer fires, and Exit is asked again.
         QTimer::singleShot(50, main.get(), [&] {
             afterCancel = {true, main->isVisible(), editor->Modified(), editor->Bytes(), test::ReadBytes(file)};
-            main->actExit->trigger();
+            main->Action("actExit")->trigger();
         });
     });
     EXPECT_EQ(QApplication::exec(), 0);
