@@ -18,8 +18,8 @@
 
 #include "BenchLibrary.h"
 #include "base/IniFile.h"
-#include "ui/dialogs/MarkerListModel.h"
-#include "ui/dialogs/TreeUtils.h"
+#include "ui/widgets/MarkerListModel.h"
+#include "ui/widgets/TreeUtils.h"
 #include "ui/main/MarkerListArea.h"
 #include "ui/main/TypeTreeArea.h"
 #include "ui/main/ViewFrm.h"

@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
                 pressed = Clock::now();
                 form->btnOK->click();
             });
-            main.actAddCodeInfoToFile->trigger();
+            main.Action("actAddCodeInfoToFile")->trigger();
             Settle();  // painted
             newMarker = std::min(newMarker, Ms(pressed));
             if (editor->text(500010).indexOf(QStringLiteral("New ")) < 0) {

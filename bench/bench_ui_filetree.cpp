@@ -14,7 +14,7 @@
 #include "library/AbsDataObjSource.h"
 #include "service/LibraryQueries.h"
 #include "service/uPublicUnit.h"
-#include "ui/dialogs/TreeUtils.h"
+#include "ui/widgets/TreeUtils.h"
 
 using namespace pinlore;
 namespace fs = std::filesystem;

@@ -6,10 +6,10 @@
 #include <QTreeWidget>
 
 #include "service/MarkerCommands.h"
-#include "ui/dialogs/FormUI.h"
-#include "ui/dialogs/RecordItem.h"
-#include "ui/dialogs/TreeUtils.h"
-#include "ui/main/PublicUi.h"
+#include "ui/widgets/FormUI.h"
+#include "ui/widgets/RecordItem.h"
+#include "ui/widgets/TreeUtils.h"
+#include "ui/widgets/PublicUi.h"
 
 namespace pinlore {
 

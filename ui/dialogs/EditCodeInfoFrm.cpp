@@ -11,10 +11,10 @@
 
 #include "library/CodeLibDataUnit.h"
 #include "service/MarkerCommands.h"
-#include "ui/dialogs/FormUI.h"
+#include "ui/widgets/FormUI.h"
 #include "ui/dialogs/SelectTypeFrm.h"
-#include "ui/dialogs/TreeUtils.h"
-#include "ui/main/PublicUi.h"
+#include "ui/widgets/TreeUtils.h"
+#include "ui/widgets/PublicUi.h"
 
 namespace pinlore {
 

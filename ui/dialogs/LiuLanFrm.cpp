@@ -10,9 +10,9 @@
 
 #include "service/LibraryQueries.h"
 #include "service/uPublicUnit.h"
-#include "ui/dialogs/FormUI.h"
-#include "ui/dialogs/ListUtils.h"
-#include "ui/main/PublicUi.h"
+#include "ui/widgets/FormUI.h"
+#include "ui/widgets/ListUtils.h"
+#include "ui/widgets/PublicUi.h"
 
 namespace pinlore {
 

@@ -19,9 +19,9 @@
 #include "service/LibraryStore.h"
 #include "base/StringOps.h"
 #include "ui/dialogs/InputChecks.h"
-#include "ui/dialogs/ListUtils.h"
+#include "ui/widgets/ListUtils.h"
 #include "ui/dialogs/SelectDirectoryButton.h"
-#include "ui/main/PublicUi.h"
+#include "ui/widgets/PublicUi.h"
 
 namespace pinlore {
 

@@ -14,10 +14,10 @@
 #include "library/UserReport.h"
 #include "service/LibraryStore.h"
 #include "base/FileIO.h"
-#include "ui/dialogs/FormUI.h"
-#include "ui/dialogs/ListUtils.h"
+#include "ui/widgets/FormUI.h"
+#include "ui/widgets/ListUtils.h"
 #include "ui/dialogs/LoadFrm.h"
-#include "ui/main/PublicUi.h"
+#include "ui/widgets/PublicUi.h"
 
 namespace pinlore {
 

@@ -13,12 +13,12 @@
 
 #include "service/LibraryQueries.h"
 #include "service/SearchPaths.h"
-#include "ui/dialogs/FormUI.h"
+#include "ui/widgets/FormUI.h"
 #include "ui/dialogs/InputChecks.h"
-#include "ui/dialogs/ListUtils.h"
-#include "ui/dialogs/RecordItem.h"
+#include "ui/widgets/ListUtils.h"
+#include "ui/widgets/RecordItem.h"
 #include "ui/dialogs/SelectDirectoryButton.h"
-#include "ui/main/PublicUi.h"
+#include "ui/widgets/PublicUi.h"
 
 namespace pinlore {
 

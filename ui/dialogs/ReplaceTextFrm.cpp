@@ -6,7 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "ui/main/PublicUi.h"
+#include "ui/widgets/PublicUi.h"
 
 namespace pinlore {
 

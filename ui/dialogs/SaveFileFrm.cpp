@@ -5,8 +5,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "ui/dialogs/FormUI.h"
-#include "ui/main/PublicUi.h"
+#include "ui/widgets/FormUI.h"
+#include "ui/widgets/PublicUi.h"
 
 namespace pinlore {
 

@@ -5,9 +5,9 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "ui/dialogs/FormUI.h"
-#include "ui/dialogs/TreeUtils.h"
-#include "ui/main/PublicUi.h"
+#include "ui/widgets/FormUI.h"
+#include "ui/widgets/TreeUtils.h"
+#include "ui/widgets/PublicUi.h"
 
 namespace pinlore {
 

@@ -7,9 +7,9 @@
 #include <algorithm>
 
 #include "service/FileTypeSettings.h"
-#include "ui/dialogs/FormUI.h"
+#include "ui/widgets/FormUI.h"
 #include "ui/dialogs/InputChecks.h"
-#include "ui/main/PublicUi.h"
+#include "ui/widgets/PublicUi.h"
 
 namespace pinlore {
 

@@ -15,10 +15,10 @@
 #include "service/CustomTypes.h"
 #include "service/FileTypeSettings.h"
 #include "base/IniFile.h"
-#include "ui/dialogs/FormUI.h"
+#include "ui/widgets/FormUI.h"
 #include "ui/dialogs/InputChecks.h"
 #include "ui/dialogs/SourceOperSetFrm.h"
-#include "ui/main/PublicUi.h"
+#include "ui/widgets/PublicUi.h"
 
 namespace pinlore {
 

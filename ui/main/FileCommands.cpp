@@ -14,12 +14,12 @@
 #include "service/Progress.h"
 #include "service/SearchPaths.h"
 #include "ui/dialogs/InputChecks.h"
-#include "ui/dialogs/ListUtils.h"
+#include "ui/widgets/ListUtils.h"
 #include "ui/dialogs/LoadFrm.h"
 #include "ui/dialogs/OpenFileFrm.h"
 #include "ui/dialogs/PathOptionsFrm.h"
 #include "ui/dialogs/SystemSetupFrm.h"
-#include "ui/dialogs/TreeUtils.h"
+#include "ui/widgets/TreeUtils.h"
 #include "ui/main/ViewFrm.h"
 
 namespace pinlore {

@@ -12,7 +12,7 @@
 #include <QMouseEvent>
 #include <QTreeWidget>
 
-#include "ui/dialogs/TreeUtils.h"
+#include "ui/widgets/TreeUtils.h"
 #include "ui/main/MarkerListArea.h"
 #include "ui/main/ViewFrm.h"
 

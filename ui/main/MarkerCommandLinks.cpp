@@ -6,8 +6,8 @@
 
 #include "base/FileIO.h"
 #include "ui/dialogs/DeleteDialog.h"
-#include "ui/dialogs/TreeComboBox.h"
-#include "ui/dialogs/TreeUtils.h"
+#include "ui/widgets/TreeComboBox.h"
+#include "ui/widgets/TreeUtils.h"
 #include "ui/main/EditorPages.h"
 #include "ui/main/MarkerListArea.h"
 #include "ui/main/SynEditor.h"

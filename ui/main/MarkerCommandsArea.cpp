@@ -10,7 +10,7 @@
 #include "ui/dialogs/CodeInfoBookMarkListFrm.h"
 #include "ui/dialogs/EditCodeInfoFrm.h"
 #include "ui/dialogs/LiuLanFrm.h"
-#include "ui/main/PublicUi.h"
+#include "ui/widgets/PublicUi.h"
 #include "ui/main/ViewFrm.h"
 
 namespace pinlore {

@@ -17,10 +17,10 @@
 
 #include "service/BrowseQueries.h"
 #include "service/LibraryQueries.h"
-#include "ui/dialogs/ListUtils.h"
-#include "ui/dialogs/MarkerListModel.h"
-#include "ui/dialogs/TreeComboBox.h"
-#include "ui/dialogs/TreeUtils.h"
+#include "ui/widgets/ListUtils.h"
+#include "ui/widgets/MarkerListModel.h"
+#include "ui/widgets/TreeComboBox.h"
+#include "ui/widgets/TreeUtils.h"
 #include "ui/main/ViewFrm.h"
 
 namespace pinlore {

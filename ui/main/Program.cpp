@@ -13,7 +13,7 @@
 #include "library/DataObjSource.h"
 #include "service/uPublicUnit.h"
 #include "ui/dialogs/ProgressFrm.h"
-#include "ui/main/PublicUi.h"
+#include "ui/widgets/PublicUi.h"
 #include "ui/main/ViewFrm.h"
 
 namespace pinlore {

@@ -26,11 +26,11 @@
 #include <QVBoxLayout>
 
 #include "service/Reload.h"
-#include "ui/dialogs/ListUtils.h"
-#include "ui/dialogs/RecordItem.h"
-#include "ui/dialogs/TreeComboBox.h"
-#include "ui/dialogs/TreeUtils.h"
-#include "ui/dialogs/MarkerListModel.h"
+#include "ui/widgets/ListUtils.h"
+#include "ui/widgets/RecordItem.h"
+#include "ui/widgets/TreeComboBox.h"
+#include "ui/widgets/TreeUtils.h"
+#include "ui/widgets/MarkerListModel.h"
 #include "ui/main/EditorPages.h"
 #include "ui/main/FileCommands.h"
 #include "ui/main/LibraryWatchArea.h"

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/main/PublicUi.h"
+#include "ui/widgets/PublicUi.h"
 
 class QAction;
 class QActionGroup;

@@ -13,8 +13,8 @@
 #include <stdexcept>
 
 #include "base/IniFile.h"
-#include "ui/dialogs/TreeComboBox.h"
-#include "ui/dialogs/TreeUtils.h"
+#include "ui/widgets/TreeComboBox.h"
+#include "ui/widgets/TreeUtils.h"
 #include "ui/main/SynHighlighters.h"
 #include "ui/main/MarkerListArea.h"
 #include "ui/main/ViewFrm.h"

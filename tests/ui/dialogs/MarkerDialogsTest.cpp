@@ -16,9 +16,9 @@
 #include "ui/dialogs/CodeInfoBookMarkListFrm.h"
 #include "ui/dialogs/EditCodeInfoFrm.h"
 #include "ui/dialogs/LiuLanFrm.h"
-#include "ui/dialogs/RecordItem.h"
+#include "ui/widgets/RecordItem.h"
 #include "ui/dialogs/SelectTypeFrm.h"
-#include "ui/dialogs/TreeUtils.h"
+#include "ui/widgets/TreeUtils.h"
 
 using namespace pinlore;
 using namespace pinlore::test;

@@ -20,9 +20,9 @@
 #include <gmock/gmock.h>
 
 #include "UiLibraryFixture.h"
-#include "ui/dialogs/MarkerListModel.h"
-#include "ui/dialogs/TreeComboBox.h"
-#include "ui/dialogs/TreeUtils.h"
+#include "ui/widgets/MarkerListModel.h"
+#include "ui/widgets/TreeComboBox.h"
+#include "ui/widgets/TreeUtils.h"
 #include "ui/main/FileTreeArea.h"
 #include "ui/main/MarkerListArea.h"
 #include "ui/main/TypeTreeArea.h"

@@ -19,7 +19,7 @@
 #include <QTimer>
 #include "ui/dialogs/OpenFileFrm.h"
 #include "ui/dialogs/SystemSetupFrm.h"
-#include "ui/dialogs/MarkerListModel.h"
+#include "ui/widgets/MarkerListModel.h"
 #include "ui/main/ViewFrm.h"
 
 using namespace pinlore;

@@ -13,8 +13,8 @@
 #include "library/CodeLibDataUnit.h"
 #include "base/IniFile.h"
 #include "service/LibraryQueries.h"
-#include "ui/dialogs/ListUtils.h"
-#include "ui/dialogs/TreeUtils.h"
+#include "ui/widgets/ListUtils.h"
+#include "ui/widgets/TreeUtils.h"
 #include "ui/main/ViewFrm.h"
 
 using namespace pinlore;

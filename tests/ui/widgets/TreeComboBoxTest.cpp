@@ -1,20 +1,24 @@
-#include "ui/dialogs/TreeComboBox.h"
+#include "ui/widgets/TreeComboBox.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QProxyStyle>
 #include <QScrollBar>
+#include <QStyleFactory>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QTreeView>
 #include <QWidget>
 
 #include "UiTestSupport.h"
-#include "ui/dialogs/TreeUtils.h"
+#include "ui/widgets/TreeUtils.h"
 
 using namespace pinlore;
 
-TEST(TreeComboBox, TheDropDownKeepsToItsRowsAndScrolls) {
+namespace {
+
+void ExpectDropDownOfEightRows(const char* shot) {
     QWidget form;
     form.resize(300, 200);
     auto* combo = new TTreeComboBox(&form);
@@ -35,6 +39,22 @@ TEST(TreeComboBox, TheDropDownKeepsToItsRowsAndScrolls) {
     EXPECT_GE(combo->TreeView()->viewport()->height(), 7 * row);
     EXPECT_LE(popup->height(), 8 * row + 16);
     EXPECT_GT(combo->TreeView()->verticalScrollBar()->maximum(), 0);
-    test::Shot(popup, QStringLiteral("type_combo_many_types"));
+    if (*shot) test::Shot(popup, QString::fromLatin1(shot));
     combo->hidePopup();
+}
+
+}  // namespace
+
+// The drop-down keeps to its rows under the platform's style and under the
+// program's, a proxy over it.
+TEST(TreeComboBox, TheDropDownKeepsToItsRowsAndScrolls) {
+    QStyle* named = QApplication::style();
+    while (auto* proxy = qobject_cast<QProxyStyle*>(named)) named = proxy->baseStyle();
+    const QString styleName = named->name();
+    for (bool proxy : {false, true}) {
+        SCOPED_TRACE(proxy ? "proxy style" : "plain style");
+        if (proxy) QApplication::setStyle(new QProxyStyle(QStyleFactory::create(styleName)));
+        ExpectDropDownOfEightRows(proxy ? "" : "type_combo_many_types");
+    }
+    QApplication::setStyle(QStyleFactory::create(styleName));
 }

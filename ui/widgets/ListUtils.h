@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "library/DataFactory.h"
-#include "ui/dialogs/RecordItem.h"
+#include "ui/widgets/RecordItem.h"
 
 class QTreeWidget;
 

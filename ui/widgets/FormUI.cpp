@@ -1,4 +1,4 @@
-#include "ui/dialogs/FormUI.h"
+#include "ui/widgets/FormUI.h"
 
 #include <QApplication>
 #include <QEvent>

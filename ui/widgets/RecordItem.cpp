@@ -1,4 +1,4 @@
-#include "ui/dialogs/RecordItem.h"
+#include "ui/widgets/RecordItem.h"
 
 #include <QIcon>
 #include <QTreeWidget>

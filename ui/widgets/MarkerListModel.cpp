@@ -1,4 +1,4 @@
-#include "ui/dialogs/MarkerListModel.h"
+#include "ui/widgets/MarkerListModel.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -1,4 +1,4 @@
-#include "ui/dialogs/TreeUtils.h"
+#include "ui/widgets/TreeUtils.h"
 
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -6,8 +6,8 @@
 #include <functional>
 
 #include "UiLibraryFixture.h"
-#include "ui/dialogs/RecordItem.h"
-#include "ui/dialogs/TreeComboBox.h"
+#include "ui/widgets/RecordItem.h"
+#include "ui/widgets/TreeComboBox.h"
 
 using namespace pinlore;
 

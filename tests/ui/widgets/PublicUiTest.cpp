@@ -1,4 +1,4 @@
-#include "ui/main/PublicUi.h"
+#include "ui/widgets/PublicUi.h"
 
 #include <QDirIterator>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "ui/dialogs/ListUtils.h"
+#include "ui/widgets/ListUtils.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -7,7 +7,7 @@
 
 #include "UiLibraryFixture.h"
 #include "library/CodeLibDataUnit.h"
-#include "ui/main/PublicUi.h"
+#include "ui/widgets/PublicUi.h"
 
 using namespace pinlore;
 

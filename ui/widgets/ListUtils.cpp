@@ -1,10 +1,10 @@
-#include "ui/dialogs/ListUtils.h"
+#include "ui/widgets/ListUtils.h"
 
 #include <QHeaderView>
 #include <QTreeWidget>
 
 #include "library/CodeLibDataUnit.h"
-#include "ui/dialogs/MarkerListModel.h"
+#include "ui/widgets/MarkerListModel.h"
 
 namespace pinlore {
 

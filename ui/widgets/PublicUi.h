@@ -14,7 +14,7 @@
 
 #include "library/UserReport.h"
 #include "service/uPublicUnit.h"
-#include "ui/dialogs/FormUI.h"
+#include "ui/widgets/FormUI.h"
 
 class QWidget;
 

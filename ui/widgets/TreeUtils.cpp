@@ -1,4 +1,4 @@
-#include "ui/dialogs/TreeUtils.h"
+#include "ui/widgets/TreeUtils.h"
 
 #include <QCollator>
 #include <QHash>
@@ -14,9 +14,9 @@
 #include "service/LibraryQueries.h"
 #include "service/Progress.h"
 #include "service/uPublicUnit.h"
-#include "ui/dialogs/RecordItem.h"
-#include "ui/dialogs/TreeComboBox.h"
-#include "ui/main/PublicUi.h"
+#include "ui/widgets/RecordItem.h"
+#include "ui/widgets/TreeComboBox.h"
+#include "ui/widgets/PublicUi.h"
 
 namespace pinlore {
 

@@ -1,4 +1,4 @@
-#include "ui/dialogs/TreeComboBox.h"
+#include "ui/widgets/TreeComboBox.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -11,7 +11,7 @@
 #include <QStylePainter>
 #include <QTreeView>
 
-#include "ui/dialogs/TreeUtils.h"
+#include "ui/widgets/TreeUtils.h"
 
 namespace pinlore {
 
@@ -34,7 +34,11 @@ public:
 }  // namespace
 
 TTreeComboBox::TTreeComboBox(QWidget* parent) : QComboBox(parent) {
-    if (QStyle* base = QStyleFactory::create(QApplication::style()->name())) {
+    // The program's style is a proxy over a named one (which has no name of
+    // its own): the drop-down's style wraps a fresh copy of the named one.
+    QStyle* named = QApplication::style();
+    while (auto* proxy = qobject_cast<QProxyStyle*>(named)) named = proxy->baseStyle();
+    if (QStyle* base = QStyleFactory::create(named->name())) {
         auto* style = new TListDropDownStyle(base);
         style->setParent(this);
         setStyle(style);
