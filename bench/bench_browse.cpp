@@ -92,18 +92,18 @@ int main(int argc, char** argv) {
             main->resize(1200, 800);
             main->show();
         });
-        Row("start-up restoring a type node", startup, 1.0, main->lvPasFiles->RowCount());
+        Row("start-up restoring a type node", startup, 1.0, main->lvPasFiles()->RowCount());
 
         const double search =
             Best(3, [&] { main->MarkerList->SearchMarkers(QString(), QStringLiteral("<All>"), false); });
-        Row("search, empty key, <All>", search, 1.0, main->lvPasFiles->RowCount());
+        Row("search, empty key, <All>", search, 1.0, main->lvPasFiles()->RowCount());
 
-        QTreeWidgetItem* hot = FindNodeByPath(main->tvType, QStringLiteral("Hot\\Topic\\"));
+        QTreeWidgetItem* hot = FindNodeByPath(main->tvType(), QStringLiteral("Hot\\Topic\\"));
         const double node = Best(3, [&] { main->MarkerList->FillListFromNode(lsTypeNode, hot); });
-        Row("type node of 50,000 markers", node, 1.0, main->lvPasFiles->RowCount());
+        Row("type node of 50,000 markers", node, 1.0, main->lvPasFiles()->RowCount());
 
         const double rebuild = Best(3, [&] { main->TypeTree->RebuildTrees(); });
-        Row("RebuildTrees", rebuild, 1.0, main->tvDirTree->topLevelItemCount());
+        Row("RebuildTrees", rebuild, 1.0, main->tvDirTree()->topLevelItemCount());
         main.reset();
 
         // One folder of 10,000 files.

@@ -1,5 +1,6 @@
 #include "ui/main/EditorPages.h"
 
+#include <QLayout>
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
@@ -70,8 +71,11 @@ unsigned char AskPageSave(const TSynEditor* editor, const QString& caption) {
 }
 }  // namespace
 
-TEditorPages::TEditorPages(TMain& main) : QObject(&main), Main_(main), Pages_(main.pgcDoc) {
+TEditorPages::TEditorPages(TMain& main, QWidget* place) : QObject(&main), Main_(main), Pages_(new QTabWidget(place)) {
     setObjectName(QStringLiteral("EditorPages"));
+    Pages_->setObjectName(QStringLiteral("pgcDoc"));
+    Pages_->setDocumentMode(true);
+    place->layout()->addWidget(Pages_);
     Pages_->tabBar()->installEventFilter(this);
     connect(Pages_, &QTabWidget::currentChanged, this, [this](int index) {
         UpdatePageState();  // pgcDocChange

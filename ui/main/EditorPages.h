@@ -18,6 +18,7 @@
 
 class QMenu;
 class QTabWidget;
+class QWidget;
 
 namespace pinlore {
 
@@ -27,8 +28,11 @@ class TMain;
 class TEditorPages : public QObject {
     Q_OBJECT
 public:
-    // Takes over the frame's pgcDoc and connects the editor actions.
-    explicit TEditorPages(TMain& main);
+    // Builds the pages' tab widget (pgcDoc) into its place and connects the
+    // editor actions.
+    TEditorPages(TMain& main, QWidget* place);
+
+    QTabWidget* Tabs() const { return Pages_; }
 
     // --- pages ---
     // True when the file is shown in the active page afterwards. A page that

@@ -101,8 +101,8 @@ void TFileCommands::actSearchSetupExecute() {
 
 void TFileCommands::actSystemSetupExecute() {
     if (ShowModalForm<TFrmSystemSetup>(Main_) != QDialog::Accepted) return;
-    FillTypeTree(Main_->tvType);
-    FillFileTree(Main_->tvDirTree, Main_->FileTreeFilter);
+    FillTypeTree(Main_->tvType());
+    FillFileTree(Main_->tvDirTree(), Main_->FileTreeFilter);
 }
 
 void TFileCommands::actClearAllExecute() {
@@ -117,12 +117,12 @@ void TFileCommands::actClearAllExecute() {
         LibraryFactory().ClearLibrary();
         ProgressText("State: Empty ListView");
         ProgressStep(30);
-        ClearListAndRecords(Main_->lvPasFiles);
+        ClearListAndRecords(Main_->lvPasFiles());
         ProgressText("State: Empty Type Tree");
         ProgressStep(60);
-        Main_->tvType->clear();
+        Main_->tvType()->clear();
         ProgressText("State: Empty File Tree");
-        Main_->tvDirTree->clear();
+        Main_->tvDirTree()->clear();
         ProgressStep(100);
         if (PublicModule()) PublicModule()->LastFileName.clear();
     }
@@ -134,9 +134,9 @@ void TFileCommands::actReLoadAllDirExecute() {
     // The pages close first: Cancel in the save question abandons the reload
     // with the list and the trees as they were.
     if (!Main_->ClosePages(true)) return;
-    ClearListAndRecords(Main_->lvPasFiles);
-    Main_->tvType->clear();
-    Main_->tvDirTree->clear();
+    ClearListAndRecords(Main_->lvPasFiles());
+    Main_->tvType()->clear();
+    Main_->tvDirTree()->clear();
     TReloadTotals totals;
     QString error;
     try {

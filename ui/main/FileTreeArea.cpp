@@ -2,6 +2,7 @@
 
 #include "ui/dialogs/ExternalEditorLauncher.h"
 
+#include <QLayout>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -30,9 +31,12 @@ struct TBusyCursor {
 };
 }  // namespace
 
-TFileTreeArea::TFileTreeArea(TMain* main) : QObject(main), Main_(main) {
+TFileTreeArea::TFileTreeArea(TMain* main, QWidget* page) : QObject(main), Main_(main), Tree_(new QTreeWidget(page)) {
     setObjectName(QStringLiteral("FileTreeArea"));
-    QTreeWidget* tree = main->tvDirTree;
+    QTreeWidget* tree = Tree_;
+    tree->setObjectName(QStringLiteral("tvDirTree"));
+    tree->setHeaderHidden(true);
+    page->layout()->addWidget(tree);
     ShowLongNames(tree);
 
     auto* filters = new QActionGroup(this);
@@ -86,7 +90,7 @@ void TFileTreeArea::OpenNode(QTreeWidgetItem* node) {
 
 void TFileTreeArea::SetFilter(int filter) {
     const int current = Main_->FileTreeFilter;
-    QTreeWidget* tree = Main_->tvDirTree;
+    QTreeWidget* tree = Tree_;
     const TBusyCursor busy;
     // A narrower view of what is shown is a prune; the other way round the
     // library is read again.
@@ -111,17 +115,17 @@ void TFileTreeArea::SetFilter(int filter) {
 
 void TFileTreeArea::Refill() {
     const TBusyCursor busy;
-    FillFileTree(Main_->tvDirTree, Main_->FileTreeFilter);
+    FillFileTree(Tree_, Main_->FileTreeFilter);
 }
 
 void TFileTreeArea::SetFileNodeReadState(const std::string& fileName, bool read) {
-    QTreeWidgetItem* node = FindNodeByPath(Main_->tvDirTree, QString::fromStdString(fileName), kFilePathRules);
+    QTreeWidgetItem* node = FindNodeByPath(Tree_, QString::fromStdString(fileName), kFilePathRules);
     if (!node) return;
     SetNodeData(node, read ? fndReadFile : fndUnreadFile);
-    Main_->tvDirTree->viewport()->update();
+    Tree_->viewport()->update();
 }
 
-QTreeWidgetItem* TFileTreeArea::TargetNode() const { return Main_->tvDirTree->currentItem(); }
+QTreeWidgetItem* TFileTreeArea::TargetNode() const { return Tree_->currentItem(); }
 
 void TFileTreeArea::EnableNodeCommands(QTreeWidgetItem* node) {
     for (QAction* a :
@@ -149,7 +153,7 @@ void TFileTreeArea::ActExcuteFileExecute() {
 }
 
 bool TFileTreeArea::eventFilter(QObject* watched, QEvent* event) {
-    QTreeWidget* tree = Main_->tvDirTree;
+    QTreeWidget* tree = Tree_;
     if (watched == tree->viewport() && event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         Main_->LastMousePoint = mouse->position().toPoint();

@@ -7,7 +7,9 @@
 
 class QAction;
 class QMenu;
+class QTreeWidget;
 class QTreeWidgetItem;
+class QWidget;
 
 namespace pinlore {
 
@@ -16,7 +18,10 @@ class TMain;
 class TFileTreeArea : public QObject {
     Q_OBJECT
 public:
-    explicit TFileTreeArea(TMain* main);
+    // Builds the file tree into the page.
+    TFileTreeArea(TMain* main, QWidget* page);
+
+    QTreeWidget* Tree() const { return Tree_; }
 
     // filter: 0 all files, 1 read files, 2 unread files; refills or prunes.
     void SetFilter(int filter);
@@ -44,6 +49,7 @@ protected:
 private:
     void EnableNodeCommands(QTreeWidgetItem* node);
     TMain* Main_;
+    QTreeWidget* Tree_;
 };
 
 }  // namespace pinlore

@@ -139,16 +139,16 @@ void TLibraryWatchArea::Apply(const TWatchChanges& changes) {
 
 void TLibraryWatchArea::RefreshViews() {
     LibraryFactory().RebuildTypeTable();
-    const TTreeView types = SaveTree(Main_->tvType, false);
-    const TTreeView files = SaveTree(Main_->tvDirTree, true);
-    FillTypeTree(Main_->tvType);
+    const TTreeView types = SaveTree(Main_->tvType(), false);
+    const TTreeView files = SaveTree(Main_->tvDirTree(), true);
+    FillTypeTree(Main_->tvType());
     Main_->FileTree->Refill();
-    RestoreTree(Main_->tvType, types, false);
-    RestoreTree(Main_->tvDirTree, files, true);
+    RestoreTree(Main_->tvType(), types, false);
+    RestoreTree(Main_->tvDirTree(), files, true);
 
     // The list again by the query that filled it, its selection and its
     // scrolling kept (a marker whose file was read again has a new id).
-    TMarkerListView* list = Main_->lvPasFiles;
+    TMarkerListView* list = Main_->lvPasFiles();
     const int scroll = list->verticalScrollBar()->value();
     const TCodeInfoObj* selected = list->SelectedMarker();
     const bool hadSelection = selected != nullptr;

@@ -60,7 +60,7 @@ void TRowsForMarkers::RemoveSelectedRow() {
 
 void TRowsForMarkers::AddTypePath(const std::string& typePath) {
     const QString path = QString::fromStdString(typePath);
-    AddNodePath(Main_.tvType, path);
+    AddNodePath(Main_.tvType(), path);
     QString comboPath = path;
     if (comboPath.endsWith(QLatin1Char('\\'))) comboPath.chop(1);
     AddComboNodePath(Main_.CbbCodeTypePath->Model(), comboPath);

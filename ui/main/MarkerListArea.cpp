@@ -3,6 +3,7 @@
 #include "ui/dialogs/ExportMarkersDlg.h"
 #include "ui/dialogs/ExternalEditorLauncher.h"
 
+#include <QLayout>
 #include <QAction>
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -25,8 +26,12 @@
 
 namespace pinlore {
 
-TMarkerListArea::TMarkerListArea(TMain* main) : QObject(main), Main_(main), List_(main->lvPasFiles) {
+TMarkerListArea::TMarkerListArea(TMain* main, QWidget* place)
+    : QObject(main), Main_(main), List_(new TMarkerListView(place)) {
     setObjectName(QStringLiteral("MarkerListArea"));
+    List_->setObjectName(QStringLiteral("lvPasFiles"));
+    List_->setIconSize(QSize(20, 20));
+    place->layout()->addWidget(List_);
     List_->Model()->SetFavouriteImage(QIcon(IconPixmap(QStringLiteral("favourites"), 20)));
 
     pmCodeInfo = new QMenu(List_);
@@ -127,8 +132,8 @@ void TMarkerListArea::ReloadList() {
 void TMarkerListArea::RestoreMarkerList(int kind, const std::string& path) {
     const QString p = QString::fromStdString(path);
     QTreeWidgetItem* node = nullptr;
-    if (kind == lsTypeNode) node = FindNodeByPath(Main_->tvType, p);
-    if (kind == lsFileNode) node = FindNodeByPath(Main_->tvDirTree, p, kFilePathRules);
+    if (kind == lsTypeNode) node = FindNodeByPath(Main_->tvType(), p);
+    if (kind == lsFileNode) node = FindNodeByPath(Main_->tvDirTree(), p, kFilePathRules);
     if (node) FillListFromNode(static_cast<TListSource>(kind), node);
     Main_->ShowMarkerCount();
 }

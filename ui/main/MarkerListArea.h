@@ -25,6 +25,7 @@ class QAction;
 class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QWidget;
 
 namespace pinlore {
 
@@ -38,7 +39,10 @@ enum TListSource : int { lsTypeNode = 0, lsFileNode = 1, lsSearch = 2 };
 class TMarkerListArea : public QObject {
     Q_OBJECT
 public:
-    explicit TMarkerListArea(TMain* main);
+    // Builds the marker list into its place (below the list's tool bar).
+    TMarkerListArea(TMain* main, QWidget* place);
+
+    TMarkerListView* View() const { return List_; }
 
     // The markers of a type node (with its subtypes) or of a file node.
     void FillListFromNode(TListSource tree, QTreeWidgetItem* node);

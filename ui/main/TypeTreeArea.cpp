@@ -1,5 +1,6 @@
 #include "ui/main/TypeTreeArea.h"
 
+#include <QLayout>
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QInputDialog>
@@ -33,10 +34,13 @@ void SameNodeMessage(QWidget* parent) {
 }
 }  // namespace
 
-TTypeTreeArea::TTypeTreeArea(TMain* main) : QObject(main), Main_(main) {
+TTypeTreeArea::TTypeTreeArea(TMain* main, QWidget* page) : QObject(main), Main_(main), Tree_(new QTreeWidget(page)) {
     setObjectName(QStringLiteral("TypeTreeArea"));
     SettlePages = [main](const std::vector<std::string>& files) { return main->SettlePagesOfFiles(files); };
-    QTreeWidget* tree = main->tvType;
+    QTreeWidget* tree = Tree_;
+    tree->setObjectName(QStringLiteral("tvType"));
+    tree->setHeaderHidden(true);
+    page->layout()->addWidget(tree);
     ShowLongNames(tree);
     tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
@@ -70,7 +74,7 @@ TTypeTreeArea::TTypeTreeArea(TMain* main) : QObject(main), Main_(main) {
 }
 
 QTreeWidgetItem* TTypeTreeArea::TargetNode() const {
-    QTreeWidgetItem* node = Main_->tvType->currentItem();
+    QTreeWidgetItem* node = Tree_->currentItem();
     return node && node->isSelected() ? node : nullptr;
 }
 
@@ -91,7 +95,7 @@ void TTypeTreeArea::RebuildTrees() {
     LibraryFactory().RebuildTypeTable();
     ProgressText("State: Create Type tree");
     ProgressStep(10);
-    FillTypeTree(Main_->tvType);
+    FillTypeTree(Tree_);
     ProgressStep(30);
     FillTypeCombo(Main_->CbbCodeTypePath);
     ProgressText("State: Create File tree");
@@ -101,7 +105,7 @@ void TTypeTreeArea::RebuildTrees() {
 }
 
 void TTypeTreeArea::actAddTypeExecute() {
-    QTreeWidget* tree = Main_->tvType;
+    QTreeWidget* tree = Tree_;
     bool ok = false;
     const QString answer = QInputDialog::getText(
         Main_, QStringLiteral("&Add"), QStringLiteral("Please input a type name:"), QLineEdit::Normal, QString(), &ok);
@@ -125,12 +129,12 @@ void TTypeTreeArea::actRenameExecute() {
     node->setFlags(node->flags() | Qt::ItemIsEditable);  // itemChanged: before the edit is watched
     Editing_ = node;
     EditingText_ = node->text(0);
-    Main_->tvType->scrollToItem(node);  // a node in a collapsed group cannot be edited
-    Main_->tvType->editItem(node, 0);
+    Tree_->scrollToItem(node);  // a node in a collapsed group cannot be edited
+    Tree_->editItem(node, 0);
 }
 
 void TTypeTreeArea::tvTypeEdited(QTreeWidgetItem* node, const QString& text) {
-    QTreeWidget* tree = Main_->tvType;
+    QTreeWidget* tree = Tree_;
     // A node's text is one segment of a path: a "\\" in it would make a path
     // that leads nowhere.
     if (text.isEmpty() || HasLineBreak(text) || text.contains(QLatin1Char('\\')) ||
@@ -193,7 +197,7 @@ void TTypeTreeArea::actDeleteTypeExecute() {
 }
 
 bool TTypeTreeArea::eventFilter(QObject* watched, QEvent* event) {
-    QTreeWidget* tree = Main_->tvType;
+    QTreeWidget* tree = Tree_;
     if (watched == tree->viewport() && event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         QTreeWidgetItem* node = nullptr;

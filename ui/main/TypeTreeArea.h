@@ -10,6 +10,8 @@
 
 class QAction;
 class QMenu;
+class QTreeWidget;
+class QWidget;
 class QTreeWidgetItem;
 
 namespace pinlore {
@@ -19,7 +21,10 @@ class TMain;
 class TTypeTreeArea : public QObject {
     Q_OBJECT
 public:
-    explicit TTypeTreeArea(TMain* main);
+    // Builds the type tree into the page.
+    TTypeTreeArea(TMain* main, QWidget* page);
+
+    QTreeWidget* Tree() const { return Tree_; }
 
     void RebuildTrees();
     // The node the type commands act on: the selected one.
@@ -45,6 +50,7 @@ protected:
 private:
     void EnableNodeCommands(QTreeWidgetItem* node);
     TMain* Main_;
+    QTreeWidget* Tree_;
     QTreeWidgetItem* Editing_ = nullptr;
     QString EditingText_;
 };

@@ -89,10 +89,12 @@ void TMain::FormCreate() {
     CreateActions();
     CreateMenus();
     CreateToolBars();
-    EditorPages = new TEditorPages(*this);
-    MarkerList = new TMarkerListArea(this);  // browsing areas
-    FileTree = new TFileTreeArea(this);
-    TypeTree = new TTypeTreeArea(this);
+    // The areas build their widgets into the frame's places.
+    EditorPages = new TEditorPages(*this, pnlDoc);
+    MarkerList = new TMarkerListArea(this, pnlRightTop);  // browsing areas
+    lvPasFiles()->installEventFilter(this);               // its columns are sized when it first shows
+    FileTree = new TFileTreeArea(this, TabSheet2);
+    TypeTree = new TTypeTreeArea(this, TabSheet1);
     // --- marker commands area ---
     MarkerCommands = new TMarkerCommandsArea(this);
     MarkerCommands->ConnectActions();
@@ -103,23 +105,23 @@ void TMain::FormCreate() {
     SetFormFont(this);
     QFont listFont(QStringLiteral("MS Sans Serif"));
     listFont.setPixelSize(12);
-    lvPasFiles->setFont(listFont);
+    lvPasFiles()->setFont(listFont);
     SetControlTexts();
     new TFileCommands(this);      // the file and library commands' area
     new TLibraryWatchArea(this);  // the watch of the search paths (after the commands it follows)
 
-    InitWindowState();                   // 4. (5., the highlighter table, came with the actions)
-    SetupMarkerListColumns(lvPasFiles);  // 6.
-    PrepareTypeTree(tvType);             // 7.
-    SetFileTreeImages(tvDirTree);
-    FillTypeTree(tvType);
-    FillFileTree(tvDirTree, 0);
+    InitWindowState();                     // 4. (5., the highlighter table, came with the actions)
+    SetupMarkerListColumns(lvPasFiles());  // 6.
+    PrepareTypeTree(tvType());             // 7.
+    SetFileTreeImages(tvDirTree());
+    FillTypeTree(tvType());
+    FillFileTree(tvDirTree(), 0);
     FillTypeCombo(CbbCodeTypePath);
     LayoutFindPage();                     // 8.
     ApplyWindowState(ReadWindowState());  // 9.
     ShowMarkerCount();                    // 10.
     if (IsFirstRun()) {                   // 11.
-        tvType->expandAll();
+        tvType()->expandAll();
         ClearFirstRun();
     }
 }
@@ -159,10 +161,6 @@ void TMain::CreateControls() {
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
     auto* l1 = new QVBoxLayout(TabSheet1);
     l1->setContentsMargins(0, 0, 0, 0);
-    tvType = new QTreeWidget(TabSheet1);
-    tvType->setObjectName(QStringLiteral("tvType"));
-    tvType->setHeaderHidden(true);
-    l1->addWidget(tvType);
     img1 = new QLabel(TabSheet1);
     img1->setObjectName(QStringLiteral("img1"));
     img1->setPixmap(IconPixmap(QStringLiteral("active_line"), 16));
@@ -172,10 +170,6 @@ void TMain::CreateControls() {
     TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
     auto* l2 = new QVBoxLayout(TabSheet2);
     l2->setContentsMargins(0, 0, 0, 0);
-    tvDirTree = new QTreeWidget(TabSheet2);
-    tvDirTree->setObjectName(QStringLiteral("tvDirTree"));
-    tvDirTree->setHeaderHidden(true);
-    l2->addWidget(tvDirTree);
 
     TabSheet3 = new QWidget;
     TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
@@ -221,11 +215,7 @@ void TMain::CreateControls() {
     RzBarRightTop = new QToolBar(pnlRightTop);
     RzBarRightTop->setObjectName(QStringLiteral("RzBarRightTop"));
     top->addWidget(RzBarRightTop);
-    lvPasFiles = new TMarkerListView(pnlRightTop);
-    lvPasFiles->setObjectName(QStringLiteral("lvPasFiles"));
-    lvPasFiles->setIconSize(QSize(20, 20));
-    top->addWidget(lvPasFiles);
-    lvPasFiles->installEventFilter(this);  // its columns are sized when it first shows
+    // The marker list comes below the bar (TMarkerListArea).
 
     pnlRightBottom = new QWidget(splHSplitter);
     pnlRightBottom->setObjectName(QStringLiteral("pnlRightBottom"));
@@ -241,10 +231,7 @@ void TMain::CreateControls() {
     pnlDoc->setObjectName(QStringLiteral("pnlDoc"));
     auto* doc = new QVBoxLayout(pnlDoc);
     doc->setContentsMargins(0, 0, 0, 0);
-    pgcDoc = new QTabWidget(pnlDoc);
-    pgcDoc->setObjectName(QStringLiteral("pgcDoc"));
-    pgcDoc->setDocumentMode(true);
-    doc->addWidget(pgcDoc);
+    // The editor pages fill pnlDoc (TEditorPages).
     bottom->addWidget(pnlDoc, 1);
 
     splVSplitter->setStretchFactor(0, 0);
@@ -544,6 +531,12 @@ void TMain::CreateToolBars() {
     fill(RightBottomBar, editor);
 }
 
+// (None before its area is built.)
+QTreeWidget* TMain::tvType() const { return TypeTree ? TypeTree->Tree() : nullptr; }
+QTreeWidget* TMain::tvDirTree() const { return FileTree ? FileTree->Tree() : nullptr; }
+TMarkerListView* TMain::lvPasFiles() const { return MarkerList ? MarkerList->View() : nullptr; }
+QTabWidget* TMain::pgcDoc() const { return EditorPages ? EditorPages->Tabs() : nullptr; }
+
 QWidget* TMain::splV() const { return splVSplitter->handle(1); }
 QWidget* TMain::splH() const { return splHSplitter->handle(1); }
 QWidget* TMain::pnlToolBar() const { return Mainbar; }
@@ -595,16 +588,16 @@ void TMain::showEvent(QShowEvent* event) {
         const int h = pnlLeft->height() / 2;
         splHSplitter->setSizes({h, std::max(splHSplitter->height() - h - splHSplitter->handleWidth(), 0)});
     }
-    if (lvPasFiles->isVisible()) SizeMarkerListColumns();
+    if (lvPasFiles()->isVisible()) SizeMarkerListColumns();
 }
 
 // The marker list's columns take two thirds of its real width each. A list
 // hidden at start (full screen) gets them when it first shows.
 void TMain::SizeMarkerListColumns() {
     ListColumnsSized_ = true;
-    const int w = lvPasFiles->width() * 2 / 3;
-    for (int i = 0; i < lvPasFiles->Model()->columnCount(); ++i) lvPasFiles->setColumnWidth(i, w);
-    lvPasFiles->FitColumns();
+    const int w = lvPasFiles()->width() * 2 / 3;
+    for (int i = 0; i < lvPasFiles()->Model()->columnCount(); ++i) lvPasFiles()->setColumnWidth(i, w);
+    lvPasFiles()->FitColumns();
 }
 
 void TMain::CheckHighlighter(int index) {
@@ -628,10 +621,10 @@ void TMain::ApplyWindowState(const TLastSetup& s) {
     FullScreen = s.FullScreen;          // 2.
     ApplyFullScreen(FullScreen);
     ShowFullScreenState();
-    OpenFileInPage(s.LastFileName);                                           // 3.
-    CbbCodeTypePath->SetText(QString::fromStdString(s.LastCppCodeTypeText));  // 4.
-    SelectNodeByPath(tvType, QString::fromStdString(s.LastTypePath), false);  // 5.
-    SelectNodeByPath(tvDirTree, QString::fromStdString(s.LastFileName), false, kFilePathRules);
+    OpenFileInPage(s.LastFileName);                                             // 3.
+    CbbCodeTypePath->SetText(QString::fromStdString(s.LastCppCodeTypeText));    // 4.
+    SelectNodeByPath(tvType(), QString::fromStdString(s.LastTypePath), false);  // 5.
+    SelectNodeByPath(tvDirTree(), QString::fromStdString(s.LastFileName), false, kFilePathRules);
     edtSearchKey->setText(QString::fromStdString(s.LastSearchKey));  // 6.
     RestoreMarkerList(s.LastListPageIndex, s.LastListStrTitle);      // 7.
     pgc->setCurrentIndex(StateIndexInRange(s.LastPageIndex, 2));     // 8.
@@ -669,7 +662,7 @@ void TMain::actExitExecute() {
     if (close()) QCoreApplication::exit(0);
 }
 
-void TMain::ShowMarkerCount() { statPanel0->setText(QStringLiteral("[Count]%1").arg(lvPasFiles->RowCount())); }
+void TMain::ShowMarkerCount() { statPanel0->setText(QStringLiteral("[Count]%1").arg(lvPasFiles()->RowCount())); }
 
 QString TMain::StatusPanelText(int panel) const { return panel == 0 ? statPanel0->text() : statPanel1->text(); }
 
@@ -710,12 +703,12 @@ void TMain::pgcChange(int index) {
     if (index == 2)
         edtSearchKey->setFocus();
     else
-        lvPasFiles->setFocus();
+        lvPasFiles()->setFocus();
 }
 
 bool TMain::eventFilter(QObject* watched, QEvent* event) {
     if (watched == TabSheet3 && event->type() == QEvent::Resize) LayoutFindPage();
-    if (watched == lvPasFiles && event->type() == QEvent::Show && Shown_ && !ListColumnsSized_) {
+    if (watched == lvPasFiles() && event->type() == QEvent::Show && Shown_ && !ListColumnsSized_) {
         // The panels around it are laid out again after it shows: size the
         // columns once they have their widths.
         ListColumnsSized_ = true;

@@ -139,17 +139,20 @@ public:
     QSplitter *splVSplitter, *splHSplitter;
     QTabWidget* pgc;
     QWidget *TabSheet1, *TabSheet2, *TabSheet3;
-    QTreeWidget *tvType, *tvDirTree;
     QLabel *lblKey, *lblCodeType, *img1;
     QLineEdit* edtSearchKey;
     QPushButton* btnSearch;
     QCheckBox* chkSearchInList;
     TTreeComboBox* CbbCodeTypePath;
     QToolBar *RzBarRightTop, *RightBottomBar;
-    TMarkerListView* lvPasFiles;
-    QTabWidget* pgcDoc;
     QStatusBar* statBar;
     QLabel *statPanel0, *statPanel1;
+
+    // The areas' widgets, as the areas built them into the frame.
+    QTreeWidget* tvType() const;
+    QTreeWidget* tvDirTree() const;
+    TMarkerListView* lvPasFiles() const;
+    QTabWidget* pgcDoc() const;
 
     // The splitters' handles as the window shows them.
     QWidget* splV() const;

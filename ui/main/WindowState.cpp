@@ -189,7 +189,7 @@ TLastSetup TMain::CurrentWindowState() const {
     if (TPublicModule* module = PublicModule()) s.LastFileName = module->LastFileName;
     s.LastCppCodeTypeText = CbbCodeTypePath->Text().toStdString();
     // The selected node: Tab makes a node current without selecting it.
-    const QList<QTreeWidgetItem*> selected = tvType->selectedItems();
+    const QList<QTreeWidgetItem*> selected = tvType()->selectedItems();
     s.LastTypePath = selected.isEmpty() ? std::string() : NodePath(selected.first()).toStdString();
     s.LastSearchKey = edtSearchKey->text().toStdString();
     s.OpenFilePath = OpenFilePath;

@@ -121,25 +121,25 @@ protected:
 TEST_F(BrowseTest, TypeLeavesListTheirMarkersAndGroupsListNothing) {
     TMain main;
     // A group, a top-level type without subtypes, a leaf.
-    SelectNodeByPath(main.tvType, QStringLiteral("Parsing"), true);
-    EXPECT_EQ(main.lvPasFiles->RowCount(), 0);
-    SelectNodeByPath(main.tvType, QStringLiteral("UnDefine"), true);
-    EXPECT_EQ(main.lvPasFiles->RowCount(), 0);
-    SelectNodeByPath(main.tvType, QStringLiteral("Parsing\\Lexer\\Words"), true);
-    EXPECT_EQ(Titles(main.lvPasFiles), QStringList({"Lex words"}));
-    SelectNodeByPath(main.tvType, QStringLiteral("Other\\Misc"), true);
-    EXPECT_EQ(Titles(main.lvPasFiles), QStringList({"parse again"}));
+    SelectNodeByPath(main.tvType(), QStringLiteral("Parsing"), true);
+    EXPECT_EQ(main.lvPasFiles()->RowCount(), 0);
+    SelectNodeByPath(main.tvType(), QStringLiteral("UnDefine"), true);
+    EXPECT_EQ(main.lvPasFiles()->RowCount(), 0);
+    SelectNodeByPath(main.tvType(), QStringLiteral("Parsing\\Lexer\\Words"), true);
+    EXPECT_EQ(Titles(main.lvPasFiles()), QStringList({"Lex words"}));
+    SelectNodeByPath(main.tvType(), QStringLiteral("Other\\Misc"), true);
+    EXPECT_EQ(Titles(main.lvPasFiles()), QStringList({"parse again"}));
     EXPECT_EQ(main.MarkerList->LastListPageIndex(), 0);
     EXPECT_EQ(main.MarkerList->LastListStrTitle(), "Other\\Misc\\");
     EXPECT_EQ(main.StatusPanelText(0), QStringLiteral("[Count]1"));
 
     // The file tree: a file lists its markers, a folder nothing.
-    SelectNodeByPath(main.tvDirTree, QStringLiteral("/src/parse.c"), true, kFilePathRules);
-    EXPECT_EQ(Titles(main.lvPasFiles), QStringList({"Parse tree", "Untyped"}));
+    SelectNodeByPath(main.tvDirTree(), QStringLiteral("/src/parse.c"), true, kFilePathRules);
+    EXPECT_EQ(Titles(main.lvPasFiles()), QStringList({"Parse tree", "Untyped"}));
     EXPECT_EQ(main.MarkerList->LastListPageIndex(), 1);
     EXPECT_EQ(main.MarkerList->LastListStrTitle(), "/src/parse.c");
-    SelectNodeByPath(main.tvDirTree, QStringLiteral("/src"), true, kFilePathRules);
-    EXPECT_EQ(main.lvPasFiles->RowCount(), 2);
+    SelectNodeByPath(main.tvDirTree(), QStringLiteral("/src"), true, kFilePathRules);
+    EXPECT_EQ(main.lvPasFiles()->RowCount(), 2);
     EXPECT_EQ(main.StatusPanelText(0), QStringLiteral("[Count]2"));
 }
 
@@ -161,7 +161,7 @@ TEST_F(BrowseTest, RestartRestoresTheListOfTheSavedNodeButNotOfASearch) {
             main.MarkerList->SetLastList(c.kind, c.path);
         }  // the exit saves both
         TMain main;
-        EXPECT_EQ(Titles(main.lvPasFiles), c.titles) << c.kind << c.path;
+        EXPECT_EQ(Titles(main.lvPasFiles()), c.titles) << c.kind << c.path;
         EXPECT_EQ(main.StatusPanelText(0), QStringLiteral("[Count]%1").arg(c.titles.size()));
     }
 }
@@ -180,14 +180,14 @@ TEST_F(BrowseTest, SearchTheLibraryOrTheListAndTheFindPageKeys) {
         FindComboChildNode(main.CbbCodeTypePath->Model(), nullptr, QStringLiteral("<All>")));
     EXPECT_EQ(main.CbbCodeTypePath->Text(), QStringLiteral("<All>"));
     QTest::keyClick(main.edtSearchKey, Qt::Key_Return);
-    EXPECT_EQ(main.lvPasFiles->RowCount(), 5);
+    EXPECT_EQ(main.lvPasFiles()->RowCount(), 5);
     EXPECT_EQ(main.MarkerList->LastListPageIndex(), 2);
 
     // Key and type, lower-cased for the library (which ignores ASCII case).
     main.edtSearchKey->setText(QStringLiteral("PARSE"));
     main.CbbCodeTypePath->SetText(QStringLiteral("Parsing"));
     main.btnSearch->click();
-    EXPECT_EQ(Titles(main.lvPasFiles), QStringList({"Parse tree"}));
+    EXPECT_EQ(Titles(main.lvPasFiles()), QStringList({"Parse tree"}));
     main.edtSearchKey->setText(QStringLiteral("nothing like it"));
     main.btnSearch->click();
     EXPECT_EQ(main.StatusPanelText(0), QStringLiteral("[Count]0"));
@@ -198,22 +198,22 @@ TEST_F(BrowseTest, SearchTheLibraryOrTheListAndTheFindPageKeys) {
     main.btnSearch->click();
     main.chkSearchInList->setChecked(true);
     main.btnSearch->click();
-    EXPECT_EQ(main.lvPasFiles->RowCount(), 5);
+    EXPECT_EQ(main.lvPasFiles()->RowCount(), 5);
     main.edtSearchKey->setText(QStringLiteral("parse"));
     main.btnSearch->click();
-    EXPECT_EQ(Titles(main.lvPasFiles), QStringList({"parse again"}));
+    EXPECT_EQ(Titles(main.lvPasFiles()), QStringList({"parse again"}));
     EXPECT_EQ(main.StatusPanelText(0), QStringLiteral("[Count]1"));
 
     // "Find Markers In List": an input box; Cancel changes nothing.
     main.chkSearchInList->setChecked(false);
     main.btnSearch->click();
-    EXPECT_EQ(main.lvPasFiles->RowCount(), 2);  // 'Parse tree', 'parse again'
+    EXPECT_EQ(main.lvPasFiles()->RowCount(), 2);  // 'Parse tree', 'parse again'
     AnswerNextInput(QString());
     main.Action("actSearchCodeInfoInList")->trigger();
-    EXPECT_EQ(main.lvPasFiles->RowCount(), 2);
+    EXPECT_EQ(main.lvPasFiles()->RowCount(), 2);
     AnswerNextInput(QStringLiteral("Parse"), QStringLiteral("browse_find_in_list_input"));
     main.Action("actSearchCodeInfoInList")->trigger();
-    EXPECT_EQ(Titles(main.lvPasFiles), QStringList({"Parse tree"}));
+    EXPECT_EQ(Titles(main.lvPasFiles()), QStringList({"Parse tree"}));
     EXPECT_EQ(main.StatusPanelText(0), QStringLiteral("[Count]1"));
 }
 
@@ -229,13 +229,13 @@ TEST_F(BrowseTest, RowCommandsAreOffOnceTheListIsEmptiedOrFilledAnew) {
          [](TMain& main) {
              main.edtSearchKey->setText(QStringLiteral("Lex"));
              main.btnSearch->click();
-             EXPECT_EQ(main.lvPasFiles->RowCount(), 2);
+             EXPECT_EQ(main.lvPasFiles()->RowCount(), 2);
          }},
         {"Empty Marker Library",
          [](TMain& main) {
              AnswerBox(QMessageBox::Yes, QStringLiteral("empty your markers library"));
              main.Action("actClearAll")->trigger();
-             EXPECT_EQ(main.lvPasFiles->RowCount(), 0);
+             EXPECT_EQ(main.lvPasFiles()->RowCount(), 0);
          }},
         {"Reload All",
          [](TMain& main) {
@@ -254,18 +254,18 @@ TEST_F(BrowseTest, RowCommandsAreOffOnceTheListIsEmptiedOrFilledAnew) {
         main.show();
         main.edtSearchKey->clear();
         main.btnSearch->click();
-        ASSERT_GT(main.lvPasFiles->RowCount(), 1);
-        main.lvPasFiles->SelectRow(1);
+        ASSERT_GT(main.lvPasFiles()->RowCount(), 1);
+        main.lvPasFiles()->SelectRow(1);
         const QList<QAction*> commands = {main.Action("actLvCodeInfoRename"), main.Action("actAddToBookMarkList"),
                                           main.Action("actLvCodeInfoDelete"), main.Action("actLvCodeInfoProperties")};
         for (QAction* a : commands) ASSERT_TRUE(a->isEnabled()) << a->objectName().toStdString();
         way.run(main);
         QApplication::processEvents();
-        EXPECT_EQ(main.lvPasFiles->SelectedRow(), -1);
+        EXPECT_EQ(main.lvPasFiles()->SelectedRow(), -1);
         for (QAction* a : commands) EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
         // Nothing happens without a row: the library keeps its markers.
         const int before = LibraryCount();
-        QTest::keyClick(main.lvPasFiles, Qt::Key_Period);
+        QTest::keyClick(main.lvPasFiles(), Qt::Key_Period);
         EXPECT_EQ(LibraryCount(), before);
     }
 }
@@ -282,7 +282,7 @@ TEST_F(BrowseTest, EveryRowFitsTheFavouritePicture) {
         TMain main;
         main.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-        TMarkerListModel* model = main.lvPasFiles->Model();
+        TMarkerListModel* model = main.lvPasFiles()->Model();
         model->Clear();
         for (int i = 0; i < 4; ++i) {
             auto m = std::make_unique<TCodeInfoObj>("", &LibraryFactory());
@@ -292,11 +292,11 @@ TEST_F(BrowseTest, EveryRowFitsTheFavouritePicture) {
             model->AddMarker(std::move(m));
         }
         QApplication::processEvents();
-        const int picture = main.lvPasFiles->iconSize().height();
-        const int height = main.lvPasFiles->visualRect(model->index(0, 0)).height();
+        const int picture = main.lvPasFiles()->iconSize().height();
+        const int height = main.lvPasFiles()->visualRect(model->index(0, 0)).height();
         EXPECT_GE(height, picture + 2);
         for (int row = 1; row < model->Count(); ++row)
-            EXPECT_EQ(main.lvPasFiles->visualRect(model->index(row, 0)).height(), height) << row;
+            EXPECT_EQ(main.lvPasFiles()->visualRect(model->index(row, 0)).height(), height) << row;
         test::Shot(&main,
                    QStringLiteral("main_list_rows_%1").arg(order.firstIsFavourite ? "favourite_first" : "plain_first"));
     }
@@ -309,13 +309,13 @@ TEST_F(BrowseTest, FindKeySelectsTheOldKeyWhole) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
     main.edtSearchKey->setText(QStringLiteral("Parse"));
     main.edtSearchKey->setCursorPosition(2);
-    main.lvPasFiles->setFocus();
+    main.lvPasFiles()->setFocus();
     QTest::keyClick(&main, Qt::Key_J, Qt::ControlModifier);
     ASSERT_EQ(QApplication::focusWidget(), main.edtSearchKey);
     test::TypeToFocus(QStringLiteral("Lex"));
     EXPECT_EQ(main.edtSearchKey->text(), QStringLiteral("Lex"));
     test::PressToFocus(Qt::Key_Return);
-    EXPECT_EQ(Titles(main.lvPasFiles), QStringList({"Lex numbers", "Lex words"}));
+    EXPECT_EQ(Titles(main.lvPasFiles()), QStringList({"Lex numbers", "Lex words"}));
 }
 
 TEST_F(BrowseTest, AMarkerThatCannotBeOpenedIsRemovedOnYes) {
@@ -323,8 +323,8 @@ TEST_F(BrowseTest, AMarkerThatCannotBeOpenedIsRemovedOnYes) {
     TMain main;
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-    SelectNodeByPath(main.tvDirTree, QStringLiteral("/src/parse.c"), true, kFilePathRules);
-    TMarkerListView* list = main.lvPasFiles;
+    SelectNodeByPath(main.tvDirTree(), QStringLiteral("/src/parse.c"), true, kFilePathRules);
+    TMarkerListView* list = main.lvPasFiles();
     ASSERT_EQ(list->RowCount(), 2);
     EXPECT_FALSE(main.Action("actLvCodeInfoDelete")->isEnabled());
     const QPoint row0 = list->visualRect(list->Model()->index(0, 0)).center();
@@ -353,7 +353,7 @@ TEST_F(BrowseTest, ListKeysRunTheRowCommandsAndRowsFollowTheLibrary) {
     TMain main;
     main.show();
     main.MarkerList->SearchMarkers(QStringLiteral("lex"), QString(), false);
-    TMarkerListView* list = main.lvPasFiles;
+    TMarkerListView* list = main.lvPasFiles();
     ASSERT_EQ(Titles(list), QStringList({"Lex numbers", "Lex words"}));
     QSignalSpy removes(main.Action("actLvCodeInfoDelete"), &QAction::triggered);
     QSignalSpy renames(main.Action("actLvCodeInfoRename"), &QAction::triggered);
@@ -410,7 +410,7 @@ TEST_F(BrowseTest, ListKeysRunTheRowCommandsAndRowsFollowTheLibrary) {
 
 TEST_F(BrowseTest, FileTreeFiltersPruneOrRefillAndReadStatesStayUntilTheNextFilter) {
     TMain main;
-    QTreeWidget* tree = main.tvDirTree;
+    QTreeWidget* tree = main.tvDirTree();
     tree->expandAll();
     EXPECT_EQ(Nodes(tree), QStringList({"lib", "lib/more.c", "src", "src/lex.c", "src/parse.c"}));
 
@@ -451,14 +451,14 @@ TEST_F(BrowseTest, FileTreeNodeCommandsActOnTheRightClickedNode) {
         main.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
         main.pgc->setCurrentIndex(1);
-        QTreeWidget* tree = main.tvDirTree;
+        QTreeWidget* tree = main.tvDirTree();
         tree->expandAll();
         QApplication::processEvents();
 
         QTreeWidgetItem* lex = FindNodeByPath(tree, QStringLiteral("/src/lex.c"), kFilePathRules);
         RightClick(tree, tree->visualItemRect(lex).center());
         EXPECT_EQ(tree->currentItem(), lex);
-        EXPECT_EQ(Titles(main.lvPasFiles), QStringList({"Lex numbers", "Lex words"}));
+        EXPECT_EQ(Titles(main.lvPasFiles()), QStringList({"Lex numbers", "Lex words"}));
         EXPECT_TRUE(main.FileTree->PMFileTree->isVisible());
         test::Shot(main.FileTree->PMFileTree, QStringLiteral("browse_popup_file_tree"));
         CloseMenus();
@@ -500,7 +500,7 @@ TEST_F(BrowseTest, NewTypeAndRemoveTypeWithTheirQuestions) {
     main.resize(900, 600);
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-    QTreeWidget* tree = main.tvType;
+    QTreeWidget* tree = main.tvType();
     tree->expandAll();
     QApplication::processEvents();
 
@@ -559,11 +559,11 @@ TEST_F(BrowseTest, RenameAsksThenRewritesLibraryAndFilesOrNothingOnCancel) {
     TMain main;
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-    QTreeWidget* tree = main.tvType;
+    QTreeWidget* tree = main.tvType();
     QTreeWidgetItem* io = FindNodeByPath(tree, QStringLiteral("Net\\Io"));
     ASSERT_NE(io, nullptr);
     tree->setCurrentItem(io);
-    ASSERT_EQ(Titles(main.lvPasFiles), QStringList({"Open"}));
+    ASSERT_EQ(Titles(main.lvPasFiles()), QStringList({"Open"}));
 
     // The pages of the file cannot be settled: nothing changes.
     std::vector<std::string> asked;
@@ -599,8 +599,8 @@ TEST_F(BrowseTest, RenameAsksThenRewritesLibraryAndFilesOrNothingOnCancel) {
     EXPECT_EQ(io->text(0), QStringLiteral("Wire"));
     EXPECT_EQ(OpenType(), "Net\\Wire\\");
     EXPECT_EQ(test::ReadBytes(file), "/*<-M-><-C->Open</-C-><-T->Net\\Wire\\</-T-><-H-></-H-></-M->*/\nint x;\n");
-    ASSERT_EQ(main.lvPasFiles->RowCount(), 1);
-    EXPECT_EQ(main.lvPasFiles->Model()->Marker(0)->TypePath, "Net\\Wire\\");
+    ASSERT_EQ(main.lvPasFiles()->RowCount(), 1);
+    EXPECT_EQ(main.lvPasFiles()->Model()->Marker(0)->TypePath, "Net\\Wire\\");
 
     // Texts that are no single segment change nothing.
     for (const QString& text : {QStringLiteral("a\\b"), QStringLiteral("two\nlines"), QString()}) {
@@ -622,15 +622,15 @@ TEST_F(BrowseTest, RenameAsksThenRewritesLibraryAndFilesOrNothingOnCancel) {
 TEST_F(BrowseTest, RenameAnsweredNoComesBackAfterARestart) {
     {
         TMain main;
-        QTreeWidgetItem* lexer = FindNodeByPath(main.tvType, QStringLiteral("Parsing\\Lexer"));
+        QTreeWidgetItem* lexer = FindNodeByPath(main.tvType(), QStringLiteral("Parsing\\Lexer"));
         auto no = AnswerBox(QMessageBox::No, QStringLiteral("The type has changed"));
         main.TypeTree->tvTypeEdited(lexer, QStringLiteral("Scanner"));
         ASSERT_TRUE(no->Shown);
         EXPECT_EQ(lexer->text(0), QStringLiteral("Scanner"));
     }
     TMain main;
-    EXPECT_NE(FindNodeByPath(main.tvType, QStringLiteral("Parsing\\Lexer")), nullptr);
-    EXPECT_EQ(FindNodeByPath(main.tvType, QStringLiteral("Parsing\\Scanner")), nullptr);
+    EXPECT_NE(FindNodeByPath(main.tvType(), QStringLiteral("Parsing\\Lexer")), nullptr);
+    EXPECT_EQ(FindNodeByPath(main.tvType(), QStringLiteral("Parsing\\Scanner")), nullptr);
 }
 
 TEST_F(BrowseTest, RebuildTreesAddsNewTypesKeepsOldNodesAndHonoursTheFilter) {
@@ -641,12 +641,12 @@ TEST_F(BrowseTest, RebuildTreesAddsNewTypesKeepsOldNodesAndHonoursTheFilter) {
     AddFileRecord("/late/read.c", true);
     TCodeInfoObj(LoadList(TCodeInfoObj::ClassRef, "代码名称='parse again'")->Item(0)->Id, &LibraryFactory()).Delete();
     main.RebuildTrees();
-    EXPECT_NE(FindNodeByPath(main.tvType, QStringLiteral("Late\\Type")), nullptr);
-    EXPECT_NE(FindNodeByPath(main.tvType, QStringLiteral("Other\\Misc")), nullptr);  // stays until a restart
+    EXPECT_NE(FindNodeByPath(main.tvType(), QStringLiteral("Late\\Type")), nullptr);
+    EXPECT_NE(FindNodeByPath(main.tvType(), QStringLiteral("Other\\Misc")), nullptr);  // stays until a restart
     EXPECT_NE(FindComboChildNode(main.CbbCodeTypePath->Model(), nullptr, QStringLiteral("Late")), nullptr);
     EXPECT_EQ(FindComboChildNode(main.CbbCodeTypePath->Model(), nullptr, QStringLiteral("Other")), nullptr);
-    EXPECT_NE(FindNodeByPath(main.tvDirTree, QStringLiteral("/late/x.c"), kFilePathRules), nullptr);
-    EXPECT_EQ(FindNodeByPath(main.tvDirTree, QStringLiteral("/late/read.c"), kFilePathRules), nullptr);
+    EXPECT_NE(FindNodeByPath(main.tvDirTree(), QStringLiteral("/late/x.c"), kFilePathRules), nullptr);
+    EXPECT_EQ(FindNodeByPath(main.tvDirTree(), QStringLiteral("/late/read.c"), kFilePathRules), nullptr);
 }
 
 TEST_F(BrowseTest, ValuesWithLineBreaksReadBackAndTheExitGoesOn) {
@@ -672,16 +672,16 @@ TEST_F(BrowseTest, LongNamesShowWholeAndEveryPageLooksRight) {
     main.resize(1000, 640);
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-    main.tvType->expandAll();
-    main.tvDirTree->expandAll();
-    SelectNodeByPath(main.tvType, QStringLiteral("Parsing\\Lexer\\Words\\"), true);
+    main.tvType()->expandAll();
+    main.tvDirTree()->expandAll();
+    SelectNodeByPath(main.tvType(), QStringLiteral("Parsing\\Lexer\\Words\\"), true);
     QApplication::processEvents();
     QApplication::processEvents();
-    ASSERT_EQ(main.lvPasFiles->RowCount(), 2);
+    ASSERT_EQ(main.lvPasFiles()->RowCount(), 2);
 
     // The list's columns and the trees take their longest texts; nothing is
     // cut, the views scroll sideways.
-    TMarkerListView* list = main.lvPasFiles;
+    TMarkerListView* list = main.lvPasFiles();
     const QFontMetrics fm(list->font());
     for (int row = 0; row < list->RowCount(); ++row) {
         const TCodeInfoObj* m = list->Model()->Marker(row);
@@ -689,14 +689,14 @@ TEST_F(BrowseTest, LongNamesShowWholeAndEveryPageLooksRight) {
         EXPECT_GE(list->columnWidth(1), fm.horizontalAdvance(QString::fromStdString(m->OwnerFile)));
     }
     QTreeWidgetItem* deep = FindNodeByPath(
-        main.tvType, QStringLiteral("Parsing\\Lexer\\A type name that is much wider than the left panel"));
+        main.tvType(), QStringLiteral("Parsing\\Lexer\\A type name that is much wider than the left panel"));
     ASSERT_NE(deep, nullptr);
-    EXPECT_GE(main.tvType->columnWidth(0), main.tvType->visualItemRect(deep).right() - 2);
-    EXPECT_TRUE(main.tvType->horizontalScrollBar()->maximum() > 0);
+    EXPECT_GE(main.tvType()->columnWidth(0), main.tvType()->visualItemRect(deep).right() - 2);
+    EXPECT_TRUE(main.tvType()->horizontalScrollBar()->maximum() > 0);
     test::Shot(&main, QStringLiteral("browse_type_page"));
 
     main.pgc->setCurrentIndex(1);
-    SelectNodeByPath(main.tvDirTree, QString::fromStdString(longFile), true, kFilePathRules);
+    SelectNodeByPath(main.tvDirTree(), QString::fromStdString(longFile), true, kFilePathRules);
     QApplication::processEvents();
     test::Shot(&main, QStringLiteral("browse_dir_page_long"));
 
@@ -715,15 +715,15 @@ TEST_F(BrowseTest, LongNamesShowWholeAndEveryPageLooksRight) {
 
 TEST_F(BrowseTest, RebuildsAndFiltersKeepTheListAndTheChosenNodes) {
     TMain main;
-    SelectNodeByPath(main.tvType, QStringLiteral("Other\\Misc"), true);
-    SelectNodeByPath(main.tvDirTree, QStringLiteral("/src/lex.c"), true, kFilePathRules);
-    SelectNodeByPath(main.tvType, QStringLiteral("Parsing\\Lexer\\Words"), true);
-    ASSERT_EQ(Titles(main.lvPasFiles), QStringList({"Lex words"}));
+    SelectNodeByPath(main.tvType(), QStringLiteral("Other\\Misc"), true);
+    SelectNodeByPath(main.tvDirTree(), QStringLiteral("/src/lex.c"), true, kFilePathRules);
+    SelectNodeByPath(main.tvType(), QStringLiteral("Parsing\\Lexer\\Words"), true);
+    ASSERT_EQ(Titles(main.lvPasFiles()), QStringList({"Lex words"}));
     test::SavedMarker("Zeta", "Alpha\\Zeta\\", "/src/zeta.c");
     main.RebuildTrees();
     main.Action("ActOnlyShowNotReadedFiles")->trigger();  // the selected file goes
     main.Action("ActShowAllFiles")->trigger();
-    EXPECT_EQ(Titles(main.lvPasFiles), QStringList({"Lex words"}));
+    EXPECT_EQ(Titles(main.lvPasFiles()), QStringList({"Lex words"}));
     EXPECT_EQ(main.MarkerList->LastListStrTitle(), "Parsing\\Lexer\\Words\\");
-    EXPECT_EQ(NodePath(main.tvType->currentItem()), QStringLiteral("Parsing\\Lexer\\Words\\"));
+    EXPECT_EQ(NodePath(main.tvType()->currentItem()), QStringLiteral("Parsing\\Lexer\\Words\\"));
 }

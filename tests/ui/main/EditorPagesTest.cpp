@@ -65,7 +65,7 @@ TEST_F(EditorPagesTest, AFileHasOnePageAndMissingFilesOrFoldersNone) {
     EXPECT_FALSE(main.Action("actFindText")->isEnabled());
 
     ASSERT_TRUE(main.OpenFileInPage(a));
-    EXPECT_EQ(main.pgcDoc->tabText(0), QStringLiteral("a.c"));
+    EXPECT_EQ(main.pgcDoc()->tabText(0), QStringLiteral("a.c"));
     EXPECT_EQ(main.StatusPanelText(1), QString::fromStdString("[Path]" + a));
     EXPECT_EQ(PublicModule()->LastFileName, a);
     EXPECT_TRUE(main.Action("actFindText")->isEnabled());
@@ -282,7 +282,7 @@ TEST_F(EditorPagesTest, ClosingOnePageAsksWhenModified) {
 
     // A left double click on a tab closes it (unmodified: no question).
     main.show();
-    QTabBar* bar = main.pgcDoc->tabBar();
+    QTabBar* bar = main.pgcDoc()->tabBar();
     QTest::mouseDClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
     EXPECT_EQ(pages.PageCount(), 0);
     EXPECT_EQ(q.Seen, 2);
@@ -308,12 +308,12 @@ TEST_F(EditorPagesTest, RightClickOnATabOpensThePageMenuForThatTab) {
         main.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
         auto tabOf = [&main](const char* name) {
-            for (int i = 0; i < main.pgcDoc->count(); ++i)
-                if (main.pgcDoc->tabText(i) == QLatin1String(name)) return i;
+            for (int i = 0; i < main.pgcDoc()->count(); ++i)
+                if (main.pgcDoc()->tabText(i) == QLatin1String(name)) return i;
             return -1;
         };
         pages.ActivatePage(tabOf("b.c"));  // b.c active, a.c right-clicked
-        QTabBar* bar = main.pgcDoc->tabBar();
+        QTabBar* bar = main.pgcDoc()->tabBar();
         QTest::mousePress(bar, Qt::RightButton, {}, bar->tabRect(tabOf("a.c")).center());
         ASSERT_TRUE(pages.pmPageControl->isVisible());
         EXPECT_EQ(pages.ActivePageIndex(), tabOf("a.c"));
@@ -322,7 +322,7 @@ TEST_F(EditorPagesTest, RightClickOnATabOpensThePageMenuForThatTab) {
                           pages.pmPageControl->actionGeometry(command).center());
         QApplication::processEvents();
         QStringList tabs;
-        for (int i = 0; i < main.pgcDoc->count(); ++i) tabs << main.pgcDoc->tabText(i);
+        for (int i = 0; i < main.pgcDoc()->count(); ++i) tabs << main.pgcDoc()->tabText(i);
         tabs.sort();
         EXPECT_EQ(tabs, c.left);
     }

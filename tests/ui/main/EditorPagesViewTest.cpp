@@ -112,7 +112,7 @@ TEST_F(EditorPagesViewTest, SaveKeysWriteThePagesAndTheTabsShowWhatIsUnsaved) {
     TSynEditor* editorB = pages.ActiveEditor();
     auto tabs = [&main] {
         QStringList out;
-        for (int i = 0; i < main.pgcDoc->count(); ++i) out << main.pgcDoc->tabText(i);
+        for (int i = 0; i < main.pgcDoc()->count(); ++i) out << main.pgcDoc()->tabText(i);
         return out;
     };
     EXPECT_EQ(tabs(), QStringList({"a.c", "b.c"}));

@@ -71,7 +71,7 @@ TEST_F(FileCommandsTest, EmptyMarkerLibraryKeepsTheSearchPathsAndTheFiles) {
     AddSearchPath(Dir());
     ReloadSearchPaths({Dir()}, false);
     TMain main;
-    ASSERT_GT(main.tvType->topLevelItemCount(), 0);
+    ASSERT_GT(main.tvType()->topLevelItemCount(), 0);
     ASSERT_TRUE(main.OpenFileInPage(a));  // the current file is the active page's
 
     auto no = test::AnswerNextBox(QMessageBox::No);
@@ -85,9 +85,9 @@ TEST_F(FileCommandsTest, EmptyMarkerLibraryKeepsTheSearchPathsAndTheFiles) {
     EXPECT_EQ(MarkerRows(), 0);
     EXPECT_TRUE(LibraryFiles().empty());
     EXPECT_EQ(SearchPathNames(), std::vector<std::string>{Dir()});
-    EXPECT_EQ(main.tvType->topLevelItemCount(), 0);
-    EXPECT_EQ(main.tvDirTree->topLevelItemCount(), 0);
-    EXPECT_EQ(main.lvPasFiles->RowCount(), 0);
+    EXPECT_EQ(main.tvType()->topLevelItemCount(), 0);
+    EXPECT_EQ(main.tvDirTree()->topLevelItemCount(), 0);
+    EXPECT_EQ(main.lvPasFiles()->RowCount(), 0);
     EXPECT_EQ(PublicModule()->LastFileName, "");
     EXPECT_EQ(main.StatusPanelText(0), QStringLiteral("[Count]0"));
     EXPECT_NE(test::ReadBytes(a).find("<-C->A</-C->"), std::string::npos);  // the file keeps its marker
@@ -208,12 +208,12 @@ TEST_F(FileCommandsTest, AddFilesOpensInTheLastFolderAndImportsTheChosenFile) {
 TEST_F(FileCommandsTest, OptionsConfirmedRefillTheFileTree) {
     TMain main;
     AddFileRecord(Dir() + "/late.c", false);
-    EXPECT_EQ(main.tvDirTree->topLevelItemCount(), 0);
+    EXPECT_EQ(main.tvDirTree()->topLevelItemCount(), 0);
     test::OnNextModal([](QWidget* w) {
         if (auto* form = qobject_cast<TFrmSystemSetup*>(w)) form->BtnOk->click();
     });
     main.Action("actSystemSetup")->trigger();
-    EXPECT_GT(main.tvDirTree->topLevelItemCount(), 0);
+    EXPECT_GT(main.tvDirTree()->topLevelItemCount(), 0);
 }
 
 }  // namespace
@@ -238,7 +238,7 @@ TEST_F(FileCommandsTest, CancelInTheSaveQuestionAbandonsEmptyAndReloadAll) {
         });
         command->trigger();
         EXPECT_EQ(MarkerRows(), 1);
-        EXPECT_EQ(main.pgcDoc->count(), 1);
+        EXPECT_EQ(main.pgcDoc()->count(), 1);
         EXPECT_TRUE(main.EditorPages->ActiveEditor()->Modified());
     }
 }

@@ -56,7 +56,7 @@ TEST_F(LibraryWatchAreaTest, ListTreesAndPagesFollowOutsideChangesKeepingSelecti
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     ASSERT_TRUE(main.findChild<TLibraryWatchArea*>()->Watching());
     ListAll(main);
-    TMarkerListView* list = main.lvPasFiles;
+    TMarkerListView* list = main.lvPasFiles();
     ASSERT_EQ(list->RowCount(), 42);
     int beta = -1;
     for (int row = 0; row < list->RowCount(); ++row)
@@ -80,8 +80,8 @@ TEST_F(LibraryWatchAreaTest, ListTreesAndPagesFollowOutsideChangesKeepingSelecti
     ASSERT_NE(list->SelectedMarker(), nullptr);
     EXPECT_EQ(list->SelectedMarker()->Title, "Beta");
     EXPECT_EQ(list->verticalScrollBar()->value(), scroll);
-    EXPECT_NE(FindNodeByPath(main.tvType, QStringLiteral("New\\Kind\\")), nullptr);
-    EXPECT_NE(FindNodeByPath(main.tvDirTree, QString::fromStdString(Dir("fresh/c.c")), kFilePathRules), nullptr);
+    EXPECT_NE(FindNodeByPath(main.tvType(), QStringLiteral("New\\Kind\\")), nullptr);
+    EXPECT_NE(FindNodeByPath(main.tvDirTree(), QString::fromStdString(Dir("fresh/c.c")), kFilePathRules), nullptr);
     // The unmodified page of a.c shows the file as it is now.
     EXPECT_TRUE(main.EditorPages->ActiveEditor()->text().contains(QStringLiteral("Gamma")));
     test::Shot(&main, QStringLiteral("library-watch"));

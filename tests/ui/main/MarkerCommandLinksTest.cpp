@@ -51,7 +51,7 @@ TRows LibraryRows(const std::string& file) {
 
 TRows ListRows(const TMain& main) {
     TRows rows;
-    const TMarkerListModel* model = main.lvPasFiles->Model();
+    const TMarkerListModel* model = main.lvPasFiles()->Model();
     for (int i = 0; i < model->Count(); ++i)
         rows.emplace_back(model->Marker(i)->Id, model->Marker(i)->TitlePrefix + model->Marker(i)->Title);
     std::sort(rows.begin(), rows.end());
@@ -59,11 +59,11 @@ TRows ListRows(const TMain& main) {
 }
 
 bool SelectTitle(TMain& main, const std::string& title) {
-    const TMarkerListModel* model = main.lvPasFiles->Model();
+    const TMarkerListModel* model = main.lvPasFiles()->Model();
     for (int i = 0; i < model->Count(); ++i)
         if (model->Marker(i)->Title == title) {
-            main.lvPasFiles->SelectRow(i);
-            return main.lvPasFiles->SelectedMarker() == model->Marker(i);
+            main.lvPasFiles()->SelectRow(i);
+            return main.lvPasFiles()->SelectedMarker() == model->Marker(i);
         }
     return false;
 }
@@ -119,8 +119,8 @@ TEST_F(MarkerCommandLinksTest, NewMarkerFromAPageKeepsItsEditsAndReachesFileList
     EXPECT_EQ(ReadBytes(file), "int a = 1;\n" + line + "\nint b;\n");
     EXPECT_EQ(editor->Bytes(), "int a = 1;\n" + line + "\nint b;\n");
     EXPECT_FALSE(editor->Modified());
-    ASSERT_EQ(main.lvPasFiles->RowCount(), 1);
-    EXPECT_EQ(main.lvPasFiles->Model()->Marker(0)->Title, "Wired");
+    ASSERT_EQ(main.lvPasFiles()->RowCount(), 1);
+    EXPECT_EQ(main.lvPasFiles()->Model()->Marker(0)->Title, "Wired");
     auto stored = LoadList(TCodeInfoObj::ClassRef);
     ASSERT_EQ(stored->Count(), 1);
     EXPECT_EQ(stored->ItemAs<TCodeInfoObj>(0)->OwnerFile, file);
@@ -135,7 +135,7 @@ TEST_F(MarkerCommandLinksTest, RenameEditsTheTitleInPlaceAndWritesFileAndLibrary
         std::function<void(TMain&)> start;
     };
     const Way ways[] = {
-        {"q in the list", [](TMain& main) { QTest::keyClick(main.lvPasFiles, Qt::Key_Q); }},
+        {"q in the list", [](TMain& main) { QTest::keyClick(main.lvPasFiles(), Qt::Key_Q); }},
         {"Marker > Rename", [](TMain& main) { main.Action("actLvCodeInfoRename")->trigger(); }},
         {"the Rename tool button",
          [](TMain& main) {
@@ -156,9 +156,9 @@ TEST_F(MarkerCommandLinksTest, RenameEditsTheTitleInPlaceAndWritesFileAndLibrary
         TMain main;
         main.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-        ASSERT_TRUE(SelectNodeByPath(main.tvDirTree, QString::fromStdString(file), true, kFilePathRules));
+        ASSERT_TRUE(SelectNodeByPath(main.tvDirTree(), QString::fromStdString(file), true, kFilePathRules));
         ASSERT_TRUE(SelectTitle(main, "Beta"));
-        main.lvPasFiles->setFocus();
+        main.lvPasFiles()->setFocus();
         ASSERT_TRUE(main.Action("actLvCodeInfoRename")->isEnabled());
 
         // Escape: no rename.
@@ -171,7 +171,7 @@ TEST_F(MarkerCommandLinksTest, RenameEditsTheTitleInPlaceAndWritesFileAndLibrary
         EXPECT_EQ(ReadBytes(file), "int a;\n" + MarkerLine("Alpha") + "\nint b;\n" + MarkerLine("Beta") + "\n");
 
         ASSERT_TRUE(SelectTitle(main, "Beta"));
-        main.lvPasFiles->setFocus();
+        main.lvPasFiles()->setFocus();
         way.start(main);
         editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         ASSERT_TRUE(editor);
@@ -189,7 +189,7 @@ TEST_F(MarkerCommandLinksTest, RenameEditsTheTitleInPlaceAndWritesFileAndLibrary
         std::sort(titles.begin(), titles.end());
         EXPECT_EQ(titles, (std::vector<std::string>{"Alpha", "Gamma"}));
         EXPECT_EQ(ListRows(main), LibraryRows(file));
-        EXPECT_EQ(main.lvPasFiles->SelectedMarker() ? main.lvPasFiles->SelectedMarker()->Title : "", "Gamma");
+        EXPECT_EQ(main.lvPasFiles()->SelectedMarker() ? main.lvPasFiles()->SelectedMarker()->Title : "", "Gamma");
     }
 }
 
@@ -204,9 +204,9 @@ TEST_F(MarkerCommandLinksTest, RenameToAnEmptyTitleIsRefused) {
     TMain main;
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-    ASSERT_TRUE(SelectNodeByPath(main.tvDirTree, QString::fromStdString(file), true, kFilePathRules));
+    ASSERT_TRUE(SelectNodeByPath(main.tvDirTree(), QString::fromStdString(file), true, kFilePathRules));
     ASSERT_TRUE(SelectTitle(main, "Alpha"));
-    main.lvPasFiles->setFocus();
+    main.lvPasFiles()->setFocus();
     const TRows before = LibraryRows(file);
     main.Action("actLvCodeInfoRename")->trigger();
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
@@ -258,7 +258,7 @@ TEST_F(MarkerCommandLinksTest, NewMarkerFromAPageDoesNotWriteOverAChangeSavedEls
     EXPECT_EQ(ReadBytes(file), "int a;\nint b;\nint c;\n");
     EXPECT_EQ(editor->Bytes(), "int a = 1;\nint b;\n");
     EXPECT_TRUE(editor->Modified());
-    EXPECT_EQ(main.lvPasFiles->RowCount(), 0);
+    EXPECT_EQ(main.lvPasFiles()->RowCount(), 0);
     EXPECT_EQ(LoadList(TCodeInfoObj::ClassRef)->Count(), 0);
 }
 
@@ -284,8 +284,8 @@ TEST_F(MarkerCommandLinksTest, ACommandOnARowRenumberedBehindTheWindowLoadsTheLi
         {"Remove from the file too", [](TMain& main) { main.Action("actLvCodeInfoDelete")->trigger(); }, true},
         {"Rename in the list",
          [](TMain& main) {
-             TMarkerListModel* model = main.lvPasFiles->Model();
-             model->setData(model->index(main.lvPasFiles->SelectedRow(), 0), QStringLiteral("Gamma"), Qt::EditRole);
+             TMarkerListModel* model = main.lvPasFiles()->Model();
+             model->setData(model->index(main.lvPasFiles()->SelectedRow(), 0), QStringLiteral("Gamma"), Qt::EditRole);
              QApplication::processEvents();  // the rename runs once the edit has ended
          },
          false},
@@ -301,9 +301,9 @@ TEST_F(MarkerCommandLinksTest, ACommandOnARowRenumberedBehindTheWindowLoadsTheLi
         ReloadPath(dir, markers, files, false, true);
         TMain main;
         main.show();
-        ASSERT_TRUE(SelectNodeByPath(main.tvDirTree, QString::fromStdString(file), true, kFilePathRules));
+        ASSERT_TRUE(SelectNodeByPath(main.tvDirTree(), QString::fromStdString(file), true, kFilePathRules));
         ASSERT_EQ(ListRows(main), LibraryRows(file));
-        ASSERT_EQ(main.lvPasFiles->RowCount(), 2);
+        ASSERT_EQ(main.lvPasFiles()->RowCount(), 2);
 
         ReloadPath(dir, markers, files, false, true);  // behind the window
         const std::string fileBefore = ReadBytes(file);

@@ -68,14 +68,14 @@ TEST(Program, FirstStartShowsTheExampleFolderAndExitSavesTheState) {
         seen.icon = !main->windowIcon().availableSizes().isEmpty() || !main->windowIcon().pixmap(48).isNull();
         seen.wakeUp = main->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay);
         for (const char* path : {"Algorithms\\Sorting", "Parsing\\Lexer", "Parsing\\Parser", "Caching", "Web\\Layout"})
-            if (FindNodeByPath(main->tvType, QString::fromLatin1(path))) seen.types << QString::fromLatin1(path);
+            if (FindNodeByPath(main->tvType(), QString::fromLatin1(path))) seen.types << QString::fromLatin1(path);
         const QString example = QString::fromStdString(ExampleDir());
-        QTreeWidgetItem* sorting = FindNodeByPath(main->tvDirTree, example + "/Sorting.pas", kFilePathRules);
-        QTreeWidgetItem* lexer = FindNodeByPath(main->tvDirTree, example + "/lexer.cpp", kFilePathRules);
+        QTreeWidgetItem* sorting = FindNodeByPath(main->tvDirTree(), example + "/Sorting.pas", kFilePathRules);
+        QTreeWidgetItem* lexer = FindNodeByPath(main->tvDirTree(), example + "/lexer.cpp", kFilePathRules);
         seen.readFile = sorting && NodeData(sorting) == fndReadFile ? QStringLiteral("read") : QString();
         seen.unreadFile = lexer && NodeData(lexer) == fndUnreadFile ? QStringLiteral("unread") : QString();
         seen.favourites = LoadFavourites()->Count();
-        FillMarkerList(LoadList(TCodeInfoObj::ClassRef), main->lvPasFiles);
+        FillMarkerList(LoadList(TCodeInfoObj::ClassRef), main->lvPasFiles());
         main->ShowMarkerCount();
         main->resize(1100, 700);
         QApplication::processEvents();

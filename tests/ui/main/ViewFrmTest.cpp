@@ -218,7 +218,7 @@ TEST_F(MainWindowTest, StateRoundTripsThroughTheTenKeys) {
     AddFileRecord("/src/lex.c", false);
     {
         TMain main;
-        SelectNodeByPath(main.tvType, QStringLiteral("Parsing\\Lexer\\"), false);
+        SelectNodeByPath(main.tvType(), QStringLiteral("Parsing\\Lexer\\"), false);
         main.CbbCodeTypePath->SetText(QStringLiteral("Parsing\\Lexer"));
         main.edtSearchKey->setText(QStringLiteral("lex"));
         main.pgc->setCurrentIndex(2);
@@ -239,10 +239,10 @@ TEST_F(MainWindowTest, StateRoundTripsThroughTheTenKeys) {
     EXPECT_EQ(Ini("LastListStrTitle"), "src\\lex.c\\");
 
     TMain again;
-    QSignalSpy typeChanges(again.tvType, &QTreeWidget::currentItemChanged);
+    QSignalSpy typeChanges(again.tvType(), &QTreeWidget::currentItemChanged);
     EXPECT_EQ(again.pgc->currentIndex(), 2);
-    EXPECT_EQ(NodePath(again.tvType->currentItem()), QStringLiteral("Parsing\\Lexer\\"));
-    EXPECT_EQ(FileNodePath(again.tvDirTree->currentItem()), QStringLiteral("/src/lex.c"));
+    EXPECT_EQ(NodePath(again.tvType()->currentItem()), QStringLiteral("Parsing\\Lexer\\"));
+    EXPECT_EQ(FileNodePath(again.tvDirTree()->currentItem()), QStringLiteral("/src/lex.c"));
     EXPECT_EQ(again.CbbCodeTypePath->Text(), QStringLiteral("Parsing\\Lexer"));
     EXPECT_EQ(again.edtSearchKey->text(), QStringLiteral("lex"));
     EXPECT_TRUE(again.Action("actDelphiHighter")->isChecked());
@@ -255,7 +255,7 @@ TEST_F(MainWindowTest, ClosingSavesTextsWithLineBreaksInAFormThatReadsBack) {
     {
         TMain main;
         main.show();
-        ASSERT_TRUE(SelectNodeByPath(main.tvType, QStringLiteral("Two\nLines\\Inner\\"), false));
+        ASSERT_TRUE(SelectNodeByPath(main.tvType(), QStringLiteral("Two\nLines\\Inner\\"), false));
         main.edtSearchKey->setText(QStringLiteral("pasted\nkey"));
         main.CbbCodeTypePath->SetText(QStringLiteral(" \"quoted\" "));
         main.OpenFilePath = "/src/new\nfolder";
@@ -276,7 +276,7 @@ TEST_F(MainWindowTest, ClosingSavesTextsWithLineBreaksInAFormThatReadsBack) {
     EXPECT_EQ(s.LastCppCodeTypeText, " \"quoted\" ");
     EXPECT_EQ(s.OpenFilePath, "/src/new\nfolder");
     TMain again;
-    EXPECT_EQ(NodePath(again.tvType->currentItem()), QStringLiteral("Two\nLines\\Inner\\"));
+    EXPECT_EQ(NodePath(again.tvType()->currentItem()), QStringLiteral("Two\nLines\\Inner\\"));
     EXPECT_EQ(again.edtSearchKey->text(), QStringLiteral("pasted\nkey"));
 }
 
@@ -300,12 +300,12 @@ TEST_F(MainWindowTest, TheTypePathSavedIsTheSelectedNodesNotTheCurrentOne) {
     main.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
     // Tab into the tree: the first node becomes current, nothing is selected.
-    main.tvType->setFocus(Qt::TabFocusReason);
-    ASSERT_EQ(main.tvType->currentItem(), main.tvType->topLevelItem(0));
-    ASSERT_TRUE(main.tvType->selectedItems().isEmpty());
+    main.tvType()->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(main.tvType()->currentItem(), main.tvType()->topLevelItem(0));
+    ASSERT_TRUE(main.tvType()->selectedItems().isEmpty());
     EXPECT_EQ(main.CurrentWindowState().LastTypePath, "");
 
-    SelectNodeByPath(main.tvType, QStringLiteral("Parsing\\Lexer"), false);
+    SelectNodeByPath(main.tvType(), QStringLiteral("Parsing\\Lexer"), false);
     EXPECT_EQ(main.CurrentWindowState().LastTypePath, "Parsing\\Lexer\\");
 }
 
@@ -432,14 +432,14 @@ TEST_F(MainWindowTest, TabStepsThroughTheTreesListAndFindControlsNotTheToolButto
         }
         return seen;
     };
-    const QList<QWidget*> typePage = cycle(main.tvType);
+    const QList<QWidget*> typePage = cycle(main.tvType());
     for (QWidget* w : typePage) EXPECT_EQ(qobject_cast<QToolButton*>(w), nullptr) << w->objectName().toStdString();
-    EXPECT_TRUE(typePage.contains(main.lvPasFiles));
+    EXPECT_TRUE(typePage.contains(main.lvPasFiles()));
     EXPECT_TRUE(typePage.contains(main.pgc->tabBar()));
     main.pgc->setCurrentIndex(2);
     const QList<QWidget*> findPage = cycle(main.edtSearchKey);
     for (QWidget* w : {static_cast<QWidget*>(main.btnSearch), static_cast<QWidget*>(main.chkSearchInList),
-                       static_cast<QWidget*>(main.CbbCodeTypePath), static_cast<QWidget*>(main.lvPasFiles)})
+                       static_cast<QWidget*>(main.CbbCodeTypePath), static_cast<QWidget*>(main.lvPasFiles())})
         EXPECT_TRUE(findPage.contains(w)) << w->objectName().toStdString();
     EXPECT_LE(findPage.size(), 10);
 }
@@ -454,10 +454,10 @@ TEST_F(MainWindowTest, MarkerListColumnsAreSizedWhenTheListFirstShows) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
         if (main.FullScreen) main.Action("actFullScreen")->trigger();
         QApplication::processEvents();
-        ASSERT_TRUE(main.lvPasFiles->isVisible());
-        ASSERT_GT(main.lvPasFiles->Model()->columnCount(), 0);
-        EXPECT_GT(main.lvPasFiles->width(), 600);
-        EXPECT_NEAR(main.lvPasFiles->columnWidth(0), main.lvPasFiles->width() * 2 / 3, 2);
+        ASSERT_TRUE(main.lvPasFiles()->isVisible());
+        ASSERT_GT(main.lvPasFiles()->Model()->columnCount(), 0);
+        EXPECT_GT(main.lvPasFiles()->width(), 600);
+        EXPECT_NEAR(main.lvPasFiles()->columnWidth(0), main.lvPasFiles()->width() * 2 / 3, 2);
     }
 }
 
@@ -485,7 +485,7 @@ TEST_F(MainWindowTest, FindPageHasThreeAlignedRowsAndPagesMoveTheFocus) {
 
     main.pgc->setCurrentIndex(1);
     QApplication::processEvents();
-    EXPECT_EQ(QApplication::focusWidget(), main.lvPasFiles);
+    EXPECT_EQ(QApplication::focusWidget(), main.lvPasFiles());
 }
 
 TEST_F(MainWindowTest, FirstRunImportsTheExampleFolderOnce) {
@@ -495,11 +495,11 @@ TEST_F(MainWindowTest, FirstRunImportsTheExampleFolderOnce) {
                      "{<-M-><-C->Entry</-C-><-T->Samples\\Pascal\\</-T-><-H-></-H-></-M->}\nbegin end.\n");
     {
         TMain main;
-        QTreeWidgetItem* samples = FindNodeByPath(main.tvType, QStringLiteral("Samples"));
+        QTreeWidgetItem* samples = FindNodeByPath(main.tvType(), QStringLiteral("Samples"));
         ASSERT_NE(samples, nullptr);
         EXPECT_TRUE(samples->isExpanded());
-        EXPECT_NE(FindNodeByPath(main.tvType, QStringLiteral("Samples\\Pascal")), nullptr);
-        EXPECT_NE(FindNodeByPath(main.tvDirTree, QString::fromStdString(ExampleDir() + "/a.pas"), kFilePathRules),
+        EXPECT_NE(FindNodeByPath(main.tvType(), QStringLiteral("Samples\\Pascal")), nullptr);
+        EXPECT_NE(FindNodeByPath(main.tvDirTree(), QString::fromStdString(ExampleDir() + "/a.pas"), kFilePathRules),
                   nullptr);
         EXPECT_FALSE(SearchPathExists(ExampleDir()));
     }
@@ -508,8 +508,8 @@ TEST_F(MainWindowTest, FirstRunImportsTheExampleFolderOnce) {
     // The second start scans nothing and expands nothing.
     test::WriteBytes(ExampleDir() + "/b.pas", "{<-M-><-C->Later</-C-><-T->Later\\</-T-><-H-></-H-></-M->}\n");
     TMain main;
-    EXPECT_EQ(FindNodeByPath(main.tvType, QStringLiteral("Later")), nullptr);
-    EXPECT_FALSE(FindNodeByPath(main.tvType, QStringLiteral("Samples"))->isExpanded());
+    EXPECT_EQ(FindNodeByPath(main.tvType(), QStringLiteral("Later")), nullptr);
+    EXPECT_FALSE(FindNodeByPath(main.tvType(), QStringLiteral("Samples"))->isExpanded());
 }
 
 // Exit closes the window as its close button does: the save question for a
@@ -568,9 +568,9 @@ TEST_F(MainWindowTest, MainWindowLooksRight) {
     main.resize(1000, 640);
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-    main.tvType->expandAll();
-    main.tvDirTree->expandAll();
-    FillMarkerList(LoadList(TCodeInfoObj::ClassRef), main.lvPasFiles);
+    main.tvType()->expandAll();
+    main.tvDirTree()->expandAll();
+    FillMarkerList(LoadList(TCodeInfoObj::ClassRef), main.lvPasFiles());
     main.ShowMarkerCount();
     EXPECT_EQ(main.StatusPanelText(0), QStringLiteral("[Count]2"));
     EXPECT_EQ(main.pnlLeft->width(), 211);
