@@ -11,6 +11,7 @@
 #include "ui/main/EditorPages.h"
 #include "ui/main/MarkerListArea.h"
 #include "ui/main/SynEditor.h"
+#include "ui/main/FindPage.h"
 #include "ui/main/ViewFrm.h"
 
 namespace pinlore {
@@ -63,7 +64,7 @@ void TRowsForMarkers::AddTypePath(const std::string& typePath) {
     AddNodePath(Main_.tvType(), path);
     QString comboPath = path;
     if (comboPath.endsWith(QLatin1Char('\\'))) comboPath.chop(1);
-    AddComboNodePath(Main_.CbbCodeTypePath->Model(), comboPath);
+    AddComboNodePath(Main_.FindPage->CbbCodeTypePath->Model(), comboPath);
 }
 
 void TRowsForMarkers::ReloadRows() { List_.ReloadList(); }

@@ -22,6 +22,7 @@
 #include "ui/widgets/MarkerListModel.h"
 #include "ui/widgets/TreeComboBox.h"
 #include "ui/widgets/TreeUtils.h"
+#include "ui/main/FindPage.h"
 #include "ui/main/ViewFrm.h"
 
 namespace pinlore {
@@ -81,8 +82,7 @@ TMarkerListArea::TMarkerListArea(TMain* main, QWidget* place)
     connect(main->Action("actLvCodeInfoRename"), &QAction::triggered, this, &TMarkerListArea::BeginRenameSelected);
     List_->installEventFilter(this);
 
-    connect(main->btnSearch, &QPushButton::clicked, this, &TMarkerListArea::btnSearchClick);
-    connect(main->edtSearchKey, &QLineEdit::returnPressed, main->btnSearch, &QPushButton::click);
+    connect(main->FindPage, &TFindPage::searchRequested, this, &TMarkerListArea::SearchMarkers);
     connect(main->Action("actSearchCodeInfo"), &QAction::triggered, this, &TMarkerListArea::actSearchCodeInfoExecute);
     connect(main->Action("actSearchCodeInfoInList"), &QAction::triggered, this,
             &TMarkerListArea::actSearchCodeInfoInListExecute);
@@ -152,14 +152,15 @@ void TMarkerListArea::SearchMarkers(const QString& key, const QString& typeText,
 }
 
 void TMarkerListArea::btnSearchClick() {
-    SearchMarkers(Main_->edtSearchKey->text(), Main_->CbbCodeTypePath->Text(), Main_->chkSearchInList->isChecked());
+    SearchMarkers(Main_->FindPage->edtSearchKey->text(), Main_->FindPage->CbbCodeTypePath->Text(),
+                  Main_->FindPage->chkSearchInList->isChecked());
 }
 
 void TMarkerListArea::actSearchCodeInfoExecute() {
     Main_->pgc->setCurrentIndex(2);
-    Main_->edtSearchKey->setFocus();
+    Main_->FindPage->edtSearchKey->setFocus();
     // The last key all selected: what the user types next replaces it.
-    Main_->edtSearchKey->selectAll();
+    Main_->FindPage->edtSearchKey->selectAll();
 }
 
 void TMarkerListArea::actSearchCodeInfoInListExecute() {

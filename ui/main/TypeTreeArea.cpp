@@ -19,6 +19,7 @@
 #include "ui/widgets/TreeUtils.h"
 #include "ui/main/FileTreeArea.h"
 #include "ui/main/MarkerListArea.h"
+#include "ui/main/FindPage.h"
 #include "ui/main/ViewFrm.h"
 
 namespace pinlore {
@@ -97,7 +98,7 @@ void TTypeTreeArea::RebuildTrees() {
     ProgressStep(10);
     FillTypeTree(Tree_);
     ProgressStep(30);
-    FillTypeCombo(Main_->CbbCodeTypePath);
+    FillTypeCombo(Main_->FindPage->CbbCodeTypePath);
     ProgressText("State: Create File tree");
     ProgressStep(60);
     Main_->FileTree->Refill();

@@ -35,6 +35,7 @@
 #include "ui/main/FileCommands.h"
 #include "ui/main/LibraryWatchArea.h"
 #include "ui/main/FileTreeArea.h"
+#include "ui/main/FindPage.h"
 #include "ui/main/MarkerCommandLinks.h"
 #include "ui/main/MarkerCommandsArea.h"
 #include "ui/main/MarkerListArea.h"
@@ -116,8 +117,8 @@ void TMain::FormCreate() {
     SetFileTreeImages(tvDirTree());
     FillTypeTree(tvType());
     FillFileTree(tvDirTree(), 0);
-    FillTypeCombo(CbbCodeTypePath);
-    LayoutFindPage();                     // 8.
+    FillTypeCombo(FindPage->CbbCodeTypePath);
+    FindPage->LayoutControls();           // 8.
     ApplyWindowState(ReadWindowState());  // 9.
     ShowMarkerCount();                    // 10.
     if (IsFirstRun()) {                   // 11.
@@ -171,26 +172,11 @@ void TMain::CreateControls() {
     auto* l2 = new QVBoxLayout(TabSheet2);
     l2->setContentsMargins(0, 0, 0, 0);
 
-    TabSheet3 = new QWidget;
-    TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
-    lblKey = new QLabel(TabSheet3);
-    lblKey->setObjectName(QStringLiteral("lblKey"));
-    edtSearchKey = new QLineEdit(TabSheet3);
-    edtSearchKey->setObjectName(QStringLiteral("edtSearchKey"));
-    btnSearch = new QPushButton(TabSheet3);
-    btnSearch->setObjectName(QStringLiteral("btnSearch"));
-    chkSearchInList = new QCheckBox(TabSheet3);
-    chkSearchInList->setObjectName(QStringLiteral("chkSearchInList"));
-    lblCodeType = new QLabel(TabSheet3);
-    lblCodeType->setObjectName(QStringLiteral("lblCodeType"));
-    CbbCodeTypePath = new TTreeComboBox(TabSheet3);
-    CbbCodeTypePath->setObjectName(QStringLiteral("CbbCodeTypePath"));
-    CbbCodeTypePath->setMaxVisibleItems(8);
-    TabSheet3->installEventFilter(this);
+    FindPage = new TFindPage;
 
     pgc->addTab(TabSheet1, QString());
     pgc->addTab(TabSheet2, QString());
-    pgc->addTab(TabSheet3, QString());
+    pgc->addTab(FindPage, QString());
     connect(pgc, &QTabWidget::currentChanged, this, &TMain::pgcChange);
 
     // Right: the marker list above the editor pages.
@@ -549,7 +535,6 @@ QToolButton* TMain::ToolButton(const char* name) const { return findChild<QToolB
 void TMain::SetControlTexts() {
     setWindowTitle(QStringLiteral("Pinlore"));
     setWindowIcon(ProgramIcon());
-    chkSearchInList->setText(QStringLiteral("Find in List"));
     pgc->setTabText(0, QStringLiteral("Type"));
     pgc->setTabText(1, QStringLiteral("Dir"));
     pgc->setTabText(2, QStringLiteral("Find"));
@@ -563,9 +548,6 @@ void TMain::SetControlTexts() {
     MMSetBookMark->setTitle(QStringLiteral("Toggle Bookmarks"));
     MMGoToBookMark->setTitle(QStringLiteral("Goto Bookmarks"));
     MMHight->setTitle(QStringLiteral("Highlighter"));
-    lblKey->setText(QStringLiteral("Key:"));
-    btnSearch->setText(QStringLiteral("Find"));
-    lblCodeType->setText(QStringLiteral("Type:"));
 }
 
 // ---------------------------------------------------------------------------
@@ -621,16 +603,16 @@ void TMain::ApplyWindowState(const TLastSetup& s) {
     FullScreen = s.FullScreen;          // 2.
     ApplyFullScreen(FullScreen);
     ShowFullScreenState();
-    OpenFileInPage(s.LastFileName);                                             // 3.
-    CbbCodeTypePath->SetText(QString::fromStdString(s.LastCppCodeTypeText));    // 4.
-    SelectNodeByPath(tvType(), QString::fromStdString(s.LastTypePath), false);  // 5.
+    OpenFileInPage(s.LastFileName);                                                     // 3.
+    FindPage->CbbCodeTypePath->SetText(QString::fromStdString(s.LastCppCodeTypeText));  // 4.
+    SelectNodeByPath(tvType(), QString::fromStdString(s.LastTypePath), false);          // 5.
     SelectNodeByPath(tvDirTree(), QString::fromStdString(s.LastFileName), false, kFilePathRules);
-    edtSearchKey->setText(QString::fromStdString(s.LastSearchKey));  // 6.
-    RestoreMarkerList(s.LastListPageIndex, s.LastListStrTitle);      // 7.
-    pgc->setCurrentIndex(StateIndexInRange(s.LastPageIndex, 2));     // 8.
-    UpdatePageState();                                               // 9.
-    OpenFilePath = s.OpenFilePath;                                   // 10.
-    CheckHighlighter(s.LastHighterIndex);                            // 11.
+    FindPage->edtSearchKey->setText(QString::fromStdString(s.LastSearchKey));  // 6.
+    RestoreMarkerList(s.LastListPageIndex, s.LastListStrTitle);                // 7.
+    pgc->setCurrentIndex(StateIndexInRange(s.LastPageIndex, 2));               // 8.
+    UpdatePageState();                                                         // 9.
+    OpenFilePath = s.OpenFilePath;                                             // 10.
+    CheckHighlighter(s.LastHighterIndex);                                      // 11.
     SavedGeometry_ = s.Geometry;
     HasGeometry_ =
         !s.Geometry.empty() && restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(s.Geometry)));
@@ -666,48 +648,14 @@ void TMain::ShowMarkerCount() { statPanel0->setText(QStringLiteral("[Count]%1").
 
 QString TMain::StatusPanelText(int panel) const { return panel == 0 ? statPanel0->text() : statPanel1->text(); }
 
-void TMain::LayoutFindPage() {
-    lblKey->adjustSize();
-    btnSearch->resize(61, btnSearch->sizeHint().height());
-    lblCodeType->adjustSize();
-    chkSearchInList->adjustSize();
-    edtSearchKey->resize(std::max(TabSheet3->width() - lblKey->width() - btnSearch->width() - 40, 20),
-                         edtSearchKey->sizeHint().height());
-    CbbCodeTypePath->resize(CbbCodeTypePath->width(), CbbCodeTypePath->sizeHint().height());
-    TFormUI& ui = SharedFormLayout();
-    ui.ClearControls();
-    ui.AddControls({lblKey, edtSearchKey, btnSearch});
-    // The label sits so that the tallest control of the row starts 10 pixels
-    // from the top.
-    const int rowHeight = std::max(edtSearchKey->height(), btnSearch->height());
-    lblKey->move(lblKey->x(), 10 + rowHeight / 2 - lblKey->height() / 2);
-    ui.CenterVertical();
-    ui.LayoutHorizontal(10, 10);
-    ui.ClearControls();
-    ui.AddControls({chkSearchInList, CbbCodeTypePath});
-    ui.LayoutVertical(edtSearchKey->y() + edtSearchKey->height() + 10, 10);
-    ui.ClearControls();
-    ui.AddControls({CbbCodeTypePath, lblCodeType});
-    ui.CenterVertical();
-    ui.ClearControls();
-    ui.AddControls({lblCodeType, CbbCodeTypePath});
-    ui.LayoutHorizontal(lblKey->x(), 10);
-    ui.ClearControls();
-    // The combo reaches the right edge of the Find button.
-    CbbCodeTypePath->resize(std::max(btnSearch->x() + btnSearch->width() - CbbCodeTypePath->x(), 60),
-                            CbbCodeTypePath->height());
-    chkSearchInList->move(CbbCodeTypePath->x(), chkSearchInList->y());
-}
-
 void TMain::pgcChange(int index) {
     if (index == 2)
-        edtSearchKey->setFocus();
+        FindPage->edtSearchKey->setFocus();
     else
         lvPasFiles()->setFocus();
 }
 
 bool TMain::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == TabSheet3 && event->type() == QEvent::Resize) LayoutFindPage();
     if (watched == lvPasFiles() && event->type() == QEvent::Show && Shown_ && !ListColumnsSized_) {
         // The panels around it are laid out again after it shows: size the
         // columns once they have their widths.

@@ -35,6 +35,7 @@ namespace pinlore {
 
 class TCodeInfoObj;
 class TEditorPages;
+class TFindPage;
 class TMarkerCommandsArea;
 class TTreeComboBox;
 class TMarkerListView;
@@ -85,7 +86,6 @@ public:
     void ApplyFullScreen(bool on);
     void ShowFullScreenState();
     void ShowMarkerCount();
-    void LayoutFindPage();
 
     // Highlighter table (HighlighterTable): slot 0 "Null" ... slot 14
     // "VBScript", 15 Automatic.
@@ -138,12 +138,9 @@ public:
     QFrame *pnlTreeEx, *pnlCode, *pnlMM;
     QSplitter *splVSplitter, *splHSplitter;
     QTabWidget* pgc;
-    QWidget *TabSheet1, *TabSheet2, *TabSheet3;
-    QLabel *lblKey, *lblCodeType, *img1;
-    QLineEdit* edtSearchKey;
-    QPushButton* btnSearch;
-    QCheckBox* chkSearchInList;
-    TTreeComboBox* CbbCodeTypePath;
+    QWidget *TabSheet1, *TabSheet2;
+    TFindPage* FindPage;  // the third page
+    QLabel* img1;
     QToolBar *RzBarRightTop, *RightBottomBar;
     QStatusBar* statBar;
     QLabel *statPanel0, *statPanel1;
@@ -184,7 +181,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;  // the close question
-    // Lays the Find page out again when its size changes.
+    // Sizes the marker list's columns when it first shows.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 

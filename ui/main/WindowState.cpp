@@ -16,6 +16,7 @@
 #include "ui/widgets/TreeComboBox.h"
 #include "ui/widgets/TreeUtils.h"
 #include "ui/main/SynHighlighters.h"
+#include "ui/main/FindPage.h"
 #include "ui/main/MarkerListArea.h"
 #include "ui/main/ViewFrm.h"
 
@@ -187,11 +188,11 @@ TLastSetup TMain::CurrentWindowState() const {
     s.FullScreen = FullScreen;
     s.LastPageIndex = pgc->currentIndex();
     if (TPublicModule* module = PublicModule()) s.LastFileName = module->LastFileName;
-    s.LastCppCodeTypeText = CbbCodeTypePath->Text().toStdString();
+    s.LastCppCodeTypeText = FindPage->CbbCodeTypePath->Text().toStdString();
     // The selected node: Tab makes a node current without selecting it.
     const QList<QTreeWidgetItem*> selected = tvType()->selectedItems();
     s.LastTypePath = selected.isEmpty() ? std::string() : NodePath(selected.first()).toStdString();
-    s.LastSearchKey = edtSearchKey->text().toStdString();
+    s.LastSearchKey = FindPage->edtSearchKey->text().toStdString();
     s.OpenFilePath = OpenFilePath;
     s.LastHighterIndex = CheckedHighlighterIndex();
     s.LastListPageIndex = MarkerList->LastListPageIndex();

@@ -26,6 +26,7 @@
 #include "ui/main/FileTreeArea.h"
 #include "ui/main/MarkerListArea.h"
 #include "ui/main/TypeTreeArea.h"
+#include "ui/main/FindPage.h"
 #include "ui/main/ViewFrm.h"
 
 using namespace pinlore;
@@ -173,40 +174,40 @@ TEST_F(BrowseTest, SearchTheLibraryOrTheListAndTheFindPageKeys) {
     // Ctrl+J: the Find page with the focus in the key box.
     QTest::keyClick(&main, Qt::Key_J, Qt::ControlModifier);
     EXPECT_EQ(main.pgc->currentIndex(), 2);
-    EXPECT_EQ(QApplication::focusWidget(), main.edtSearchKey);
+    EXPECT_EQ(QApplication::focusWidget(), main.FindPage->edtSearchKey);
 
     // "<All>" from the drop-down, an empty key: the whole library.
-    main.CbbCodeTypePath->ChooseNode(
-        FindComboChildNode(main.CbbCodeTypePath->Model(), nullptr, QStringLiteral("<All>")));
-    EXPECT_EQ(main.CbbCodeTypePath->Text(), QStringLiteral("<All>"));
-    QTest::keyClick(main.edtSearchKey, Qt::Key_Return);
+    main.FindPage->CbbCodeTypePath->ChooseNode(
+        FindComboChildNode(main.FindPage->CbbCodeTypePath->Model(), nullptr, QStringLiteral("<All>")));
+    EXPECT_EQ(main.FindPage->CbbCodeTypePath->Text(), QStringLiteral("<All>"));
+    QTest::keyClick(main.FindPage->edtSearchKey, Qt::Key_Return);
     EXPECT_EQ(main.lvPasFiles()->RowCount(), 5);
     EXPECT_EQ(main.MarkerList->LastListPageIndex(), 2);
 
     // Key and type, lower-cased for the library (which ignores ASCII case).
-    main.edtSearchKey->setText(QStringLiteral("PARSE"));
-    main.CbbCodeTypePath->SetText(QStringLiteral("Parsing"));
-    main.btnSearch->click();
+    main.FindPage->edtSearchKey->setText(QStringLiteral("PARSE"));
+    main.FindPage->CbbCodeTypePath->SetText(QStringLiteral("Parsing"));
+    main.FindPage->btnSearch->click();
     EXPECT_EQ(Titles(main.lvPasFiles()), QStringList({"Parse tree"}));
-    main.edtSearchKey->setText(QStringLiteral("nothing like it"));
-    main.btnSearch->click();
+    main.FindPage->edtSearchKey->setText(QStringLiteral("nothing like it"));
+    main.FindPage->btnSearch->click();
     EXPECT_EQ(main.StatusPanelText(0), QStringLiteral("[Count]0"));
 
     // In the list: letter case counts; an empty key changes nothing.
-    main.edtSearchKey->setText(QString());
-    main.CbbCodeTypePath->SetText(QStringLiteral("<All>"));
-    main.btnSearch->click();
-    main.chkSearchInList->setChecked(true);
-    main.btnSearch->click();
+    main.FindPage->edtSearchKey->setText(QString());
+    main.FindPage->CbbCodeTypePath->SetText(QStringLiteral("<All>"));
+    main.FindPage->btnSearch->click();
+    main.FindPage->chkSearchInList->setChecked(true);
+    main.FindPage->btnSearch->click();
     EXPECT_EQ(main.lvPasFiles()->RowCount(), 5);
-    main.edtSearchKey->setText(QStringLiteral("parse"));
-    main.btnSearch->click();
+    main.FindPage->edtSearchKey->setText(QStringLiteral("parse"));
+    main.FindPage->btnSearch->click();
     EXPECT_EQ(Titles(main.lvPasFiles()), QStringList({"parse again"}));
     EXPECT_EQ(main.StatusPanelText(0), QStringLiteral("[Count]1"));
 
     // "Find Markers In List": an input box; Cancel changes nothing.
-    main.chkSearchInList->setChecked(false);
-    main.btnSearch->click();
+    main.FindPage->chkSearchInList->setChecked(false);
+    main.FindPage->btnSearch->click();
     EXPECT_EQ(main.lvPasFiles()->RowCount(), 2);  // 'Parse tree', 'parse again'
     AnswerNextInput(QString());
     main.Action("actSearchCodeInfoInList")->trigger();
@@ -227,8 +228,8 @@ TEST_F(BrowseTest, RowCommandsAreOffOnceTheListIsEmptiedOrFilledAnew) {
     const Way ways[] = {
         {"a new Find",
          [](TMain& main) {
-             main.edtSearchKey->setText(QStringLiteral("Lex"));
-             main.btnSearch->click();
+             main.FindPage->edtSearchKey->setText(QStringLiteral("Lex"));
+             main.FindPage->btnSearch->click();
              EXPECT_EQ(main.lvPasFiles()->RowCount(), 2);
          }},
         {"Empty Marker Library",
@@ -252,8 +253,8 @@ TEST_F(BrowseTest, RowCommandsAreOffOnceTheListIsEmptiedOrFilledAnew) {
         }
         TMain main;
         main.show();
-        main.edtSearchKey->clear();
-        main.btnSearch->click();
+        main.FindPage->edtSearchKey->clear();
+        main.FindPage->btnSearch->click();
         ASSERT_GT(main.lvPasFiles()->RowCount(), 1);
         main.lvPasFiles()->SelectRow(1);
         const QList<QAction*> commands = {main.Action("actLvCodeInfoRename"), main.Action("actAddToBookMarkList"),
@@ -307,13 +308,13 @@ TEST_F(BrowseTest, FindKeySelectsTheOldKeyWhole) {
     TMain main;
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
-    main.edtSearchKey->setText(QStringLiteral("Parse"));
-    main.edtSearchKey->setCursorPosition(2);
+    main.FindPage->edtSearchKey->setText(QStringLiteral("Parse"));
+    main.FindPage->edtSearchKey->setCursorPosition(2);
     main.lvPasFiles()->setFocus();
     QTest::keyClick(&main, Qt::Key_J, Qt::ControlModifier);
-    ASSERT_EQ(QApplication::focusWidget(), main.edtSearchKey);
+    ASSERT_EQ(QApplication::focusWidget(), main.FindPage->edtSearchKey);
     test::TypeToFocus(QStringLiteral("Lex"));
-    EXPECT_EQ(main.edtSearchKey->text(), QStringLiteral("Lex"));
+    EXPECT_EQ(main.FindPage->edtSearchKey->text(), QStringLiteral("Lex"));
     test::PressToFocus(Qt::Key_Return);
     EXPECT_EQ(Titles(main.lvPasFiles()), QStringList({"Lex numbers", "Lex words"}));
 }
@@ -643,8 +644,8 @@ TEST_F(BrowseTest, RebuildTreesAddsNewTypesKeepsOldNodesAndHonoursTheFilter) {
     main.RebuildTrees();
     EXPECT_NE(FindNodeByPath(main.tvType(), QStringLiteral("Late\\Type")), nullptr);
     EXPECT_NE(FindNodeByPath(main.tvType(), QStringLiteral("Other\\Misc")), nullptr);  // stays until a restart
-    EXPECT_NE(FindComboChildNode(main.CbbCodeTypePath->Model(), nullptr, QStringLiteral("Late")), nullptr);
-    EXPECT_EQ(FindComboChildNode(main.CbbCodeTypePath->Model(), nullptr, QStringLiteral("Other")), nullptr);
+    EXPECT_NE(FindComboChildNode(main.FindPage->CbbCodeTypePath->Model(), nullptr, QStringLiteral("Late")), nullptr);
+    EXPECT_EQ(FindComboChildNode(main.FindPage->CbbCodeTypePath->Model(), nullptr, QStringLiteral("Other")), nullptr);
     EXPECT_NE(FindNodeByPath(main.tvDirTree(), QStringLiteral("/late/x.c"), kFilePathRules), nullptr);
     EXPECT_EQ(FindNodeByPath(main.tvDirTree(), QStringLiteral("/late/read.c"), kFilePathRules), nullptr);
 }
@@ -652,13 +653,13 @@ TEST_F(BrowseTest, RebuildTreesAddsNewTypesKeepsOldNodesAndHonoursTheFilter) {
 TEST_F(BrowseTest, ValuesWithLineBreaksReadBackAndTheExitGoesOn) {
     {
         TMain main;
-        main.edtSearchKey->setText(QStringLiteral("two\nlines"));
-        main.CbbCodeTypePath->SetText(QStringLiteral("A\r\nB"));
+        main.FindPage->edtSearchKey->setText(QStringLiteral("two\nlines"));
+        main.FindPage->CbbCodeTypePath->SetText(QStringLiteral("A\r\nB"));
         main.pgc->setCurrentIndex(2);
     }
     EXPECT_EQ(Settings().ReadString("MainForm", "LastPageIndex", "<none>"), "2");
     TMain again;
-    EXPECT_EQ(again.edtSearchKey->text(), QStringLiteral("two\nlines"));
+    EXPECT_EQ(again.FindPage->edtSearchKey->text(), QStringLiteral("two\nlines"));
 }
 
 TEST_F(BrowseTest, LongNamesShowWholeAndEveryPageLooksRight) {
@@ -701,16 +702,16 @@ TEST_F(BrowseTest, LongNamesShowWholeAndEveryPageLooksRight) {
     test::Shot(&main, QStringLiteral("browse_dir_page_long"));
 
     main.pgc->setCurrentIndex(2);
-    main.edtSearchKey->setText(QStringLiteral("a"));
-    main.btnSearch->click();
+    main.FindPage->edtSearchKey->setText(QStringLiteral("a"));
+    main.FindPage->btnSearch->click();
     QApplication::processEvents();
     test::Shot(&main, QStringLiteral("browse_find_page"));
-    main.CbbCodeTypePath->showPopup();
+    main.FindPage->CbbCodeTypePath->showPopup();
     QApplication::processEvents();
-    QWidget* popup = main.CbbCodeTypePath->TreeView()->window();
-    EXPECT_GE(popup->width(), main.CbbCodeTypePath->TreeView()->columnWidth(0));
+    QWidget* popup = main.FindPage->CbbCodeTypePath->TreeView()->window();
+    EXPECT_GE(popup->width(), main.FindPage->CbbCodeTypePath->TreeView()->columnWidth(0));
     test::Shot(popup, QStringLiteral("browse_popup_type_combo"));
-    main.CbbCodeTypePath->hidePopup();
+    main.FindPage->CbbCodeTypePath->hidePopup();
 }
 
 TEST_F(BrowseTest, RebuildsAndFiltersKeepTheListAndTheChosenNodes) {

@@ -15,6 +15,7 @@
 #include "service/LibraryQueries.h"
 #include "ui/widgets/ListUtils.h"
 #include "ui/widgets/TreeUtils.h"
+#include "ui/main/FindPage.h"
 #include "ui/main/ViewFrm.h"
 
 using namespace pinlore;
@@ -80,7 +81,7 @@ TEST(Program, FirstStartShowsTheExampleFolderAndExitSavesTheState) {
         main->resize(1100, 700);
         QApplication::processEvents();
         test::Shot(main, QStringLiteral("first_start_example"));
-        main->edtSearchKey->setText(QStringLiteral("sort"));
+        main->FindPage->edtSearchKey->setText(QStringLiteral("sort"));
         main->Action("actExit")->trigger();
     });
     poll.start(10);
@@ -110,7 +111,7 @@ TEST(Program, ClosingTheWindowWithALineBreakInTheStateEndsNormally) {
         TMain* main = FindMain();
         if (!main || !main->isVisible()) return;
         poll.stop();
-        main->edtSearchKey->setText(QStringLiteral("first\nsecond"));
+        main->FindPage->edtSearchKey->setText(QStringLiteral("first\nsecond"));
         closed = main->close();
     });
     poll.start(10);

@@ -1,4 +1,5 @@
 #include "ui/main/MarkerListArea.h"
+#include "ui/main/FindPage.h"
 #include "ui/main/ViewFrm.h"
 
 #include <QDir>
@@ -139,8 +140,9 @@ TEST_F(MainWindowTest, ControlTextsMenusAndToolBarsInTheirOrder) {
     for (QAction* a : main.Mnu->actions()) titles << a->text();
     EXPECT_EQ(titles, QStringList({"&File", "&Edit", "&Marker", "&View", "&List", "&Tool", "&Help"}));
     EXPECT_EQ(main.pgc->tabText(0) + main.pgc->tabText(1) + main.pgc->tabText(2), QStringLiteral("TypeDirFind"));
-    EXPECT_EQ(main.lblKey->text() + main.btnSearch->text() + main.lblCodeType->text(), QStringLiteral("Key:FindType:"));
-    EXPECT_EQ(main.chkSearchInList->text(), QStringLiteral("Find in List"));
+    EXPECT_EQ(main.FindPage->lblKey->text() + main.FindPage->btnSearch->text() + main.FindPage->lblCodeType->text(),
+              QStringLiteral("Key:FindType:"));
+    EXPECT_EQ(main.FindPage->chkSearchInList->text(), QStringLiteral("Find in List"));
     EXPECT_EQ(main.MMGoToBookMark->title(), QStringLiteral("Goto Bookmarks"));
     EXPECT_EQ(main.MMSetBookMark->title(), QStringLiteral("Toggle Bookmarks"));
     EXPECT_EQ(main.MMHight->title(), QStringLiteral("Highlighter"));
@@ -219,8 +221,8 @@ TEST_F(MainWindowTest, StateRoundTripsThroughTheTenKeys) {
     {
         TMain main;
         SelectNodeByPath(main.tvType(), QStringLiteral("Parsing\\Lexer\\"), false);
-        main.CbbCodeTypePath->SetText(QStringLiteral("Parsing\\Lexer"));
-        main.edtSearchKey->setText(QStringLiteral("lex"));
+        main.FindPage->CbbCodeTypePath->SetText(QStringLiteral("Parsing\\Lexer"));
+        main.FindPage->edtSearchKey->setText(QStringLiteral("lex"));
         main.pgc->setCurrentIndex(2);
         main.CheckHighlighter(5);
         main.OpenFilePath = "/src";
@@ -243,8 +245,8 @@ TEST_F(MainWindowTest, StateRoundTripsThroughTheTenKeys) {
     EXPECT_EQ(again.pgc->currentIndex(), 2);
     EXPECT_EQ(NodePath(again.tvType()->currentItem()), QStringLiteral("Parsing\\Lexer\\"));
     EXPECT_EQ(FileNodePath(again.tvDirTree()->currentItem()), QStringLiteral("/src/lex.c"));
-    EXPECT_EQ(again.CbbCodeTypePath->Text(), QStringLiteral("Parsing\\Lexer"));
-    EXPECT_EQ(again.edtSearchKey->text(), QStringLiteral("lex"));
+    EXPECT_EQ(again.FindPage->CbbCodeTypePath->Text(), QStringLiteral("Parsing\\Lexer"));
+    EXPECT_EQ(again.FindPage->edtSearchKey->text(), QStringLiteral("lex"));
     EXPECT_TRUE(again.Action("actDelphiHighter")->isChecked());
     EXPECT_EQ(again.OpenFilePath, "/src");
 }
@@ -256,13 +258,13 @@ TEST_F(MainWindowTest, ClosingSavesTextsWithLineBreaksInAFormThatReadsBack) {
         TMain main;
         main.show();
         ASSERT_TRUE(SelectNodeByPath(main.tvType(), QStringLiteral("Two\nLines\\Inner\\"), false));
-        main.edtSearchKey->setText(QStringLiteral("pasted\nkey"));
-        main.CbbCodeTypePath->SetText(QStringLiteral(" \"quoted\" "));
+        main.FindPage->edtSearchKey->setText(QStringLiteral("pasted\nkey"));
+        main.FindPage->CbbCodeTypePath->SetText(QStringLiteral(" \"quoted\" "));
         main.OpenFilePath = "/src/new\nfolder";
         main.CheckHighlighter(3);
         EXPECT_TRUE(main.close());
         // What changes after closing is not written again.
-        main.edtSearchKey->setText(QStringLiteral("later"));
+        main.FindPage->edtSearchKey->setText(QStringLiteral("later"));
     }
     EXPECT_TRUE(Report.Errors.empty());
     for (const char* key : {"LastTypePath", "LastSearchKey", "LastCppCodeTypeText", "OpenFilePath"})
@@ -277,7 +279,7 @@ TEST_F(MainWindowTest, ClosingSavesTextsWithLineBreaksInAFormThatReadsBack) {
     EXPECT_EQ(s.OpenFilePath, "/src/new\nfolder");
     TMain again;
     EXPECT_EQ(NodePath(again.tvType()->currentItem()), QStringLiteral("Two\nLines\\Inner\\"));
-    EXPECT_EQ(again.edtSearchKey->text(), QStringLiteral("pasted\nkey"));
+    EXPECT_EQ(again.FindPage->edtSearchKey->text(), QStringLiteral("pasted\nkey"));
 }
 
 TEST_F(MainWindowTest, ASettingsFileThatCannotBeWrittenIsReportedNotThrown) {
@@ -437,9 +439,10 @@ TEST_F(MainWindowTest, TabStepsThroughTheTreesListAndFindControlsNotTheToolButto
     EXPECT_TRUE(typePage.contains(main.lvPasFiles()));
     EXPECT_TRUE(typePage.contains(main.pgc->tabBar()));
     main.pgc->setCurrentIndex(2);
-    const QList<QWidget*> findPage = cycle(main.edtSearchKey);
-    for (QWidget* w : {static_cast<QWidget*>(main.btnSearch), static_cast<QWidget*>(main.chkSearchInList),
-                       static_cast<QWidget*>(main.CbbCodeTypePath), static_cast<QWidget*>(main.lvPasFiles())})
+    const QList<QWidget*> findPage = cycle(main.FindPage->edtSearchKey);
+    for (QWidget* w :
+         {static_cast<QWidget*>(main.FindPage->btnSearch), static_cast<QWidget*>(main.FindPage->chkSearchInList),
+          static_cast<QWidget*>(main.FindPage->CbbCodeTypePath), static_cast<QWidget*>(main.lvPasFiles())})
         EXPECT_TRUE(findPage.contains(w)) << w->objectName().toStdString();
     EXPECT_LE(findPage.size(), 10);
 }
@@ -468,19 +471,21 @@ TEST_F(MainWindowTest, FindPageHasThreeAlignedRowsAndPagesMoveTheFocus) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     main.pgc->setCurrentIndex(2);
     QApplication::processEvents();
-    EXPECT_EQ(QApplication::focusWidget(), main.edtSearchKey);
+    EXPECT_EQ(QApplication::focusWidget(), main.FindPage->edtSearchKey);
     // Row 1: label, key box, button from x = 10 with 10-pixel gaps.
-    EXPECT_EQ(main.lblKey->x(), 10);
-    EXPECT_EQ(main.edtSearchKey->x(), main.lblKey->x() + main.lblKey->width() + 10);
-    EXPECT_EQ(main.btnSearch->x(), main.edtSearchKey->x() + main.edtSearchKey->width() + 10);
-    EXPECT_EQ(main.edtSearchKey->width(),
-              main.TabSheet3->width() - main.lblKey->width() - main.btnSearch->width() - 40);
+    EXPECT_EQ(main.FindPage->lblKey->x(), 10);
+    EXPECT_EQ(main.FindPage->edtSearchKey->x(), main.FindPage->lblKey->x() + main.FindPage->lblKey->width() + 10);
+    EXPECT_EQ(main.FindPage->btnSearch->x(),
+              main.FindPage->edtSearchKey->x() + main.FindPage->edtSearchKey->width() + 10);
+    EXPECT_EQ(main.FindPage->edtSearchKey->width(),
+              main.FindPage->width() - main.FindPage->lblKey->width() - main.FindPage->btnSearch->width() - 40);
     // Row 2 and 3: the check box over the combo, the combo beside "Type:".
-    EXPECT_EQ(main.chkSearchInList->y(), main.edtSearchKey->geometry().bottom() + 1 + 10);
-    EXPECT_EQ(main.CbbCodeTypePath->y(), main.chkSearchInList->geometry().bottom() + 1 + 10);
-    EXPECT_EQ(main.chkSearchInList->x(), main.CbbCodeTypePath->x());
-    EXPECT_EQ(main.CbbCodeTypePath->x(), main.lblCodeType->x() + main.lblCodeType->width() + 10);
-    EXPECT_EQ(main.lblCodeType->x(), main.lblKey->x());
+    EXPECT_EQ(main.FindPage->chkSearchInList->y(), main.FindPage->edtSearchKey->geometry().bottom() + 1 + 10);
+    EXPECT_EQ(main.FindPage->CbbCodeTypePath->y(), main.FindPage->chkSearchInList->geometry().bottom() + 1 + 10);
+    EXPECT_EQ(main.FindPage->chkSearchInList->x(), main.FindPage->CbbCodeTypePath->x());
+    EXPECT_EQ(main.FindPage->CbbCodeTypePath->x(),
+              main.FindPage->lblCodeType->x() + main.FindPage->lblCodeType->width() + 10);
+    EXPECT_EQ(main.FindPage->lblCodeType->x(), main.FindPage->lblKey->x());
     test::Shot(&main, QStringLiteral("main_find_page"));
 
     main.pgc->setCurrentIndex(1);
@@ -524,7 +529,7 @@ TEST_F(MainWindowTest, ExitAsksAboutModifiedPagesAsClosingDoes) {
     ASSERT_TRUE(main->OpenFileInPage(file));
     TSynEditor* editor = main->EditorPages->ActiveEditor();
     QTest::keyClick(editor, Qt::Key_X);
-    main->edtSearchKey->setText(QStringLiteral("bye"));
+    main->FindPage->edtSearchKey->setText(QStringLiteral("bye"));
 
     test::TModalQueue q;
     q.Then([&main](QWidget* question) {
