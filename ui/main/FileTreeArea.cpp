@@ -80,8 +80,7 @@ TFileTreeArea::TFileTreeArea(TMain* main, QWidget* page) : QObject(main), Main_(
 
 void TFileTreeArea::tvDirTreeChange(QTreeWidgetItem* node) {
     if (!IsFileNode(node)) return;
-    Main_->MarkerList->FillListFromNode(lsFileNode, node);
-    Main_->ShowMarkerCount();
+    emit listRequested(lsFileNode, node);
 }
 
 void TFileTreeArea::OpenNode(QTreeWidgetItem* node) {

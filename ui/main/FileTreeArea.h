@@ -36,6 +36,11 @@ public:
     QMenu* PMFileTree;
     QAction *Expand = nullptr, *Collapse = nullptr, *OpenExternal = nullptr;
 
+signals:
+    // A file node whose markers the marker list is to show (source: a
+    // TListSource).
+    void listRequested(int source, QTreeWidgetItem* node);
+
 public slots:
     void tvDirTreeChange(QTreeWidgetItem* node);
     void OpenNode(QTreeWidgetItem* node);

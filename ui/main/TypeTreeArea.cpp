@@ -87,8 +87,7 @@ void TTypeTreeArea::EnableNodeCommands(QTreeWidgetItem* node) {
 void TTypeTreeArea::tvTypeChange(QTreeWidgetItem* node) {
     EnableNodeCommands(node);
     if (!node || node->childCount() > 0 || !node->parent()) return;
-    Main_->MarkerList->FillListFromNode(lsTypeNode, node);
-    Main_->ShowMarkerCount();
+    emit listRequested(lsTypeNode, node);
 }
 
 void TTypeTreeArea::RebuildTrees() {

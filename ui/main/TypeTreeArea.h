@@ -36,6 +36,11 @@ public:
     std::function<bool(const std::vector<std::string>&)> SettlePages;
     QAction *ExpandAll1, *CollapseAll1;
 
+signals:
+    // A type node whose markers the marker list is to show (source: a
+    // TListSource).
+    void listRequested(int source, QTreeWidgetItem* node);
+
 public slots:
     void tvTypeChange(QTreeWidgetItem* node);
     void actAddTypeExecute();

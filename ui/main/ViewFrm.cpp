@@ -96,6 +96,13 @@ void TMain::FormCreate() {
     lvPasFiles()->installEventFilter(this);               // its columns are sized when it first shows
     FileTree = new TFileTreeArea(this, TabSheet2);
     TypeTree = new TTypeTreeArea(this, TabSheet1);
+    // A node chosen in either tree fills the marker list.
+    auto showList = [this](int source, QTreeWidgetItem* node) {
+        MarkerList->FillListFromNode(static_cast<TListSource>(source), node);
+        ShowMarkerCount();
+    };
+    connect(FileTree, &TFileTreeArea::listRequested, this, showList);
+    connect(TypeTree, &TTypeTreeArea::listRequested, this, showList);
     // --- marker commands area ---
     MarkerCommands = new TMarkerCommandsArea(this);
     MarkerCommands->ConnectActions();
