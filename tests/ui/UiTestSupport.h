@@ -29,6 +29,15 @@ QT_END_NAMESPACE
 
 namespace pinlore::test {
 
+// A widget of a window by its object name; the test fails when there is
+// none (and the null pointer then stops it where it is used).
+template <class T = QWidget>
+T* Named(const QObject& window, const char* name) {
+    T* found = window.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << "no " << name;
+    return found;
+}
+
 // Saves a picture of the widget to <build>/screenshots/<name>.png.
 inline QString Shot(QWidget* widget, const QString& name) {
     QDir().mkpath(QStringLiteral(PINLORE_SHOT_DIR));

@@ -240,7 +240,7 @@ bool TEditorPages::OpenFileInPage(const std::string& fileName) {
     layout->setContentsMargins(0, 0, 0, 0);
     auto* editor = new TSynEditor(page);
     layout->addWidget(editor);
-    if (const QLabel* img = Main_.img1) editor->SetActiveLineGlyph(img->pixmap());
+    editor->SetActiveLineGlyph(Main_.ActiveLineGlyph());
     editor->ApplySettings(EditorSettings);
     if (!LoadFileIntoEditor(editor, fileName)) {
         delete page;
@@ -319,14 +319,12 @@ void TEditorPages::UpdatePageState() {
         QString panel = QStringLiteral("[Path]") + Q(editor->DocumentName);
         const QString notice = editor->property(kNotice).toString();
         if (!notice.isEmpty()) panel += QStringLiteral(" (") + notice + QLatin1Char(')');
-        Main_.statPanel1->setText(panel);
-        Main_.statPanel1->setToolTip(panel);
+        Main_.ShowFilePanel(panel);
         Main_.ShowReadState(editor->Tag == 1);
         Main_.Action("ActSaveFile")->setEnabled(editor->Modified());
         if (TPublicModule* module = PublicModule()) module->LastFileName = editor->DocumentName;
     } else {
-        Main_.statPanel1->clear();
-        Main_.statPanel1->setToolTip(QString());
+        Main_.ShowFilePanel(QString());
         Main_.ShowReadState(false);
         EnableFileActions(false);
     }

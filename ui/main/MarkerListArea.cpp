@@ -48,8 +48,8 @@ TMarkerListArea::TMarkerListArea(TMain* main, QWidget* place)
     actExportMarkers = new QAction(QStringLiteral("Export Markers..."), this);
     actExportMarkers->setObjectName(QStringLiteral("actExportMarkers"));
     actExportMarkers->setStatusTip(QStringLiteral("Write the markers of the list to a JSON, CSV or Markdown file"));
-    main->MMView->addSeparator();
-    main->MMView->addAction(actExportMarkers);
+    main->Menu("MMView")->addSeparator();
+    main->Menu("MMView")->addAction(actExportMarkers);
     connect(actExportMarkers, &QAction::triggered, this, [this] {
         std::vector<const TCodeInfoObj*> rows;
         for (int i = 0; i < List_->Model()->Count(); ++i) rows.push_back(List_->Model()->Marker(i));
@@ -157,7 +157,7 @@ void TMarkerListArea::btnSearchClick() {
 }
 
 void TMarkerListArea::actSearchCodeInfoExecute() {
-    Main_->pgc->setCurrentIndex(2);
+    Main_->ShowTreePage(2);
     Main_->FindPage->edtSearchKey->setFocus();
     // The last key all selected: what the user types next replaces it.
     Main_->FindPage->edtSearchKey->selectAll();

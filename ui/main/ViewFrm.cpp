@@ -348,6 +348,22 @@ QAction* TMain::NewAction(const char* name, const char* icon) {
     return a;
 }
 
+QMenu* TMain::Menu(std::string_view name) const {
+    for (QMenu* m :
+         {MMFile, MMEdit, MMMarkers, MmShow, MMView, MMSetup, MMHelp, MMGoToBookMark, MMSetBookMark, MMHight})
+        if (m->objectName() == QLatin1String(name.data(), static_cast<qsizetype>(name.size()))) return m;
+    qFatal("The window has no menu named %.*s", int(name.size()), name.data());
+}
+
+void TMain::ShowTreePage(int index) { pgc->setCurrentIndex(index); }
+
+void TMain::ShowFilePanel(const QString& text) {
+    statPanel1->setText(text);
+    statPanel1->setToolTip(text);
+}
+
+QPixmap TMain::ActiveLineGlyph() const { return img1->pixmap(); }
+
 QAction* TMain::Action(std::string_view name) const {
     const auto found = Actions_.find(name);
     if (found == Actions_.end()) qFatal("The window has no action named %.*s", int(name.size()), name.data());

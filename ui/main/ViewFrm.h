@@ -22,6 +22,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
+class QPixmap;
 class QPushButton;
 class QSplitter;
 class QSplitterHandle;
@@ -128,22 +129,17 @@ public:
     std::string OpenFilePath;
     std::array<QAction*, 16> HighlighterTable{};  // the fifteen highlighters, Automatic
 
-    // Controls.
-    QMenuBar* Mnu;
-    QMenu *MMFile, *MMEdit, *MMMarkers, *MmShow, *MMView, *MMSetup, *MMHelp;
-    QMenu *MMGoToBookMark, *MMSetBookMark, *MMHight;
-    QAction* MmFullScreen;
-    QToolBar* Mainbar;  // in pnlToolBar
-    QWidget *pnlForm, *pnlLeft, *pnlRight, *pnlRightTop, *pnlRightBottom, *pnlDoc;
-    QFrame *pnlTreeEx, *pnlCode, *pnlMM;
-    QSplitter *splVSplitter, *splHSplitter;
-    QTabWidget* pgc;
-    QWidget *TabSheet1, *TabSheet2;
-    TFindPage* FindPage;  // the third page
-    QLabel* img1;
-    QToolBar *RzBarRightTop, *RightBottomBar;
-    QStatusBar* statBar;
-    QLabel *statPanel0, *statPanel1;
+    TFindPage* FindPage = nullptr;  // the third page beside the trees
+
+    // A menu of the window by object name (MMFile, MMView, MMHight...); an
+    // unknown name stops the program as Action's does.
+    QMenu* Menu(std::string_view name) const;
+    // The page beside the trees: 0 Type, 1 Dir, 2 Find.
+    void ShowTreePage(int index);
+    // The second status panel: the current page's file (also its tool tip).
+    void ShowFilePanel(const QString& text);
+    // The glyph beside an editor page's current line.
+    QPixmap ActiveLineGlyph() const;
 
     // The areas' widgets, as the areas built them into the frame.
     QTreeWidget* tvType() const;
@@ -207,6 +203,22 @@ private:
     bool StateSaved_ = false;  // by closing or Exit
     bool ListColumnsSized_ = false;
     std::map<std::string, QAction*, std::less<>> Actions_;
+
+    // The frame's own widgets; tests find them by their object names.
+    QMenuBar* Mnu;
+    QMenu *MMFile, *MMEdit, *MMMarkers, *MmShow, *MMView, *MMSetup, *MMHelp;
+    QMenu *MMGoToBookMark, *MMSetBookMark, *MMHight;
+    QAction* MmFullScreen;
+    QToolBar* Mainbar;  // in pnlToolBar
+    QWidget *pnlForm, *pnlLeft, *pnlRight, *pnlRightTop, *pnlRightBottom, *pnlDoc;
+    QFrame *pnlTreeEx, *pnlCode, *pnlMM;
+    QSplitter *splVSplitter, *splHSplitter;
+    QTabWidget* pgc;
+    QWidget *TabSheet1, *TabSheet2;
+    QLabel* img1;
+    QToolBar *RzBarRightTop, *RightBottomBar;
+    QStatusBar* statBar;
+    QLabel *statPanel0, *statPanel1;
 };
 
 }  // namespace pinlore

@@ -173,7 +173,7 @@ TEST_F(BrowseTest, SearchTheLibraryOrTheListAndTheFindPageKeys) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     // Ctrl+J: the Find page with the focus in the key box.
     QTest::keyClick(&main, Qt::Key_J, Qt::ControlModifier);
-    EXPECT_EQ(main.pgc->currentIndex(), 2);
+    EXPECT_EQ(test::Named<QTabWidget>(main, "pgc")->currentIndex(), 2);
     EXPECT_EQ(QApplication::focusWidget(), main.FindPage->edtSearchKey);
 
     // "<All>" from the drop-down, an empty key: the whole library.
@@ -451,7 +451,7 @@ TEST_F(BrowseTest, FileTreeNodeCommandsActOnTheRightClickedNode) {
         main.resize(900, 600);
         main.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-        main.pgc->setCurrentIndex(1);
+        test::Named<QTabWidget>(main, "pgc")->setCurrentIndex(1);
         QTreeWidget* tree = main.tvDirTree();
         tree->expandAll();
         QApplication::processEvents();
@@ -655,7 +655,7 @@ TEST_F(BrowseTest, ValuesWithLineBreaksReadBackAndTheExitGoesOn) {
         TMain main;
         main.FindPage->edtSearchKey->setText(QStringLiteral("two\nlines"));
         main.FindPage->CbbCodeTypePath->SetText(QStringLiteral("A\r\nB"));
-        main.pgc->setCurrentIndex(2);
+        test::Named<QTabWidget>(main, "pgc")->setCurrentIndex(2);
     }
     EXPECT_EQ(Settings().ReadString("MainForm", "LastPageIndex", "<none>"), "2");
     TMain again;
@@ -696,12 +696,12 @@ TEST_F(BrowseTest, LongNamesShowWholeAndEveryPageLooksRight) {
     EXPECT_TRUE(main.tvType()->horizontalScrollBar()->maximum() > 0);
     test::Shot(&main, QStringLiteral("browse_type_page"));
 
-    main.pgc->setCurrentIndex(1);
+    test::Named<QTabWidget>(main, "pgc")->setCurrentIndex(1);
     SelectNodeByPath(main.tvDirTree(), QString::fromStdString(longFile), true, kFilePathRules);
     QApplication::processEvents();
     test::Shot(&main, QStringLiteral("browse_dir_page_long"));
 
-    main.pgc->setCurrentIndex(2);
+    test::Named<QTabWidget>(main, "pgc")->setCurrentIndex(2);
     main.FindPage->edtSearchKey->setText(QStringLiteral("a"));
     main.FindPage->btnSearch->click();
     QApplication::processEvents();

@@ -633,7 +633,7 @@ TEST_F(EditorPagesTest, BookmarkKeysToggleAndJumpAndTypeNothing) {
         if (c.number == 3) {
             QApplication::processEvents();
             test::Shot(&main, QStringLiteral("editor_page_bookmark"));
-            test::Shot(main.MMSetBookMark, QStringLiteral("menu_toggle_bookmarks"));  // the keys beside
+            test::Shot(main.Menu("MMSetBookMark"), QStringLiteral("menu_toggle_bookmarks"));  // the keys beside
         }
         editor->setCursorPosition(20, 0);
         test::PressToFocus(c.go, Qt::ControlModifier);

@@ -137,60 +137,64 @@ TEST_F(MainWindowTest, ControlTextsMenusAndToolBarsInTheirOrder) {
     EXPECT_EQ(main.windowIcon().pixmap(64, 64).toImage(), ProgramIcon().pixmap(64, 64).toImage());
     EXPECT_FALSE(main.windowIcon().pixmap(64, 64).isNull());
     QStringList titles;
-    for (QAction* a : main.Mnu->actions()) titles << a->text();
+    for (QAction* a : test::Named<QMenuBar>(main, "Mnu")->actions()) titles << a->text();
     EXPECT_EQ(titles, QStringList({"&File", "&Edit", "&Marker", "&View", "&List", "&Tool", "&Help"}));
-    EXPECT_EQ(main.pgc->tabText(0) + main.pgc->tabText(1) + main.pgc->tabText(2), QStringLiteral("TypeDirFind"));
+    EXPECT_EQ(test::Named<QTabWidget>(main, "pgc")->tabText(0) + test::Named<QTabWidget>(main, "pgc")->tabText(1) +
+                  test::Named<QTabWidget>(main, "pgc")->tabText(2),
+              QStringLiteral("TypeDirFind"));
     EXPECT_EQ(main.FindPage->lblKey->text() + main.FindPage->btnSearch->text() + main.FindPage->lblCodeType->text(),
               QStringLiteral("Key:FindType:"));
     EXPECT_EQ(main.FindPage->chkSearchInList->text(), QStringLiteral("Find in List"));
-    EXPECT_EQ(main.MMGoToBookMark->title(), QStringLiteral("Goto Bookmarks"));
-    EXPECT_EQ(main.MMSetBookMark->title(), QStringLiteral("Toggle Bookmarks"));
-    EXPECT_EQ(main.MMHight->title(), QStringLiteral("Highlighter"));
+    EXPECT_EQ(main.Menu("MMGoToBookMark")->title(), QStringLiteral("Goto Bookmarks"));
+    EXPECT_EQ(main.Menu("MMSetBookMark")->title(), QStringLiteral("Toggle Bookmarks"));
+    EXPECT_EQ(main.Menu("MMHight")->title(), QStringLiteral("Highlighter"));
 
-    EXPECT_EQ(MenuItems(main.MMFile), QStringList({"actOpenSourceFile", "actLoadDirectory", "|", "ActSaveFile",
-                                                   "ActSaveAllFiles", "|", "actExit"}));
-    EXPECT_EQ(MenuItems(main.MMEdit), QStringList({"aSynUndo1",
-                                                   "aSynRedo1",
-                                                   "|",
-                                                   "aSynCut1",
-                                                   "SynCopy",
-                                                   "aSynPaste1",
-                                                   "aSynDeleteNextchar1",
-                                                   "aSynSelectAll1",
-                                                   "|",
-                                                   "actFindText",
-                                                   "actFindNext",
-                                                   "actReplaceText",
-                                                   "actReplaceNext",
-                                                   "|",
-                                                   "MMGoToBookMark",
-                                                   "MMSetBookMark",
-                                                   "actInsertReadHead",
-                                                   "actCopyFilePathToClipBoard",
-                                                   "actBrowseFilePath",
-                                                   "actExcuteCurrentFile"}));
-    EXPECT_EQ(MenuItems(main.MMMarkers),
+    EXPECT_EQ(MenuItems(main.Menu("MMFile")), QStringList({"actOpenSourceFile", "actLoadDirectory", "|", "ActSaveFile",
+                                                           "ActSaveAllFiles", "|", "actExit"}));
+    EXPECT_EQ(MenuItems(main.Menu("MMEdit")), QStringList({"aSynUndo1",
+                                                           "aSynRedo1",
+                                                           "|",
+                                                           "aSynCut1",
+                                                           "SynCopy",
+                                                           "aSynPaste1",
+                                                           "aSynDeleteNextchar1",
+                                                           "aSynSelectAll1",
+                                                           "|",
+                                                           "actFindText",
+                                                           "actFindNext",
+                                                           "actReplaceText",
+                                                           "actReplaceNext",
+                                                           "|",
+                                                           "MMGoToBookMark",
+                                                           "MMSetBookMark",
+                                                           "actInsertReadHead",
+                                                           "actCopyFilePathToClipBoard",
+                                                           "actBrowseFilePath",
+                                                           "actExcuteCurrentFile"}));
+    EXPECT_EQ(MenuItems(main.Menu("MMMarkers")),
               QStringList({"actAddCodeInfoToFile", "actAddToBookMarkList", "actLvCodeInfoDelete", "actLvCodeInfoRename",
                            "|", "actLvCodeInfoProperties", "|", "actSearchCodeInfo", "actSearchCodeInfoInList"}));
-    EXPECT_EQ(MenuItems(main.MMSetup),
+    EXPECT_EQ(MenuItems(main.Menu("MMSetup")),
               QStringList({"MMHight", "actSearchSetup", "|", "actClearAll", "actReLoadAllDir", "|", "actSystemSetup"}));
-    EXPECT_EQ(MenuItems(main.MMHight).size(), kHighlighterChoices);
-    EXPECT_EQ(MenuItems(main.MMHelp), QStringList({"actHelp", "actHomePage"}));
+    EXPECT_EQ(MenuItems(main.Menu("MMHight")).size(), kHighlighterChoices);
+    EXPECT_EQ(MenuItems(main.Menu("MMHelp")), QStringList({"actHelp", "actHomePage"}));
 
-    EXPECT_EQ(BarButtons(main.Mainbar),
+    EXPECT_EQ(BarButtons(test::Named<QToolBar>(main, "Mainbar")),
               QStringList({"RTBtnLoadFile=actOpenSourceFile", "RTBtnLoadDir=actLoadDirectory",
                            "RzToolButton11=actReLoadAllDir", "|", "RTBtnShowBookMark=actShowBookMarkList",
                            "RTBtnShowCodeList=actBrowseCodeOfFile", "|", "RTBtnFindText", "|", "RzToolButton2=actHelp",
                            "RzToolButton1=actExit"}));
-    EXPECT_EQ(BarButtons(main.RzBarRightTop),
+    EXPECT_EQ(BarButtons(test::Named<QToolBar>(main, "RzBarRightTop")),
               QStringList({"RTBtnRename=actLvCodeInfoRename", "RzToolButton3=actAddToBookMarkList",
                            "RzToolButton4=actLvCodeInfoDelete", "RzToolButton5=actLvCodeInfoProperties", "|",
                            "RzToolButton6=actSearchCodeInfo", "RzToolButton7=actSearchCodeInfoInList", "|"}));
-    EXPECT_EQ(BarButtons(main.RightBottomBar).last(), QStringLiteral("RTBtnShowMode=actFullScreen"));
-    EXPECT_EQ(BarButtons(main.RightBottomBar).size(), 13);
+    EXPECT_EQ(BarButtons(test::Named<QToolBar>(main, "RightBottomBar")).last(),
+              QStringLiteral("RTBtnShowMode=actFullScreen"));
+    EXPECT_EQ(BarButtons(test::Named<QToolBar>(main, "RightBottomBar")).size(), 13);
 
     // Every tool button: 40 x 40 with a 32 x 32 picture and the hint as tool tip.
-    for (QToolBar* bar : {main.Mainbar, main.RzBarRightTop, main.RightBottomBar})
+    for (QToolBar* bar : {test::Named<QToolBar>(main, "Mainbar"), test::Named<QToolBar>(main, "RzBarRightTop"),
+                          test::Named<QToolBar>(main, "RightBottomBar")})
         for (QAction* a : bar->actions()) {
             auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a));
             if (!b) continue;
@@ -207,12 +211,12 @@ TEST_F(MainWindowTest, FreshSettingsGiveTheDefaults) {
     const TLastSetup s = main.CurrentWindowState();
     EXPECT_FALSE(s.FullScreen);
     EXPECT_EQ(s.OpenFilePath, QDir::homePath().toStdString());
-    EXPECT_EQ(main.pgc->currentIndex(), 0);
+    EXPECT_EQ(test::Named<QTabWidget>(main, "pgc")->currentIndex(), 0);
     // The first settings file chooses Automatic.
     EXPECT_TRUE(main.Action("actAutoHighter")->isChecked());
     EXPECT_EQ(main.CheckedHighlighterIndex(), kAutomaticHighlighter);
     EXPECT_EQ(main.StatusPanelText(0), QStringLiteral("[Count]0"));
-    EXPECT_TRUE(main.Mainbar->isVisibleTo(&main));
+    EXPECT_TRUE(test::Named<QToolBar>(main, "Mainbar")->isVisibleTo(&main));
 }
 
 TEST_F(MainWindowTest, StateRoundTripsThroughTheTenKeys) {
@@ -223,7 +227,7 @@ TEST_F(MainWindowTest, StateRoundTripsThroughTheTenKeys) {
         SelectNodeByPath(main.tvType(), QStringLiteral("Parsing\\Lexer\\"), false);
         main.FindPage->CbbCodeTypePath->SetText(QStringLiteral("Parsing\\Lexer"));
         main.FindPage->edtSearchKey->setText(QStringLiteral("lex"));
-        main.pgc->setCurrentIndex(2);
+        test::Named<QTabWidget>(main, "pgc")->setCurrentIndex(2);
         main.CheckHighlighter(5);
         main.OpenFilePath = "/src";
         PublicModule()->LastFileName = "/src/lex.c";
@@ -242,7 +246,7 @@ TEST_F(MainWindowTest, StateRoundTripsThroughTheTenKeys) {
 
     TMain again;
     QSignalSpy typeChanges(again.tvType(), &QTreeWidget::currentItemChanged);
-    EXPECT_EQ(again.pgc->currentIndex(), 2);
+    EXPECT_EQ(test::Named<QTabWidget>(again, "pgc")->currentIndex(), 2);
     EXPECT_EQ(NodePath(again.tvType()->currentItem()), QStringLiteral("Parsing\\Lexer\\"));
     EXPECT_EQ(FileNodePath(again.tvDirTree()->currentItem()), QStringLiteral("/src/lex.c"));
     EXPECT_EQ(again.FindPage->CbbCodeTypePath->Text(), QStringLiteral("Parsing\\Lexer"));
@@ -324,7 +328,7 @@ TEST_F(MainWindowTest, StoredIndexesOutOfRangeFallBackToTheDefaults) {
         SetIni("LastPageIndex", c.page);
         SetIni("LastHighterIndex", c.highlighter);
         TMain main;
-        EXPECT_EQ(main.pgc->currentIndex(), c.pageShown) << c.page;
+        EXPECT_EQ(test::Named<QTabWidget>(main, "pgc")->currentIndex(), c.pageShown) << c.page;
         EXPECT_EQ(main.CheckedHighlighterIndex(), c.highlighterShown) << c.highlighter;
     }
 }
@@ -335,14 +339,14 @@ TEST_F(MainWindowTest, FullScreenHidesTheSideParts) {
         TMain main;
         main.resize(900, 600);
         main.show();
-        EXPECT_FALSE(main.Mainbar->isVisible());
-        EXPECT_FALSE(main.pnlLeft->isVisible());
-        EXPECT_FALSE(main.pnlRightTop->isVisible());
+        EXPECT_FALSE(test::Named<QToolBar>(main, "Mainbar")->isVisible());
+        EXPECT_FALSE(test::Named<QWidget>(main, "pnlLeft")->isVisible());
+        EXPECT_FALSE(test::Named<QWidget>(main, "pnlRightTop")->isVisible());
         EXPECT_FALSE(main.splV()->isVisible());
         EXPECT_FALSE(main.splH()->isVisible());
-        EXPECT_TRUE(main.RightBottomBar->isVisible());
-        EXPECT_TRUE(main.statBar->isVisible());
-        EXPECT_TRUE(main.MmFullScreen->isChecked());
+        EXPECT_TRUE(test::Named<QToolBar>(main, "RightBottomBar")->isVisible());
+        EXPECT_TRUE(test::Named<QStatusBar>(main, "statBar")->isVisible());
+        EXPECT_TRUE(main.Action("actFullScreen")->isChecked());
         EXPECT_TRUE(main.ToolButton("RTBtnShowMode")->isChecked());
         EXPECT_FALSE(main.ToolButton("RTBtnFindText")->isChecked());
         test::Shot(&main, QStringLiteral("main_full_screen"));
@@ -358,14 +362,14 @@ TEST_F(MainWindowTest, FullScreenHidesTheSideParts) {
     EXPECT_TRUE(main.FullScreen);
     QTest::mouseClick(main.ToolButton("RTBtnShowMode"), Qt::LeftButton);
     EXPECT_FALSE(main.FullScreen);
-    EXPECT_TRUE(main.pnlLeft->isVisible());
-    EXPECT_FALSE(main.MmFullScreen->isChecked());
+    EXPECT_TRUE(test::Named<QWidget>(main, "pnlLeft")->isVisible());
+    EXPECT_FALSE(main.Action("actFullScreen")->isChecked());
 }
 
 TEST_F(MainWindowTest, TheFullScreenMenuItemShowsItsCheckMark) {
     TMain main;
     main.Action("actFullScreen")->trigger();
-    ASSERT_TRUE(main.MmFullScreen->isChecked());
+    ASSERT_TRUE(main.Action("actFullScreen")->isChecked());
     auto picture = [](QMenu* menu) {
         menu->popup(QPoint(0, 0));
         QApplication::processEvents();
@@ -376,13 +380,13 @@ TEST_F(MainWindowTest, TheFullScreenMenuItemShowsItsCheckMark) {
     // The item's check column looks like that of a plain checked item: a
     // check mark, no picture in its place.
     QMenu plain;
-    plain.setFont(main.MmShow->font());
-    QAction twin(main.MmFullScreen->text());
-    twin.setShortcut(main.MmFullScreen->shortcut());
+    plain.setFont(main.Menu("MmShow")->font());
+    QAction twin(main.Action("actFullScreen")->text());
+    twin.setShortcut(main.Action("actFullScreen")->shortcut());
     twin.setCheckable(true);
     twin.setChecked(true);
     plain.addAction(&twin);
-    const QImage shown = picture(main.MmShow);
+    const QImage shown = picture(main.Menu("MmShow"));
     shown.save(QStringLiteral(PINLORE_SHOT_DIR "/main_menu_full_screen.png"));
     const QImage ref = picture(&plain);
     // The check column: the first 24 pixels of the item.
@@ -395,19 +399,20 @@ TEST_F(MainWindowTest, HintsShowBesideTheCountNotInItsPlace) {
     TMain main;
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-    auto* hint = main.statBar->findChild<QLabel*>(QStringLiteral("statHint"));
+    auto* hint = test::Named<QStatusBar>(main, "statBar")->findChild<QLabel*>(QStringLiteral("statHint"));
     ASSERT_NE(hint, nullptr);
     // What hovering a tool button or a menu item does.
     main.Action("actOpenSourceFile")->showStatusText(main.ToolButton("RTBtnLoadFile"));
-    main.Action("actFullScreen")->showStatusText(main.Mnu);
+    main.Action("actFullScreen")->showStatusText(test::Named<QMenuBar>(main, "Mnu"));
     QApplication::processEvents();
     EXPECT_EQ(hint->text(), QStringLiteral("Full Screen"));
-    EXPECT_TRUE(main.statPanel0->isVisible());
-    EXPECT_TRUE(main.statPanel1->isVisible());
+    EXPECT_TRUE(test::Named<QLabel>(main, "statPanel0")->isVisible());
+    EXPECT_TRUE(test::Named<QLabel>(main, "statPanel1")->isVisible());
     EXPECT_EQ(main.StatusPanelText(0), QStringLiteral("[Count]0"));
-    EXPECT_GE(hint->x(), main.statPanel1->x() + main.statPanel1->width());
-    test::Shot(main.statBar, QStringLiteral("main_status_bar_hint"));
-    main.statBar->clearMessage();
+    EXPECT_GE(hint->x(),
+              test::Named<QLabel>(main, "statPanel1")->x() + test::Named<QLabel>(main, "statPanel1")->width());
+    test::Shot(test::Named<QStatusBar>(main, "statBar"), QStringLiteral("main_status_bar_hint"));
+    test::Named<QStatusBar>(main, "statBar")->clearMessage();
     EXPECT_EQ(hint->text(), QString());
 }
 
@@ -437,8 +442,8 @@ TEST_F(MainWindowTest, TabStepsThroughTheTreesListAndFindControlsNotTheToolButto
     const QList<QWidget*> typePage = cycle(main.tvType());
     for (QWidget* w : typePage) EXPECT_EQ(qobject_cast<QToolButton*>(w), nullptr) << w->objectName().toStdString();
     EXPECT_TRUE(typePage.contains(main.lvPasFiles()));
-    EXPECT_TRUE(typePage.contains(main.pgc->tabBar()));
-    main.pgc->setCurrentIndex(2);
+    EXPECT_TRUE(typePage.contains(test::Named<QTabWidget>(main, "pgc")->tabBar()));
+    test::Named<QTabWidget>(main, "pgc")->setCurrentIndex(2);
     const QList<QWidget*> findPage = cycle(main.FindPage->edtSearchKey);
     for (QWidget* w :
          {static_cast<QWidget*>(main.FindPage->btnSearch), static_cast<QWidget*>(main.FindPage->chkSearchInList),
@@ -469,7 +474,7 @@ TEST_F(MainWindowTest, FindPageHasThreeAlignedRowsAndPagesMoveTheFocus) {
     main.resize(1000, 700);
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-    main.pgc->setCurrentIndex(2);
+    test::Named<QTabWidget>(main, "pgc")->setCurrentIndex(2);
     QApplication::processEvents();
     EXPECT_EQ(QApplication::focusWidget(), main.FindPage->edtSearchKey);
     // Row 1: label, key box, button from x = 10 with 10-pixel gaps.
@@ -488,7 +493,7 @@ TEST_F(MainWindowTest, FindPageHasThreeAlignedRowsAndPagesMoveTheFocus) {
     EXPECT_EQ(main.FindPage->lblCodeType->x(), main.FindPage->lblKey->x());
     test::Shot(&main, QStringLiteral("main_find_page"));
 
-    main.pgc->setCurrentIndex(1);
+    test::Named<QTabWidget>(main, "pgc")->setCurrentIndex(1);
     QApplication::processEvents();
     EXPECT_EQ(QApplication::focusWidget(), main.lvPasFiles());
 }
@@ -578,9 +583,9 @@ TEST_F(MainWindowTest, MainWindowLooksRight) {
     FillMarkerList(LoadList(TCodeInfoObj::ClassRef), main.lvPasFiles());
     main.ShowMarkerCount();
     EXPECT_EQ(main.StatusPanelText(0), QStringLiteral("[Count]2"));
-    EXPECT_EQ(main.pnlLeft->width(), 211);
+    EXPECT_EQ(test::Named<QWidget>(main, "pnlLeft")->width(), 211);
     EXPECT_EQ(main.splH()->height(), 5);
     test::Shot(&main, QStringLiteral("main_window"));
-    main.pgc->setCurrentIndex(1);
+    test::Named<QTabWidget>(main, "pgc")->setCurrentIndex(1);
     test::Shot(&main, QStringLiteral("main_dir_page"));
 }

@@ -28,12 +28,12 @@ TEST_F(WindowPlaceTest, SizePlaceAndSplittersComeBackAtTheNextStart) {
         main.showNormal();
         main.setGeometry(120, 90, 900, 640);
         QApplication::processEvents();
-        main.splVSplitter->setSizes({300, 590});
-        main.splHSplitter->setSizes({220, 310});
+        test::Named<QSplitter>(main, "splV")->setSizes({300, 590});
+        test::Named<QSplitter>(main, "splH")->setSizes({220, 310});
         QApplication::processEvents();
         placed = main.geometry();
-        v = Sizes(main.splVSplitter);
-        h = Sizes(main.splHSplitter);
+        v = Sizes(test::Named<QSplitter>(main, "splV"));
+        h = Sizes(test::Named<QSplitter>(main, "splH"));
         ASSERT_EQ(v.first(), 300);
         ASSERT_NEAR(h.first(), 220, 15);  // the panes share what the splitter has
     }
@@ -45,8 +45,8 @@ TEST_F(WindowPlaceTest, SizePlaceAndSplittersComeBackAtTheNextStart) {
         QApplication::processEvents();
         EXPECT_FALSE(main.isMaximized());
         EXPECT_EQ(main.geometry(), placed);
-        EXPECT_EQ(Sizes(main.splVSplitter), v);
-        EXPECT_EQ(Sizes(main.splHSplitter), h);
+        EXPECT_EQ(Sizes(test::Named<QSplitter>(main, "splV")), v);
+        EXPECT_EQ(Sizes(test::Named<QSplitter>(main, "splH")), h);
         Shot(&main, QStringLiteral("main_window_restored"));
         // Left in full screen: the panes' sizes from before it stay saved.
         main.actFullScreenExecute();
@@ -59,8 +59,8 @@ TEST_F(WindowPlaceTest, SizePlaceAndSplittersComeBackAtTheNextStart) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
         main.actFullScreenExecute();
         QApplication::processEvents();
-        EXPECT_EQ(Sizes(main.splVSplitter), v);
-        EXPECT_EQ(Sizes(main.splHSplitter), h);
+        EXPECT_EQ(Sizes(test::Named<QSplitter>(main, "splV")), v);
+        EXPECT_EQ(Sizes(test::Named<QSplitter>(main, "splH")), h);
         main.showMaximized();
         QApplication::processEvents();
     }
