@@ -38,6 +38,7 @@ enum class TSlot : unsigned char { Queued, Working, Done };
 struct TChunk {
     std::vector<std::unique_ptr<TScanItem>> Items;
     TSlot State = TSlot::Queued;
+    std::size_t Reader = 0;  // the thread that read it
 };
 
 }  // namespace
@@ -50,6 +51,10 @@ struct TScanPipeline::TState {
     std::size_t First = 0;     // sequence number of Chunks.front()
     std::size_t NextWork = 0;  // first sequence number no worker took yet
     bool WalkDone = false;
+    // Delivered chunks, by the thread that read them: what a thread read it
+    // also frees (the next time it takes a chunk), so that no thread frees
+    // another's memory, which the allocator makes costly.
+    std::vector<std::vector<std::unique_ptr<TChunk>>> Spent;
     std::atomic<bool> Stopped{false};
     std::exception_ptr WalkFailure;
 
@@ -126,18 +131,31 @@ void TScanPipeline::Run(const std::string& dir, const std::string& mask, int thr
             }
             state.Changed.notify_all();
         });
-        for (int i = 0; i < std::max(threads, 1); ++i) {
-            pool.emplace_back([&] {
+        const std::size_t readers = static_cast<std::size_t>(std::max(threads, 1));
+        state.Spent.resize(readers);
+        for (std::size_t reader = 0; reader < readers; ++reader) {
+            pool.emplace_back([&, reader] {
                 std::unique_lock<std::mutex> lock(state.Mutex);
                 for (;;) {
+                    if (!state.Spent[reader].empty()) {
+                        auto spent = std::move(state.Spent[reader]);
+                        state.Spent[reader].clear();
+                        lock.unlock();
+                        spent.clear();
+                        lock.lock();
+                        continue;
+                    }
                     state.Changed.wait(lock, [&] {
-                        if (state.Stopped) return true;
+                        if (state.Stopped || !state.Spent[reader].empty()) return true;
                         if (state.NextWork < state.First) state.NextWork = state.First;
                         return state.NextWork < state.End() || state.WalkDone;
                     });
-                    if (state.Stopped || state.NextWork >= state.End()) return;
+                    if (state.Stopped) return;
+                    if (!state.Spent[reader].empty()) continue;
+                    if (state.NextWork >= state.End()) return;
                     TChunk* chunk = &state.At(state.NextWork++);  // stays put: only the caller pops, once Done
                     chunk->State = TSlot::Working;
+                    chunk->Reader = reader;
                     lock.unlock();
                     for (auto& item : chunk->Items) {
                         if (state.Stopped) break;
@@ -193,6 +211,11 @@ void TScanPipeline::Run(const std::string& dir, const std::string& mask, int thr
                 if (Deliver) Deliver(*item);
             }
             if (state.Stopped) break;
+            {
+                std::lock_guard<std::mutex> lock(state.Mutex);
+                state.Spent[chunk->Reader].push_back(std::move(chunk));
+            }
+            state.Changed.notify_all();
         }
     } catch (...) {
         finish();

@@ -236,6 +236,58 @@ std::vector<std::string> TFileStatTable::PathsAddedSince(const std::string& dir,
     return paths;
 }
 
+namespace {
+
+// The triggers the library makes on its marker and file tables; with any
+// other trigger on them nothing is assumed of what a statement fires.
+const char* const kOwnTriggers =
+    "('待整理文件表_是否已读_插入', '待整理文件表_是否已读_更新', 'FileStat_Marker_Delete', "
+    "'FileStat_Marker_Change', 'FileStat_Marker_Insert', 'FileStat_File_Delete', 'FileStat_File_Change', "
+    "'FileStat_File_Insert', 'TypeTableState_Marker_Update')";
+
+}  // namespace
+
+bool TFileStatTable::OnlyOwnTriggers() {
+    const std::string others = std::string("SELECT count(*) FROM (SELECT name, tbl_name FROM sqlite_master WHERE ") +
+                               "type = 'trigger' UNION ALL SELECT name, tbl_name FROM sqlite_temp_master WHERE " +
+                               "type = 'trigger') WHERE tbl_name IN ('代码信息表', '待整理文件表') AND name NOT IN " +
+                               kOwnTriggers;
+    return Scalar(others.c_str()) == 0;
+}
+
+bool TFileStatTable::InsertsFireNothing() {
+    if (!OnlyOwnTriggers()) return false;
+    // The insert triggers' conditions: a new id at or below a recorded
+    // highest id. A new id is above the table's sequence and its highest id.
+    return Scalar(
+               "SELECT (SELECT ifnull(max(MaxMarkerId), 0) FROM FileStatRoot) <= max("
+               "ifnull((SELECT seq FROM sqlite_sequence WHERE name = '代码信息表'), 0), "
+               "ifnull((SELECT max(代码编号) FROM 代码信息表), 0)) AND "
+               "(SELECT ifnull(max(MaxFileId), 0) FROM FileStatRoot) <= max("
+               "ifnull((SELECT seq FROM sqlite_sequence WHERE name = '待整理文件表'), 0), "
+               "ifnull((SELECT max(路径编号) FROM 待整理文件表), 0))") == 1;
+}
+
+bool TFileStatTable::DeletesUnderFireNothing(const std::string& dir) {
+    if (!OnlyOwnTriggers()) return false;
+    // The delete triggers mark the stamps of the deleted rows' paths unsure.
+    TStatement s;
+    sqlite3_stmt* stmt =
+        Prepare(s.Stmt, "SELECT 1 FROM FileStat WHERE Path = ?1 OR (Path >= ?2 AND Path < ?3) LIMIT 1");
+    TUnder(dir).Bind(stmt);
+    const int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw EDatabaseError(std::string("The table of scanned files: ") + sqlite3_errmsg(Db_));
+    return rc == SQLITE_DONE;
+}
+
+TTriggersOff::TTriggersOff(sqlite3* db) : Db_(db) {
+    if (sqlite3_db_config(Db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &Was_) != SQLITE_OK) Was_ = 1;
+    sqlite3_db_config(Db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+}
+
+TTriggersOff::~TTriggersOff() { sqlite3_db_config(Db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, Was_ ? 1 : 0, nullptr); }
+
 std::int64_t FileTypesFingerprint(const std::vector<std::string>& fileTypeLines) {
     // FNV-1a over the lines, each ended by a NUL.
     std::uint64_t h = 1469598103934665603ull;

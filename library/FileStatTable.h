@@ -73,13 +73,44 @@ public:
     // Deletes the rows of the drop set whose path is in it.
     void DeleteDropped();
 
+    // Whether the marker and file tables' triggers do nothing for rows
+    // inserted from now on without ids and with read flags of 0 or 1: the
+    // tables carry the library's own triggers only, and every id a new row
+    // can get is above the highest ids a folder's scan recorded. (New ids
+    // only grow, so this holds until a row is deleted or given an id, or a
+    // folder's scan is recorded.)
+    bool InsertsFireNothing();
+    // Whether those triggers do nothing for rows of dir and its contents
+    // deleted now: the library's own triggers only, and no stamp of dir or
+    // its contents for them to mark unsure.
+    bool DeletesUnderFireNothing(const std::string& dir);
+
 private:
     sqlite3_stmt* Prepare(sqlite3_stmt*& cache, const char* sql);
     void Exec(const char* sql);
     std::int64_t Scalar(const char* sql);
+    // The marker and file tables carry no trigger but the library's own.
+    bool OnlyOwnTriggers();
     sqlite3* Db_;
     sqlite3_stmt* Put_ = nullptr;
     sqlite3_stmt* AddDrop_ = nullptr;
+};
+
+// While it lives, the connection runs no triggers (statements prepared
+// before are prepared again at their next step); then they run as before.
+// For work whose triggers are known to do nothing (TFileStatTable's
+// InsertsFireNothing and DeletesUnderFireNothing): the rows come out the
+// same, without a trigger program run for each of them.
+class TTriggersOff {
+public:
+    explicit TTriggersOff(sqlite3* db);
+    ~TTriggersOff();
+    TTriggersOff(const TTriggersOff&) = delete;
+    TTriggersOff& operator=(const TTriggersOff&) = delete;
+
+private:
+    sqlite3* Db_;
+    int Was_ = 1;
 };
 
 // One number for the [FileType] settings as they stand (the scan mask and the

@@ -32,7 +32,6 @@ void StoreScannedFile(TScannedFile& file, TScanRowWriter* writer) {
         auto& items = file.Markers->Items;
         for (auto it = items.rbegin(); it != items.rend(); ++it)
             writer->AddMarker(static_cast<const TCodeInfoObj&>(**it));
-        items.clear();
         return;
     }
     AddFileRecord(file.Path, file.IsRead);

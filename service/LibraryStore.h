@@ -14,7 +14,8 @@ namespace pinlore {
 
 // Stores one scanned file: its row, then its markers from the last to the
 // first. The marker list is freed once stored. A row writer, when given,
-// stores the same rows faster (the records then get no Id; they are freed).
+// stores the same rows faster (the records then get no Id, and stay in the
+// list until the file goes: a scan frees them on the thread that read them).
 class TScanRowWriter;
 void StoreScannedFile(TScannedFile& file, TScanRowWriter* writer = nullptr);
 

@@ -103,6 +103,11 @@ struct TPathReload::TIncremental {
     // A full run deletes the old rows once the walk is over, keeping those
     // of unreadable files (told from the new rows by their ids).
     bool DeleteAtEnd = false;
+    // The rows of the files read go in without the tables' triggers where
+    // these would do nothing (decided at the first file stored); they run
+    // again before anything else changes the library.
+    std::optional<bool> StoreQuietly;
+    std::optional<TTriggersOff> TriggersOff;
 };
 
 TPathReload::TPathReload(std::string progressTitle, bool recordSearchPath, bool full)
@@ -277,6 +282,11 @@ void TPathReload::HookScan(TDirectoryScan& scan, TIncremental& state) {
 void TPathReload::DeleteOldRows(TIncremental& state, const std::string& markerWhere, const std::string& fileWhere) {
     bool deleted = false;
     try {
+        // A full run's delete under the folder, whose stamps went at its
+        // start, has nothing for the triggers to mark.
+        std::optional<TTriggersOff> quiet;
+        if (!state.Incremental && state.Table->DeletesUnderFireNothing(state.Path))
+            quiet.emplace(LibrarySource().Handle());
         deleted = LibrarySource().ExecuteSQL(std::string("Delete from ") + lib::kMarkerTable + " where " + markerWhere +
                                              " and " + lib::kMarkerId + " <= " + std::to_string(state.MaxMarkerId)) &&
                   LibrarySource().ExecuteSQL(std::string("Delete from ") + lib::kFileTable + " where " + fileWhere +
@@ -373,8 +383,10 @@ void TPathReload::FinishRun(TIncremental& state, bool walkComplete) {
     try {
         state.Writer->Flush();
     } catch (...) {
+        state.TriggersOff.reset();
         if (walkComplete) throw;
     }
+    state.TriggersOff.reset();
     if (!state.Table) return;
     const bool droppedAny = DropReplacedRows(state, walkComplete);
     StoreStamps(state, walkComplete, droppedAny);
@@ -393,6 +405,11 @@ void TPathReload::ReloadFoundFile(TScannedFile& file) {
     if (Incremental_ && Incremental_->Table) {
         if (file.Rewritten) Incremental_->Rewritten.push_back(Incremental_->Stored.size());
         Incremental_->Stored.push_back({file.Path, {file.Stamp, file.MarkerCount()}});
+    }
+    if (Incremental_ && Incremental_->Table && !Incremental_->StoreQuietly) {
+        // The folder's old entries are dealt with by now (OnFound came first).
+        Incremental_->StoreQuietly = Incremental_->Table->InsertsFireNothing();
+        if (*Incremental_->StoreQuietly) Incremental_->TriggersOff.emplace(LibrarySource().Handle());
     }
     StoreScannedFile(file, Incremental_ ? Incremental_->Writer.get() : nullptr);
     if (Incremental_ && Incremental_->StreamStamps) StoreStampsSoFar(*Incremental_, false);
