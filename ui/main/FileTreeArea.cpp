@@ -110,6 +110,9 @@ void TFileTreeArea::SetFilter(int filter) {
 }
 
 void TFileTreeArea::Refill() {
+    // Filled from the library's files as they still are, the tree stays (and
+    // so does what is expanded and selected in it).
+    if (FileTreeShowsLibrary(Main_->tvDirTree)) return;
     const TBusyCursor busy;
     FillFileTree(Main_->tvDirTree, Main_->FileTreeFilter);
 }
