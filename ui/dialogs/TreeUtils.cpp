@@ -8,6 +8,7 @@
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <algorithm>
 #include <optional>
 
@@ -388,6 +389,11 @@ bool FillFileTree(QTreeWidget* tree, int filter) {
     // Nodes coming and going during a fill do not count as the user's choice.
     const QSignalBlocker silent(tree);
     const TUpdateSuspension suspended(tree);
+    // The folders expanded before are expanded again, where they are still
+    // shown (another filter, the library changed).
+    QStringList expanded;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->childCount() > 0 && (*it)->isExpanded()) expanded << FileNodePath(*it);
     tree->clear();
     tree->setProperty(kFilledFrom, QVariant());
     std::optional<std::uint64_t> fingerprint;
@@ -406,6 +412,8 @@ bool FillFileTree(QTreeWidget* tree, int filter) {
         ProgressStep(60 + i);
     }
     SortTree(tree);
+    for (const QString& path : expanded)
+        if (QTreeWidgetItem* node = FindNodeByPath(tree, path, kFilePathRules)) node->setExpanded(true);
     if (fingerprint) tree->setProperty(kFilledFrom, QVariant::fromValue<quint64>(*fingerprint));
     return true;
 }
