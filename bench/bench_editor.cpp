@@ -7,6 +7,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -173,7 +174,7 @@ int main(int argc, char** argv) {
                 pressed = Clock::now();
                 form->btnOK->click();
             });
-            main.actAddCodeInfoToFile->trigger();
+            main.Action("actAddCodeInfoToFile")->trigger();
             Settle();  // painted
             newMarker = std::min(newMarker, Ms(pressed));
             if (editor->text(500010).indexOf(QStringLiteral("New ")) < 0) {
