@@ -1,9 +1,12 @@
 // The import windows against pinlore-cli over the same 20,000-file tree,
 // driven offscreen: the directory wizard's Scan and Add against
 // `pinlore-cli import`, the search path window's Reload All over three paths
-// against three `pinlore-cli reload` runs. Also how the wizard answers during
+// against three `pinlore-cli reload` runs, the main window's Reload All Path
+// (its trees and marker list filled) against `pinlore-cli reload --all`. Also how the wizard answers during
 // a scan: the gaps between its count updates, the delay of Stop, and its scan
 // against the bare scan of the core.
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -17,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -24,10 +28,12 @@
 #include "import/DirectoryImport.h"
 #include "import/FILEFIND.h"
 #include "service/LibraryQueries.h"
+#include "service/SearchPaths.h"
 #include "service/uPublicUnit.h"
 #include "ui/dialogs/LoadFrm.h"
 #include "ui/dialogs/PathOptionsFrm.h"
 #include "ui/dialogs/ProgressFrm.h"
+#include "ui/main/ViewFrm.h"
 
 using namespace pinlore;
 namespace fs = std::filesystem;
@@ -82,14 +88,30 @@ double RunCli(const std::string& cli, const fs::path& home, const std::string& a
     return Seconds(t0);
 }
 
-// Answers every message box that shows while the call runs.
+// Answers every message box that shows while the call runs (Yes to a
+// question) as soon as it shows: a polling timer would add its period to
+// each box.
+class TBoxAnswerer : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (box && event->type() == QEvent::Show) {
+            QTimer::singleShot(0, box, [box] {
+                if (QAbstractButton* yes = box->button(QMessageBox::Yes))
+                    yes->click();
+                else
+                    box->accept();
+            });
+        }
+        return false;
+    }
+};
+
 void AnswerBoxesDuring(const std::function<void()>& call) {
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
-    });
-    timer.start(5);
+    TBoxAnswerer answerer;
+    qApp->installEventFilter(&answerer);
     call();
+    qApp->removeEventFilter(&answerer);
 }
 
 std::string CliPath(int argc, char** argv) {
@@ -184,6 +206,32 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 3; ++i)
         cliReloads += RunCli(cli, cliHome, "reload '" + (tree / ("p" + std::to_string(i))).string() + "'");
 
+    // The main window's Reload All Path against `pinlore-cli reload --all`
+    // over the three paths (the tree's root, a search path since the
+    // wizard's Add and the import, is dropped: it holds them), the best of
+    // three runs each, taken in turns.
+    RemoveSearchPathNamed(tree.string());
+    RunCli(cli, cliHome, "path remove '" + tree.string() + "'");
+    double mainReload = 1e9, cliReloadAll = 1e9;
+    int mainFiles = 0;
+    {
+        TMain main;
+        main.show();
+        for (int round = 0; round < 3; ++round) {
+            t0 = Clock::now();
+            AnswerBoxesDuring([&] { main.Action("actReLoadAllDir")->trigger(); });
+            mainReload = std::min(mainReload, Seconds(t0));
+            cliReloadAll = std::min(cliReloadAll, RunCli(cli, cliHome, "reload --all"));
+        }
+        std::function<int(QTreeWidgetItem*)> files = [&](QTreeWidgetItem* node) {
+            int n = node->childCount() == 0 ? 1 : 0;
+            for (int i = 0; i < node->childCount(); ++i) n += files(node->child(i));
+            return n;
+        };
+        for (int i = 0; i < main.tvDirTree()->topLevelItemCount(); ++i)
+            mainFiles += files(main.tvDirTree()->topLevelItem(i));
+    }
+
     std::printf("wizard scan:   %6.3f s  (%d rows; bare core scan %6.3f s, ratio %.2f, goal <= 1.10)\n", scan, rows,
                 bareScan, scan / bareScan);
     std::printf("wizard add:    %6.3f s\n", add);
@@ -193,6 +241,10 @@ int main(int argc, char** argv) {
     std::printf("stop acted after %.1f ms (goal <= 100 ms)\n", stopDelay * 1000);
     std::printf("reload all (3 paths): %6.3f s  vs  3 x pinlore-cli reload %6.3f s: ratio %.2f (goal <= 1.2)\n",
                 reloadAll, cliReloads, reloadAll / cliReloads);
+    std::printf(
+        "main window reload all: %6.3f s (%d files in its tree)  vs  pinlore-cli reload --all %6.3f s: ratio "
+        "%.2f (goal <= 1.2)\n",
+        mainReload, mainFiles, cliReloadAll, mainReload / cliReloadAll);
 
     module.reset();
     fs::remove_all(work);

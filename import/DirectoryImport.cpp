@@ -123,9 +123,18 @@ void TDirectoryScan::FoundTooLong(const std::string& path) {
                      std::to_string(PATH_MAX - 1) + " bytes).");
 }
 
+bool TDirectoryScan::AnnounceDue() {
+    if (AnnounceEveryMs <= 0) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (LastAnnounced_ && now - *LastAnnounced_ < std::chrono::milliseconds(AnnounceEveryMs)) return false;
+    LastAnnounced_ = now;
+    return true;
+}
+
 void TDirectoryScan::Run(const std::string& dir, const std::string& mask) {
     Files = 0;
     Markers = 0;
+    LastAnnounced_.reset();
     std::string search = mask;
     if (search.empty() && FileTypeSettings()) search = AllFileTypesMask(*FileTypeSettings());
     // The folders the settings (and this run) leave out are not walked.
@@ -219,7 +228,7 @@ void TDirectoryScan::DeliverItem(TScanItem& item, bool announced) {
         FoundTooLong(item.Path);
         return;
     }
-    if (OnScanning && !announced) {
+    if (OnScanning && !announced && AnnounceDue()) {
         OnScanning(item.Path);
         {
             // Read ahead of its announcement: what changed since is read again.
@@ -267,7 +276,7 @@ void TDirectoryScan::FoundFile(TFileFind& finder) {
     item.Path = finder.FoundPath();
     item.Dir = finder.FoundDir();
     item.NameAt = finder.FoundNameAt();
-    if (OnScanning) OnScanning(item.Path);
+    if (OnScanning && AnnounceDue()) OnScanning(item.Path);
     ReadItem(item);
     DeliverItem(item, true);
 }

@@ -3,8 +3,10 @@
 // matching file read for its markers), the stores of the directory wizard's
 // Add and of the file import window's Add, and the store of one scanned file
 // that reloads and imports share.
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -70,6 +72,11 @@ public:
 
     // A file is about to be read.
     std::function<void(const std::string& path)> OnScanning;
+    // When above zero, OnScanning hears of the first file of the run and
+    // then of a file at most once in that many milliseconds (a file read
+    // ahead on another thread costs a second look at its status when it is
+    // announced; a progress title is not shown more often anyway).
+    int AnnounceEveryMs = 0;
     // A file of the walk is handed on, read or not (it may have been read
     // ahead on another thread): before OnScanned or OnFileError.
     std::function<void(const std::string& path)> OnFound;
@@ -107,6 +114,8 @@ private:
     // Hands one entry on (the calling thread, in walk order); an entry read
     // before it was announced is read again when it changed since.
     void DeliverItem(TScanItem& item, bool announced);
+    // Whether OnScanning hears of the next file (see AnnounceEveryMs).
+    bool AnnounceDue();
     void ReportCommits(std::vector<TWriteOutcome> outcomes);
     void FoundFile(TFileFind& finder);
     // A file named like a temporary file of a write: one of exactly that
@@ -116,8 +125,9 @@ private:
     void FoundTooLong(const std::string& path);
     void Report(const std::string& path, const std::string& message);
     TFileFind Finder_;
-    TScanPipeline* Pipeline_ = nullptr;   // while a run on several threads goes on
-    std::unique_ptr<TWriteBatch> Batch_;  // the rewrites of the run
+    TScanPipeline* Pipeline_ = nullptr;                                   // while a run on several threads goes on
+    std::unique_ptr<TWriteBatch> Batch_;                                  // the rewrites of the run
+    std::optional<std::chrono::steady_clock::time_point> LastAnnounced_;  // during a run
 };
 
 // Whether the path names a directory (through symbolic links).

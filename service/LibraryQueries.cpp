@@ -69,6 +69,24 @@ std::unordered_map<std::string, bool> FileReadFlags() {
     return readFlags;
 }
 
+std::uint64_t LibraryFilesFingerprint() {
+    // FNV-1a over each row's id, path and read flag, with a separator after
+    // each field so that no two lists of rows run together alike.
+    std::uint64_t hash = 14695981039346656037ull;
+    auto mix = [&hash](std::string_view bytes) {
+        for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+        hash = (hash ^ 0xffu) * 1099511628211ull;
+    };
+    TRows files(std::string("select ") + lib::kPathId + ", " + lib::kFullPath + ", " + lib::kIsRead + " from " +
+                lib::kFileTable + " order by " + lib::kPathId);
+    while (files.Next()) {
+        mix(files.Text(0));
+        mix(files.Text(1));
+        mix(files.Text(2));
+    }
+    return hash;
+}
+
 void ForEachMarkerRow(const std::string& condition,
                       const std::function<void(std::string_view file, std::string_view title, std::string_view typePath,
                                                std::string_view hint)>& each) {

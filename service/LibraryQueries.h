@@ -2,6 +2,7 @@
 // The library queries the windows and the command-line companion use: loading
 // records by condition, deleting groups of rows, flags, existence tests and
 // the rename of a type in the library and in the files.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,6 +36,10 @@ bool SearchPathExists(const std::string& path);
 // The read flag of each file row, by path (the last row of a path counts).
 // Reading fails with EDatabaseError.
 std::unordered_map<std::string, bool> FileReadFlags();
+// A fingerprint of the library's file rows (their ids, paths and read
+// flags): while it stays the same, so do the files a view of them shows.
+// Reading fails with EDatabaseError.
+std::uint64_t LibraryFilesFingerprint();
 // The stored file, title, type path and hint of the markers the condition
 // chooses (all when it is empty), by file (byte order) and then by id,
 // handed to each row by row as the library gives them. Reading fails with

@@ -138,7 +138,10 @@ void TPathReload::Run(const std::string& path) {
     const bool show = !ProgressTitle_.empty();
     // Closed however the reload ends, so the other windows come back.
     std::optional<TProgressScope> progress;
-    if (show) progress.emplace(ProgressTitle_ + path);
+    if (show && InCallersProgress)
+        ProgressText(ProgressTitle_ + path);
+    else if (show)
+        progress.emplace(ProgressTitle_ + path);
 
     TLibraryTransaction transaction;
     TIncremental state;
@@ -253,10 +256,12 @@ void TPathReload::ReplaceEntries(TIncremental& state) {
 }
 
 void TPathReload::HookScan(TDirectoryScan& scan, TIncremental& state) {
-    if (!ProgressTitle_.empty())
-        scan.OnScanning = [this](const std::string& file) { ProgressText(ProgressTitle_ + file); };
     // Set only when it is needed: a file is then announced before it is
     // read, which on several threads costs a second look at its status.
+    if (!ProgressTitle_.empty()) {
+        scan.OnScanning = [this](const std::string& file) { ProgressText(ProgressTitle_ + file); };
+        scan.AnnounceEveryMs = NameFilesEveryMs;
+    }
     scan.OnFound = [this, &state](const std::string&) { ReplaceEntries(state); };
     scan.OnScanned = [this](TScannedFile& file) { ReloadFoundFile(file); };
     scan.OnRewriteCommitted = [&state](const TWriteOutcome& outcome) {

@@ -52,6 +52,15 @@ public:
     // For each file the walk read: counts it, shows it, stores it.
     void ReloadFoundFile(TScannedFile& file);
 
+    // The caller has the progress open (over several runs): a run shows its
+    // path and files there instead of opening and closing its own.
+    bool InCallersProgress = false;
+    // Above zero, the progress names the first file and then a file at most
+    // once in that many milliseconds (else every file, as it is about to be
+    // read): a file read ahead on another thread is looked at again when it
+    // is named, and a progress window paints no more often anyway.
+    int NameFilesEveryMs = 0;
+
     int FileCount = 0;
     int MarkerCount = 0;
     // The type table is rebuilt at the end of the run, in its transaction

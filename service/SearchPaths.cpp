@@ -1,10 +1,12 @@
 #include "service/SearchPaths.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "import/DirectoryImport.h"
 #include "base/StringOps.h"
 #include "service/LibraryQueries.h"
+#include "service/Progress.h"
 #include "service/Reload.h"
 #include "service/uPublicUnit.h"
 
@@ -101,10 +103,17 @@ void ReplaceSearchPathNamed(const std::string& oldPath, const std::string& newPa
 
 TReloadTotals ReloadSearchPaths(const std::vector<std::string>& paths, bool showProgress, bool full) {
     TReloadTotals totals;
+    // One progress for all the paths: a progress window opened and closed
+    // for each would cost more than reloading a path that did not change.
+    // It names the files as often as a window paints, not each of them.
+    std::optional<TProgressScope> progress;
+    if (showProgress && !paths.empty()) progress.emplace("Reloading:" + paths.front());
     for (std::size_t i = 0; i < paths.size(); ++i) {
         // The last one rebuilds the type table in its own transaction, as
         // every caller rebuilds it next.
         TPathReload reload(showProgress ? "Reloading:" : "", false, full);
+        reload.InCallersProgress = true;
+        reload.NameFilesEveryMs = 25;
         reload.BuildTypes = i + 1 == paths.size();
         reload.Run(paths[i]);
         totals.Files += reload.FileCount;

@@ -47,8 +47,9 @@ void AddSearchPathChecked(const std::string& path);
 void RemoveSearchPathNamed(const std::string& path);
 void ReplaceSearchPathNamed(const std::string& oldPath, const std::string& newPath);
 
-// Reloads the paths in order (each with its own progress when showProgress;
-// every file read again when full); the counts add up over all of them.
+// Reloads the paths in order (with one progress for all of them when
+// showProgress, naming a file about every 25 ms; every file read again when
+// full); the counts add up over all of them.
 struct TReloadTotals {
     int Files = 0;
     int Markers = 0;

@@ -1,10 +1,14 @@
 #include "service/SearchPaths.h"
 
+#include <gmock/gmock.h>
+
 #include "ReloadFixture.h"
 #include "service/Reload.h"
 
 namespace pinlore::test {
 namespace {
+
+using ::testing::ElementsAre;
 
 class SearchPathsTest : public ReloadTest {};
 
@@ -63,6 +67,20 @@ TEST_F(SearchPathsTest, ReloadOfSeveralPathsSumsFilesAndMarkers) {
     EXPECT_EQ(totals.Markers, 4);
     EXPECT_EQ(ReloadSummaryText(totals), "All Path Reload Complete.\r\nFiles:  4.\r\nMarkers:  4.");
     EXPECT_EQ(ReloadSearchPaths({}, false).Files, 0);
+}
+
+// Several paths share one progress: it names each path and each file, and
+// is closed once, at the end.
+TEST_F(SearchPathsTest, ReloadOfSeveralPathsOpensOneProgress) {
+    Put("a/x.c", {Marker("A1")});
+    Put("b/y.c", {Marker("B1")});
+    RecordingProgress progress;
+    ReloadSearchPaths({Dir("a"), Dir("b")}, true);
+    EXPECT_THAT(progress.Calls, ElementsAre("begin Reloading:" + Dir("a"), "text Reloading:" + Dir("a"),
+                                            "text Reloading:" + Dir("a/x.c"), "text Reloading:" + Dir("b"),
+                                            "text Reloading:" + Dir("b/y.c"), "end"));
+    EXPECT_EQ(progress.Open, 0);
+    EXPECT_EQ(MarkerRows(), 2);
 }
 
 }  // namespace

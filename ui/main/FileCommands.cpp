@@ -134,9 +134,10 @@ void TFileCommands::actReLoadAllDirExecute() {
     // The pages close first: Cancel in the save question abandons the reload
     // with the list and the trees as they were.
     if (!Main_->ClosePages(true)) return;
+    // The file tree stays: it is filled again only where the reload changed
+    // the library's files.
     ClearListAndRecords(Main_->lvPasFiles());
     Main_->tvType()->clear();
-    Main_->tvDirTree()->clear();
     TReloadTotals totals;
     QString error;
     try {

@@ -113,6 +113,9 @@ void TFileTreeArea::SetFilter(int filter) {
 }
 
 void TFileTreeArea::Refill() {
+    // Filled from the library's files as they still are, the tree stays (and
+    // so does what is expanded and selected in it).
+    if (FileTreeShowsLibrary(Tree_)) return;
     const TBusyCursor busy;
     FillFileTree(Tree_, Main_->FileTreeFilter);
 }

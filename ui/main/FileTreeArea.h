@@ -25,7 +25,8 @@ public:
 
     // filter: 0 all files, 1 read files, 2 unread files; refills or prunes.
     void SetFilter(int filter);
-    // Fills the tree again with the current filter.
+    // Fills the tree again with the current filter, unless the library's
+    // files are as it was filled from.
     void Refill();
     void SetFileNodeReadState(const std::string& fileName, bool read);
 

@@ -473,8 +473,11 @@ void TSynEditor::TextChanged() const {
 }
 
 void TSynEditor::UpdateMarkerGlyphs(int first, int last) {
+    // A line may hold the glyph more than once: the glyphs of deleted lines
+    // join the line above (a text replaced over several marker lines), and
+    // each delete takes one away.
     const unsigned mask = 1u << kMarkerLineMarker;
-    for (int line = markerFindNext(first, mask); line >= 0 && line <= last; line = markerFindNext(line + 1, mask))
+    for (int line = markerFindNext(first, mask); line >= 0 && line <= last; line = markerFindNext(line, mask))
         markerDelete(line, kMarkerLineMarker);
     const long from = SendScintilla(SCI_POSITIONFROMLINE, first);
     const long to = SendScintilla(SCI_GETLINEENDPOSITION, last);

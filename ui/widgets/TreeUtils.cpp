@@ -8,7 +8,9 @@
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <algorithm>
+#include <optional>
 
 #include "library/CodeLibDataUnit.h"
 #include "service/LibraryQueries.h"
@@ -21,6 +23,10 @@
 namespace pinlore {
 
 namespace {
+
+// The property that holds the fingerprint of the library's files a file tree
+// was filled from.
+constexpr const char* kFilledFrom = "pinloreFilledFrom";
 
 // The user's collation; the C locale has none, so it gets the common
 // (English) one rather than the order of character codes.
@@ -383,7 +389,17 @@ bool FillFileTree(QTreeWidget* tree, int filter) {
     // Nodes coming and going during a fill do not count as the user's choice.
     const QSignalBlocker silent(tree);
     const TUpdateSuspension suspended(tree);
+    // The folders expanded before are expanded again, where they are still
+    // shown (another filter, the library changed).
+    QStringList expanded;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->childCount() > 0 && (*it)->isExpanded()) expanded << FileNodePath(*it);
     tree->clear();
+    tree->setProperty(kFilledFrom, QVariant());
+    std::optional<std::uint64_t> fingerprint;
+    try {
+        fingerprint = LibraryFilesFingerprint();
+    } catch (const EDatabaseError&) {}
     std::string condition;
     if (filter == 1) condition = std::string(lib::kIsRead) + "=True";
     if (filter == 2) condition = std::string(lib::kIsRead) + "=False";
@@ -396,7 +412,21 @@ bool FillFileTree(QTreeWidget* tree, int filter) {
         ProgressStep(60 + i);
     }
     SortTree(tree);
+    for (const QString& path : expanded)
+        if (QTreeWidgetItem* node = FindNodeByPath(tree, path, kFilePathRules)) node->setExpanded(true);
+    if (fingerprint) tree->setProperty(kFilledFrom, QVariant::fromValue<quint64>(*fingerprint));
     return true;
+}
+
+bool FileTreeShowsLibrary(const QTreeWidget* tree) {
+    // An empty tree may have been emptied since; it costs nothing to fill.
+    const QVariant filled = tree->property(kFilledFrom);
+    if (!filled.isValid() || tree->topLevelItemCount() == 0) return false;
+    try {
+        return filled.value<quint64>() == LibraryFilesFingerprint();
+    } catch (const EDatabaseError&) {
+        return false;
+    }
 }
 
 void PruneFileTree(QTreeWidget* tree, int keepValue) {

@@ -88,7 +88,11 @@ void PrepareTypeTree(QTreeWidget* tree);
 void FillTypeTree(QTreeWidget* tree);
 void FillTypeCombo(TTreeComboBox* combo);
 // filter: 0 all files, 1 read files, 2 unread files (anything else: all).
+// The tree keeps the fingerprint of the library's files it was filled from.
 bool FillFileTree(QTreeWidget* tree, int filter);
+// Whether the tree was filled from the library's files as they are now (and
+// not emptied since): filled again, it would show what it shows.
+bool FileTreeShowsLibrary(const QTreeWidget* tree);
 void SetFileTreeImages(QTreeWidget* tree);
 // Keeps the files whose data value is keepValue and the folders above them.
 void PruneFileTree(QTreeWidget* tree, int keepValue);

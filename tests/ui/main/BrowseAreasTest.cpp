@@ -428,12 +428,14 @@ TEST_F(BrowseTest, FileTreeFiltersPruneOrRefillAndReadStatesStayUntilTheNextFilt
     ASSERT_NE(parse, nullptr);
     EXPECT_EQ(NodeData(parse), fndReadFile);
 
-    // Unread -> read: the library is read again.
+    // Unread -> read: the library is read again; the folders stay expanded.
     main.Action("ActOnlyShowReadedFiles")->trigger();
     EXPECT_EQ(Nodes(tree), QStringList({"src", "src/lex.c", "src/parse.c"}));
+    EXPECT_TRUE(FindNodeByPath(tree, QStringLiteral("/src"), kFilePathRules)->isExpanded());
     // Read -> all: refilled; all -> read again: pruned by the states shown.
     main.Action("ActShowAllFiles")->trigger();
     EXPECT_EQ(Nodes(tree).size(), 5);
+    EXPECT_TRUE(FindNodeByPath(tree, QStringLiteral("/src"), kFilePathRules)->isExpanded());
     main.SetFileNodeReadState("/lib/more.c", true);
     main.Action("ActOnlyShowReadedFiles")->trigger();
     EXPECT_EQ(Nodes(tree), QStringList({"lib", "lib/more.c", "src", "src/lex.c", "src/parse.c"}));

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <filesystem>
+#include <functional>
 #include <unistd.h>
 
 #include "ImportFixture.h"
@@ -21,6 +22,7 @@
 #include "ui/dialogs/SystemSetupFrm.h"
 #include "ui/widgets/MarkerListModel.h"
 #include "ui/main/ViewFrm.h"
+#include "ui/widgets/TreeUtils.h"
 
 using namespace pinlore;
 
@@ -109,6 +111,56 @@ TEST_F(FileCommandsTest, ReloadAllPathReportsFilesAndMarkersOfEveryPath) {
     main.Action("actReLoadAllDir")->trigger();
     EXPECT_EQ(summary2->Text, QStringLiteral("All Path Reload Complete.\nFiles:  3.\nMarkers:  7."));
     EXPECT_EQ(MarkerRows(), 7);
+}
+
+// Reload All fills the file tree again where the library's files changed,
+// by the reload or by another program; else the tree stays as it was left,
+// its folders expanded.
+TEST_F(FileCommandsTest, ReloadAllRefillsTheFileTreeOnlyWhenTheLibrarysFilesChanged) {
+    Put("p/a.c", {Marker("A")});
+    Put("p/sub/b.c", {Marker("B")});
+    AddSearchPath(Dir("p"));
+    ReloadSearchPaths({Dir("p")}, false);
+    TMain main;
+    auto reloadAll = [&] {
+        AnswerTwoBoxes(QMessageBox::Yes, QMessageBox::Ok);
+        main.Action("actReLoadAllDir")->trigger();
+    };
+    // The files the tree shows, and whether all its folders are expanded.
+    auto files = [&] {
+        QStringList paths;
+        std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* node) {
+            if (node->childCount() == 0) paths << FileNodePath(node);
+            for (int i = 0; i < node->childCount(); ++i) walk(node->child(i));
+        };
+        for (int i = 0; i < main.tvDirTree()->topLevelItemCount(); ++i) walk(main.tvDirTree()->topLevelItem(i));
+        paths.sort();
+        return paths;
+    };
+    auto allExpanded = [&] {
+        bool all = true;
+        std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* node) {
+            if (node->childCount() > 0 && !node->isExpanded()) all = false;
+            for (int i = 0; i < node->childCount(); ++i) walk(node->child(i));
+        };
+        for (int i = 0; i < main.tvDirTree()->topLevelItemCount(); ++i) walk(main.tvDirTree()->topLevelItem(i));
+        return all;
+    };
+    auto q = [this](const std::string& name) { return QString::fromStdString(Dir(name)); };
+
+    main.tvDirTree()->expandAll();
+    reloadAll();
+    EXPECT_EQ(files(), QStringList({q("p/a.c"), q("p/sub/b.c")}));
+    EXPECT_TRUE(allExpanded());
+
+    Put("p/c.c", {Marker("C")});
+    std::filesystem::remove(Dir("p/sub/b.c"));
+    reloadAll();
+    EXPECT_EQ(files(), QStringList({q("p/a.c"), q("p/c.c")}));
+
+    AddFileRecord(Dir("q/d.c"), false);  // another program's, outside the search paths
+    reloadAll();
+    EXPECT_EQ(files(), QStringList({q("p/a.c"), q("p/c.c"), q("q/d.c")}));
 }
 
 TEST_F(FileCommandsTest, CurrentFileHelpAndHomePageGoToTheDesktop) {

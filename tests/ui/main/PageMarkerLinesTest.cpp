@@ -13,6 +13,11 @@
 
 #include "UiLibraryFixture.h"
 #include "base/FileIO.h"
+#include "import/DirectoryImport.h"
+#include "service/LibraryQueries.h"
+#include "service/LibraryStore.h"
+#include "service/MarkerCommands.h"
+#include "ui/main/MarkerCommandsArea.h"
 #include "ui/dialogs/EditCodeInfoFrm.h"
 #include "ui/main/EditorPages.h"
 #include "ui/main/SynEditor.h"
@@ -204,6 +209,32 @@ TEST_F(PageMarkerLinesTest, MarkerLinesCarryAGlyphThatFollowsTheText) {
     EXPECT_EQ(editor->MarkerTitleOfLine(3), QString());
     EXPECT_EQ(editor->MarkerTitleOfLine(4), QStringLiteral("Typed"));
     Shot(&main, QStringLiteral("page_marker_glyphs"));
+}
+
+// A command that writes a page with edits (here a rename, with a line typed
+// at the end of a text that ended with a line break) leaves the glyphs on
+// the marker lines only.
+TEST_F(PageMarkerLinesTest, GlyphsStayOnTheMarkerLinesWhenACommandWritesAnEditedPage) {
+    const std::string file = Home.File("renamed.c");
+    WriteBytes(file, "int a;\n" + MarkerLine("One") + "\nint b;\n" + MarkerLine("Two") + "\nint c;\n");
+    TScannedFile scanned = ScanFile(file, false);
+    StoreScannedFile(scanned);
+    TMain main;
+    main.show();
+    ASSERT_TRUE(main.OpenFileInPage(file));
+    TSynEditor* editor = main.EditorPages->ActiveEditor();
+    editor->setCursorPosition(5, 0);
+    QTest::keyClicks(editor, "int d;");
+    ASSERT_TRUE(editor->Modified());
+
+    auto marker = LoadList(TCodeInfoObj::ClassRef, "代码名称='One'");
+    ASSERT_EQ(marker->Count(), 1);
+    ASSERT_EQ(RenameMarker(*marker->ItemAs<TCodeInfoObj>(0), "Renamed", *main.MarkerCommands).Status,
+              TCommandStatus::Done);
+    QApplication::processEvents();
+    EXPECT_EQ(ReadBytes(file).find(MarkerLine("Renamed")), 7u);
+    EXPECT_EQ(editor->Bytes(), ReadBytes(file));
+    EXPECT_EQ(GlyphLines(*editor), (std::vector<int>{1, 3}));
 }
 
 // Resting the mouse on a glyph shows the marker's title; elsewhere in the
