@@ -93,8 +93,15 @@ TEST_F(LspProcess, AClientThatDisappearsEndsTheServer) {
     EXPECT_THAT(run.Out, HasSubstr("\"id\":1"));
 
     // A message said to be 4 GB long, cut off: the server ends without ever
-    // holding what the header promised (it could not, in 1 GB of memory).
-    const TRun promised = Serve(Initialize() + "Content-Length: 4000000000\r\n\r\n{\"jsonrpc\"", "ulimit -v 1000000; ");
+    // holding what the header promised (it could not, in 1 GB of memory;
+    // a sanitizer's shadow memory needs more address space than that, so
+    // under one the limit is left out).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const char* const memoryLimit = "";
+#else
+    const char* const memoryLimit = "ulimit -v 1000000; ";
+#endif
+    const TRun promised = Serve(Initialize() + "Content-Length: 4000000000\r\n\r\n{\"jsonrpc\"", memoryLimit);
     EXPECT_EQ(promised.Status, 1) << promised.Err;
     EXPECT_THAT(promised.Out, HasSubstr("\"id\":1"));
     LibraryIntact();

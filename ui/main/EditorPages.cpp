@@ -708,8 +708,10 @@ bool TEditorPages::SettlePageOfFile(const std::string& fileName) {
 // Tabs: a left double click closes the tab, a right press opens the page menu.
 
 bool TEditorPages::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Pages_->tabBar() &&
-        (event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::MouseButtonPress)) {
+    // The event's type first: no call reaches the tab widget while it is
+    // being destroyed.
+    if ((event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::MouseButtonPress) &&
+        watched == Pages_->tabBar()) {
         auto* me = static_cast<QMouseEvent*>(event);
         const int tab = Pages_->tabBar()->tabAt(me->position().toPoint());
         if (tab < 0) return false;

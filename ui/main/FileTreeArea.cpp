@@ -155,6 +155,11 @@ void TFileTreeArea::ActExcuteFileExecute() {
 }
 
 bool TFileTreeArea::eventFilter(QObject* watched, QEvent* event) {
+    // Only these events are looked at; the others pass untouched (while
+    // the widgets are being destroyed, too).
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::ContextMenu && type != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
     QTreeWidget* tree = Tree_;
     if (watched == tree->viewport() && event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);

@@ -555,7 +555,7 @@ bool TSynEditor::ShowGlyphTip(const QPoint& at, const QPoint& globalAt) {
 }
 
 bool TSynEditor::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == viewport() && event->type() == QEvent::ToolTip) {
+    if (event->type() == QEvent::ToolTip && watched == viewport()) {
         auto* help = static_cast<QHelpEvent*>(event);
         if (ShowGlyphTip(help->pos(), help->globalPos())) return true;
     }

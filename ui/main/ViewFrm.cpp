@@ -679,7 +679,7 @@ void TMain::pgcChange(int index) {
 }
 
 bool TMain::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == lvPasFiles() && event->type() == QEvent::Show && Shown_ && !ListColumnsSized_) {
+    if (event->type() == QEvent::Show && Shown_ && !ListColumnsSized_ && watched == lvPasFiles()) {
         // The panels around it are laid out again after it shows: size the
         // columns once they have their widths.
         ListColumnsSized_ = true;
