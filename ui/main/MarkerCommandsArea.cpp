@@ -118,6 +118,9 @@ void TMarkerCommandsArea::actAddCodeInfoToFileExecute() {
 }
 
 bool TMarkerCommandsArea::lvPasFilesEdited(TCodeInfoObj& marker, const std::string& caption) {
+    Changed_.reset();
+    // The list's refresh replaces the renamed row: from here on only the
+    // copy the change left is read.
     TCommandResult result = RenameMarker(marker, caption, *this);
     if (!result.Ok()) {
         InformationBox(Frame_, MessageOf(result), QMessageBox::Critical);
@@ -125,7 +128,8 @@ bool TMarkerCommandsArea::lvPasFilesEdited(TCodeInfoObj& marker, const std::stri
         return false;
     }
     Report(result);
-    if (result.Status == TCommandStatus::Done) Frame_->OpenMarker(&marker);
+    // (Without a change the row was not refreshed and is still the one given.)
+    if (result.Status == TCommandStatus::Done) Frame_->OpenMarker(Changed_ ? &*Changed_ : &marker);
     return true;
 }
 
@@ -135,12 +139,13 @@ void TMarkerCommandsArea::actLvCodeInfoPropertiesExecute() {
     TCodeInfoObj edited = *marker;
     for (;;) {
         if (!EditMarker(edited, Frame_)) return;
+        Changed_.reset();
         TCommandResult result = ChangeMarkerProperties(*marker, edited, *this);
         if (result.Status == TCommandStatus::Clash || result.Status == TCommandStatus::Refused) {
             Report(result);
             continue;
         }
-        if (Report(result)) Frame_->OpenMarker(marker);
+        if (Report(result)) Frame_->OpenMarker(Changed_ ? &*Changed_ : marker);
         return;
     }
 }
@@ -218,6 +223,7 @@ void TMarkerCommandsArea::MarkerAdded(const TCodeInfoObj& marker) {
 }
 
 void TMarkerCommandsArea::MarkerChanged(const TCodeInfoObj& marker) {
+    Changed_ = marker;
     if (Rows_) Rows_->AddTypePath(marker.TypePath);
     Frame_->RefreshMarkerListItems();
 }

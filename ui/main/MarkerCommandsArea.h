@@ -99,6 +99,9 @@ public:
     void ReadStateChanged(const std::string& fileName, bool isRead) override;
 
 private:
+    // The marker as the last command left it, copied before the list's rows
+    // are refreshed (which replaces the row the command was given).
+    std::optional<TCodeInfoObj> Changed_;
     // Tells the user why a command did not run, or what it noticed; true when
     // the command ran. A marker whose row another program changed has the
     // list loaded again.
