@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -177,6 +178,16 @@ TEST_F(CliMarkerCommands, AKilledCommandLeavesTheFileWholeAndTheNextReloadLevel)
     ASSERT_EQ(::link(A.c_str(), Io.File("second-link.pas").c_str()), 0);
     const std::string plain = Src.File("b.pas");
     WriteBytes(plain, big);
+    // A command's time on this file, so that the kills spread over it on a
+    // slow (instrumented, loaded) machine too.
+    const std::string calibration = Src.File("c.pas");
+    WriteBytes(calibration, big);
+    const auto started = std::chrono::steady_clock::now();
+    Ok({"new", calibration, "2", "--title", "C", "--type", "Kill"});
+    const auto commandUs = std::max<long long>(
+        1000,
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count());
+    fs::remove(calibration);
     Ok({"reload", Src.Path().string()});
     std::mt19937 rng(7);
     int done = 0;
@@ -184,7 +195,7 @@ TEST_F(CliMarkerCommands, AKilledCommandLeavesTheFileWholeAndTheNextReloadLevel)
         const std::string& file = round % 2 ? plain : A;
         const std::string before = ReadBytes(file);
         const std::string title = "K" + std::to_string(round);
-        const int delayUs = static_cast<int>(rng() % 150000);  // a command takes about 0.1 s
+        const long long delayUs = static_cast<long long>(rng() % static_cast<unsigned>(commandUs * 3 / 2));
         const std::string cmd = "PINLORE_HOME=" + Quote(Home.Path().string()) + " " + Quote(PINLORE_CLI_PATH) +
                                 " new " + Quote(file) + " 2 --title " + title + " --type Kill >/dev/null 2>&1 & " +
                                 "pid=$!; usleep() { perl -e \"select(undef,undef,undef,$1/1e6)\"; }; usleep " +
