@@ -1,5 +1,6 @@
 #include "base/EditedText.h"
 
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -8,7 +9,41 @@
 
 namespace pinlore {
 
-TEditedText::TEditedText(std::string_view text) : Text_(text), LineBreak_(LineBreakOf(text)) {}
+namespace {
+
+// The number of LF bytes in the text, eight bytes at a time (a byte loop
+// takes a few times as long on a file of tens of megabytes).
+std::size_t CountLf(std::string_view text) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = kOnes * 0x80;
+    constexpr std::uint64_t kLf = kOnes * '\n';
+    constexpr std::uint64_t kEvenBytes = 0x00ff00ff00ff00ffULL;
+    const char* const d = text.data();
+    const std::size_t n = text.size();
+    std::size_t count = 0, at = 0;
+    while (at + 8 <= n) {
+        // Up to 255 words at a time, each byte of sums counting its column.
+        std::uint64_t sums = 0;
+        for (int k = 0; k < 255 && at + 8 <= n; ++k, at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, d + at, 8);
+            const std::uint64_t x = word ^ kLf;  // a zero byte where an LF was
+            // The high bit of each byte of y is set where x's byte is not
+            // zero (no carry runs into the next byte).
+            const std::uint64_t y = ((x & ~kHigh) + ~kHigh) | x;
+            sums += (~y & kHigh) >> 7;
+        }
+        const std::uint64_t pairs = (sums & kEvenBytes) + ((sums >> 8) & kEvenBytes);
+        count += static_cast<std::size_t>((pairs * 0x0001000100010001ULL) >> 48);
+    }
+    for (; at < n; ++at) count += d[at] == '\n';
+    return count;
+}
+
+}  // namespace
+
+TEditedText::TEditedText(std::string_view text)
+    : Text_(text), LineBreak_(LineBreakOf(text)), HasCr_(text.find('\r') != std::string_view::npos) {}
 
 void TEditedText::ForEachLine(const std::function<bool(int, const TLine&)>& each) const {
     const char* const d = Text_.data();
@@ -19,7 +54,7 @@ void TEditedText::ForEachLine(const std::function<bool(int, const TLine&)>& each
         // The next break: a byte search for LF, then a look for a lone CR.
         const void* lf = std::memchr(d + start, '\n', n - start);
         std::size_t end = lf ? static_cast<const char*>(lf) - d : n;
-        const void* cr = std::memchr(d + start, '\r', end - start);
+        const void* cr = HasCr_ ? std::memchr(d + start, '\r', end - start) : nullptr;
         TLine line;
         line.Offset = start;
         if (cr) {
@@ -34,19 +69,33 @@ void TEditedText::ForEachLine(const std::function<bool(int, const TLine&)>& each
     }
 }
 
-int TEditedText::LineCount() const {
-    if (LineCount_ < 0) {
-        int count = 0;
-        ForEachLine([&](int, const TLine&) {
-            ++count;
-            return true;
-        });
-        LineCount_ = count;
+void TEditedText::Survey() const {
+    if (!HasCr_) {
+        // LF breaks only: a count of bytes.
+        const bool endsWithBreak = Text_.ends_with('\n');
+        LineCount_ = static_cast<int>(CountLf(Text_)) + (Text_.empty() || endsWithBreak ? 0 : 1);
+        Uniform_ = Text_.empty() || (endsWithBreak && LineBreak_ == "\n");
+        return;
     }
+    int count = 0;
+    // Compared byte for byte: a lone CR and a lone LF are both one byte long.
+    bool uniform = Text_.empty() || Text_.ends_with(LineBreak_);
+    ForEachLine([&](int, const TLine& line) {
+        ++count;
+        uniform = uniform && Text_.compare(line.Offset + line.Length, line.BreakLength, LineBreak_) == 0;
+        return true;
+    });
+    LineCount_ = count;
+    Uniform_ = uniform;
+}
+
+int TEditedText::LineCount() const {
+    if (LineCount_ < 0) Survey();
     return LineCount_;
 }
 
 TEditedText::TLine TEditedText::LineInfo(int index) const {
+    if (index == LastIndex_ && index >= 0) return LastLine_;
     TLine found;
     bool seen = false;
     ForEachLine([&](int i, const TLine& line) {
@@ -56,6 +105,8 @@ TEditedText::TLine TEditedText::LineInfo(int index) const {
         return false;
     });
     if (!seen) throw std::out_of_range("line " + std::to_string(index) + " is not in the text");
+    LastIndex_ = index;
+    LastLine_ = found;
     return found;
 }
 
@@ -120,14 +171,8 @@ std::vector<std::string_view> TEditedText::Pieces(std::string& scratch) const {
     if (Edits_.empty()) return {Text_};
     // Whether every line of the text already ends with the line break it is
     // written with: then what no edit touches is written as it stands.
-    bool uniform = Text_.empty() || Text_.ends_with(LineBreak_);
-    if (uniform) {
-        // Compared byte for byte: a lone CR and a lone LF are both one byte long.
-        ForEachLine([&](int, const TLine& line) {
-            uniform = Text_.compare(line.Offset + line.Length, line.BreakLength, LineBreak_) == 0;
-            return uniform;
-        });
-    }
+    if (LineCount_ < 0) Survey();
+    const bool uniform = Uniform_;
     scratch.clear();
     std::vector<std::string_view> pieces;
     if (!uniform) {

@@ -47,6 +47,9 @@ private:
     // Calls each(index, line) for the lines in order until it returns false.
     void ForEachLine(const std::function<bool(int, const TLine&)>& each) const;
     TLine LineInfo(int index) const;
+    // One pass over the text: its line count, and whether every line ends
+    // with the line break it is written with.
+    void Survey() const;
 
     struct TEdit {
         TLine Line;
@@ -55,7 +58,12 @@ private:
     };
     std::string_view Text_;
     std::string LineBreak_;
+    bool HasCr_ = true;  // whether the text holds a CR at all
     mutable int LineCount_ = -1;
+    mutable bool Uniform_ = false;
+    // The line last looked up (a command looks at the line it changes twice).
+    mutable int LastIndex_ = -1;
+    mutable TLine LastLine_;
     std::map<int, TEdit> Edits_;
 };
 

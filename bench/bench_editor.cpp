@@ -147,8 +147,15 @@ int main(int argc, char** argv) {
         middle.TypePath = "Bench\\";
         middle.OwnerFile = huge;
         middle.FileExt = ".cpp";
-        WriteFileBytes(
-            huge, SourceLines(500000) + OperationForExt(".CPP").ComposeMarkerLine(middle) + "\n" + SourceLines(499999));
+        const std::string hugeBytes =
+            SourceLines(500000) + OperationForExt(".CPP").ComposeMarkerLine(middle) + "\n" + SourceLines(499999);
+        // The safe write of its bytes, which New Marker does too.
+        double hugeWrite = 1e9;
+        for (int pass = 0; pass < 3; ++pass) {
+            const auto w = Clock::now();
+            WriteFileBytes(huge, hugeBytes);
+            hugeWrite = std::min(hugeWrite, Ms(w));
+        }
         pages.SetHighlighter(kAutomaticHighlighter);  // C++ for the .cpp file
         double openHuge = 1e9, newMarker = 1e9, reload = 1e9, key = 1e9;
         int topMoved = 0;
@@ -212,8 +219,10 @@ int main(int argc, char** argv) {
             "editor: open a 1,000,000-line file at the marker in its middle: %.1f ms (goal < 300 ms); "
             "first touch of as much fresh memory as the file holds: %.1f ms\n",
             openHuge, touch);
-        std::printf("editor: New Marker in it, from OK to the line shown: %.1f ms (the view moved %d of 3 times)\n",
-                    newMarker, topMoved);
+        std::printf(
+            "editor: New Marker in it, from OK to the line shown: %.1f ms; safe write of the file's bytes: %.1f ms; "
+            "difference %.1f ms (goal < 100 ms; the view moved %d of 3 times)\n",
+            newMarker, hugeWrite, newMarker - hugeWrite, topMoved);
         std::printf("editor: a key typed into it: %.1f ms; reading the page again from the file: %.1f ms\n", key,
                     reload);
         main.close();

@@ -125,13 +125,15 @@ struct TFileText {
     // The new text as pieces (they point into the text and scratch). A
     // page's text is written as its save writes it.
     std::vector<std::string_view> Pieces(std::string& scratch) const {
-        if (!FromPage) return Edited->Pieces(scratch);
-        std::string inner;
-        std::string text;
-        for (std::string_view piece : Edited->Pieces(inner)) text.append(piece);
-        scratch = ComposePageFile(FileName, text, IsRead, LineBreak);
-        return {std::string_view(scratch)};
+        std::vector<std::string_view> pieces = Edited->Pieces(scratch);
+        if (!FromPage) return pieces;
+        Head_ = PageFileHead(FileName, pieces, IsRead, LineBreak);
+        if (!Head_.empty()) pieces.insert(pieces.begin(), Head_);
+        return pieces;
     }
+
+private:
+    mutable std::string Head_;  // of the pieces: what goes before a page's text
 };
 
 bool SameBytes(const std::vector<std::string_view>& pieces, std::string_view bytes) {

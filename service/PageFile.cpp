@@ -77,24 +77,39 @@ TPageText Split(std::string_view fileBytes, std::string* whole) {
     return page;
 }
 
-// Whether the first read marker line of the text says read.
-bool FirstReadMarkerSaysRead(std::string_view text) { return FirstReadMarkerLine(text).IsRead; }
-
 }  // namespace
 
 TPageText SplitPageText(std::string_view fileBytes) { return Split(fileBytes, nullptr); }
 
+std::string PageFileHead(const std::string& fileName, const std::vector<std::string_view>& pageText, bool isRead,
+                         std::string_view lineBreak) {
+    if (!isRead) {
+        // An unread page whose text holds a read marker that says read (the
+        // page hid the one before it) gets a first line saying unread, so
+        // that the file reads as the page says. (No line runs over two
+        // pieces: the first piece holding a read marker line holds the
+        // text's first.)
+        bool saysRead = false;
+        for (std::string_view piece : pageText) {
+            const TReadMarkerLine line = FirstReadMarkerLine(piece);
+            if (!line.Found) continue;
+            saysRead = line.IsRead;
+            break;
+        }
+        if (!saysRead) return {};
+    }
+    const auto op = OperationForExt(AsciiUpperCase(ExtractFileExt(fileName)));
+    std::string head = isRead ? op.ComposeReadMarkerLine() : op.ComposeUnreadMarkerLine();
+    head.append(lineBreak.empty() ? std::string_view("\n") : lineBreak);
+    return head;
+}
+
 std::string ComposePageFile(const std::string& fileName, std::string_view pageText, bool isRead,
                             std::string_view lineBreak) {
-    const auto op = OperationForExt(AsciiUpperCase(ExtractFileExt(fileName)));
-    // An unread page whose text holds a read marker that says read (the page
-    // hid the one before it) gets a first line saying unread, so that the
-    // file reads as the page says.
-    if (!isRead && !FirstReadMarkerSaysRead(pageText)) return std::string(pageText);
-    const std::string head = isRead ? op.ComposeReadMarkerLine() : op.ComposeUnreadMarkerLine();
+    const std::string head = PageFileHead(fileName, {pageText}, isRead, lineBreak);
     std::string out;
-    out.reserve(head.size() + lineBreak.size() + pageText.size());
-    out.append(head).append(lineBreak.empty() ? std::string_view("\n") : lineBreak).append(pageText);
+    out.reserve(head.size() + pageText.size());
+    out.append(head).append(pageText);
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/FileIO.h"
 
@@ -31,6 +32,10 @@ TPageText SplitPageText(std::string_view fileBytes);
 // delimiters of the file's type) and the file's break first when isRead.
 std::string ComposePageFile(const std::string& fileName, std::string_view pageText, bool isRead,
                             std::string_view lineBreak);
+// What goes before the page's text in the file: the read marker line and
+// its break, or nothing. The page's text may come in pieces of whole lines.
+std::string PageFileHead(const std::string& fileName, const std::vector<std::string_view>& pageText, bool isRead,
+                         std::string_view lineBreak);
 
 // Reads the file and splits it. Throws EFileError. version, when given,
 // receives the state of the file the text was read from.

@@ -17,8 +17,14 @@ std::string Joined(const std::vector<std::string_view>& pieces) {
 }
 
 TEST(EditedText, EditsGiveWhatTheLinesWouldGive) {
-    const char* const texts[] = {"",          "a",         "a\n",    "a\nb\nc\n", "a\r\nb\r\nc\r\n",
-                                 "a\nb\r\nc", "a\rb\rc\r", "\n\n\n", "a\nb"};
+    // Long texts of LF lines too, counted eight bytes at a time: bytes near
+    // an LF's value (0x8A, 0x0B, 0x09), no multiple of eight, no final break.
+    std::string longText;
+    for (int i = 0; i < 900; ++i)
+        longText += std::string(static_cast<std::size_t>(i % 37), "x\x8a\x0b\x09"[i % 4]) + "\n";
+    longText += "tail";
+    const std::string texts[] = {"",          "a",      "a\n",  "a\nb\nc\n", "a\r\nb\r\nc\r\n", "a\nb\r\nc",
+                                 "a\rb\rc\r", "\n\n\n", "a\nb", longText,    longText + "\n"};
     struct Edit {
         const char* What;
         void (*OnText)(TEditedText&);
@@ -44,7 +50,7 @@ TEST(EditedText, EditsGiveWhatTheLinesWouldGive) {
              l.erase(l.begin());
          }},
     };
-    for (const char* text : texts) {
+    for (const std::string& text : texts) {
         for (const Edit& edit : edits) {
             TEditedText edited(text);
             TStringList lines = SplitLines(text);

@@ -242,11 +242,13 @@ bool TEditorPages::OpenFileInPage(const std::string& fileName) {
     layout->addWidget(editor);
     editor->SetActiveLineGlyph(Main_.ActiveLineGlyph());
     editor->ApplySettings(EditorSettings);
+    // The highlighter is set on the empty page: set on a loaded one, it
+    // restyles the whole text at once.
+    editor->SetHighlighterSlot(HighlighterSlotFor(Highlighter_, fileName));
     if (!LoadFileIntoEditor(editor, fileName)) {
         delete page;
         return false;
     }
-    editor->SetHighlighterSlot(HighlighterSlotFor(Highlighter_, fileName));
     editor->DocumentName = fileName;
     editor->setProperty(kCanonical, Q(CanonicalName(fileName)));
     editor->SetPopupMenu(pmFileCtrl);

@@ -9,6 +9,7 @@
 #include "UiLibraryFixture.h"
 #include "base/FileIO.h"
 #include "ui/main/EditorPages.h"
+#include "ui/main/SynHighlighters.h"
 #include "ui/main/SynEditor.h"
 #include "ui/main/ViewFrm.h"
 
@@ -135,4 +136,22 @@ TEST_F(EditorPagesViewTest, SaveKeysWriteThePagesAndTheTabsShowWhatIsUnsaved) {
     EXPECT_EQ(test::ReadBytes(a), "za\n");
     EXPECT_EQ(test::ReadBytes(b), "xyb\n");
     EXPECT_EQ(tabs(), QStringList({"a.c", "b.c"}));
+}
+
+// A big file opens styled only where it is shown: its highlighter is set
+// before the text goes in, not over the whole text once it is in.
+TEST_F(EditorPagesViewTest, ABigFileIsStyledOnlyWhereItIsShown) {
+    TMain main;
+    main.resize(900, 600);
+    main.show();
+    TEditorPages& pages = *main.EditorPages;
+    pages.SetHighlighter(kAutomaticHighlighter);
+    std::string bytes;
+    for (int i = 0; i < 100000; ++i) bytes += "int value" + std::to_string(i) + " = " + std::to_string(i) + "; // x\n";
+    ASSERT_TRUE(pages.OpenFileInPage(MakeFile("big.cpp", bytes)));
+    QApplication::processEvents();
+    TSynEditor* editor = pages.ActiveEditor();
+    ASSERT_NE(editor->lexer(), nullptr);
+    const long styled = editor->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED);
+    EXPECT_LT(styled, static_cast<long>(bytes.size() / 10)) << "of " << bytes.size();
 }
