@@ -211,6 +211,21 @@ void TFileStatTable::PutRoot(const std::string& dir, std::int64_t fileTypes) {
         throw EDatabaseError(std::string("The table of scanned files: ") + sqlite3_errmsg(Db_));
 }
 
+void TFileStatTable::AdvanceRoots(const TScanRoot& from) {
+    const std::int64_t markers = MaxMarkerId(), files = MaxFileId();
+    if (markers == from.MaxMarkerId && files == from.MaxFileId) return;
+    TStatement s;
+    sqlite3_stmt* stmt = Prepare(s.Stmt,
+                                 "UPDATE FileStatRoot SET MaxMarkerId = ?1, MaxFileId = ?2 "
+                                 "WHERE MaxMarkerId = ?3 AND MaxFileId = ?4");
+    sqlite3_bind_int64(stmt, 1, markers);
+    sqlite3_bind_int64(stmt, 2, files);
+    sqlite3_bind_int64(stmt, 3, from.MaxMarkerId);
+    sqlite3_bind_int64(stmt, 4, from.MaxFileId);
+    if (sqlite3_step(stmt) != SQLITE_DONE)
+        throw EDatabaseError(std::string("The table of scanned files: ") + sqlite3_errmsg(Db_));
+}
+
 std::vector<std::string> TFileStatTable::PathsAddedSince(const std::string& dir, const TScanRoot& root) {
     std::vector<std::string> paths;
     const std::pair<const char*, std::int64_t> queries[] = {

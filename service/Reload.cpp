@@ -94,6 +94,7 @@ struct TPathReload::TIncremental {
     std::vector<std::size_t> Rewritten;  // indexes into Stored
     std::unique_ptr<TScanRowWriter> Writer;
     std::int64_t MaxMarkerId = 0, MaxFileId = 0;  // before the run
+    TScanRoot Start;                              // the library's highest ids when the run began
     std::int64_t FileTypes = 0;
     bool RootUnchanged = false;  // the root's row holds the ids as they are
     // The stamps the committed rewrites left (unsure where one was refused).
@@ -207,6 +208,10 @@ void TPathReload::OpenRun(TIncremental& state) {
         state.MaxFileId = state.Table->MaxFileId();
     }
     state.Writer = std::make_unique<TScanRowWriter>(LibrarySource().Handle());
+    if (state.Table) {
+        state.Start.MaxMarkerId = state.Table->MaxMarkerId();
+        state.Start.MaxFileId = state.Table->MaxFileId();
+    }
     TScanRoot root;
     if (state.Table && !Full_ && state.Table->Root(state.Path, root) && root.FileTypes == state.FileTypes) {
         state.Incremental = true;
@@ -378,8 +383,15 @@ void TPathReload::StoreStamps(TIncremental& state, bool walkComplete, bool dropp
     // new writes nothing (and syncs nothing).
     if (walkComplete &&
         !(state.Incremental && state.Stored.empty() && !droppedAny && state.Table->MaxMarkerId() == state.MaxMarkerId &&
-          state.Table->MaxFileId() == state.MaxFileId && state.RootUnchanged))
+          state.Table->MaxFileId() == state.MaxFileId && state.RootUnchanged)) {
+        // Other folders whose scans were as new as the library when this run
+        // began (a folder inside this one, or one holding it) have nothing
+        // to read again for the rows this run added: each carries its stamp.
+        // Left behind, each such folder's next run would read them again, and
+        // store them anew for the other to read again, one run after another.
+        state.Table->AdvanceRoots(state.Start);
         state.Table->PutRoot(state.Path, state.FileTypes);
+    }
 }
 
 void TPathReload::FinishRun(TIncremental& state, bool walkComplete) {

@@ -390,3 +390,52 @@ TEST_F(IncrementalReloadTest, UnreadableFilesKeepTheirEntries) {
 
 }  // namespace
 }  // namespace pinlore::test
+
+namespace pinlore::test {
+namespace {
+
+// Search paths inside one another, reloaded one after the other in either
+// order: a changed file is read again once, the others not at all (their
+// rows keep their ids), and the library is what a full reload gives.
+TEST_F(IncrementalReloadTest, NestedFoldersReadOnlyWhatChanged) {
+    for (const bool outerFirst : {true, false}) {
+        SCOPED_TRACE(outerFirst ? "outer folder first" : "inner folder first");
+        fs::remove_all(Dir());
+        const std::string same = Put("sub/same.c", {Marker("Same")});
+        const std::string edited = Put("sub/edited.c", {Marker("Old")});
+        const std::string top = Put("top.c", {Marker("Top")});
+        const std::vector<std::string> order =
+            outerFirst ? std::vector<std::string>{Dir(), Dir("sub")} : std::vector<std::string>{Dir("sub"), Dir()};
+        auto reloadAll = [&] {
+            for (const auto& path : order) ReloadPathQuietly(path);
+        };
+        auto ids = [] {
+            std::map<std::string, std::string> byFile;
+            auto list = LoadList(TCodeInfoObj::ClassRef);
+            for (int i = 0; i < list->Count(); ++i) {
+                auto* m = list->ItemAs<TCodeInfoObj>(i);
+                byFile[m->OwnerFile] += m->Id + " ";
+            }
+            return byFile;
+        };
+        WaitForClockTick();
+        reloadAll();
+        const auto before = ids();
+        Put("sub/edited.c", {Marker("New")});
+        WaitForClockTick();
+        reloadAll();
+        auto after = ids();
+        EXPECT_EQ(after[same], before.at(same));
+        EXPECT_EQ(after[top], before.at(top));
+        EXPECT_NE(after[edited], before.at(edited));
+        EXPECT_THAT(TitlesByIdOf(edited), ElementsAre("New"));
+        // Nothing changed: nothing is read again.
+        reloadAll();
+        EXPECT_EQ(ids(), after);
+        const Snapshot kept = TakeSnapshot(0, 0);
+        EXPECT_EQ(FullReloadInside().Markers, kept.Markers);
+    }
+}
+
+}  // namespace
+}  // namespace pinlore::test
