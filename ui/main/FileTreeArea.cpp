@@ -110,6 +110,7 @@ void TFileTreeArea::SetFilter(int filter) {
     QAction* checked[] = {Main_->Action("ActShowAllFiles"), Main_->Action("ActOnlyShowReadedFiles"),
                           Main_->Action("ActOnlyShowNotReadedFiles")};
     checked[filter]->setChecked(true);
+    emit filterChanged();
 }
 
 void TFileTreeArea::Refill() {

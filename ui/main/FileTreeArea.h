@@ -41,6 +41,8 @@ signals:
     // A file node whose markers the marker list is to show (source: a
     // TListSource).
     void listRequested(int source, QTreeWidgetItem* node);
+    // The tree shows another choice of files (read, unread, all).
+    void filterChanged();
 
 public slots:
     void tvDirTreeChange(QTreeWidgetItem* node);

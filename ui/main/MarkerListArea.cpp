@@ -113,6 +113,16 @@ void TMarkerListArea::FillListFromNode(TListSource tree, QTreeWidgetItem* node) 
     FillList(condition);
 }
 
+void TMarkerListArea::DropListOfHiddenFile(QTreeWidget* fileTree) {
+    if (ListSource_ != lsFileNode || ListPath_.empty() ||
+        FindNodeByPath(fileTree, QString::fromStdString(ListPath_), kFilePathRules))
+        return;
+    ClearListAndRecords(List_);
+    ListCondition_.clear();
+    ListPath_.clear();
+    UpdateListActions();
+}
+
 void TMarkerListArea::FillList(const std::string& condition) {
     ListCondition_ = condition;
     FillMarkerList(LoadList(TCodeInfoObj::ClassRef, condition), List_);

@@ -63,6 +63,9 @@ public:
     void RemoveMarkerRow(const TCodeInfoObj* marker);
     void RefreshMarkerRow(const TCodeInfoObj* marker);
     void BeginRenameSelected();
+    // A list of a file's markers whose file the file tree no longer shows
+    // (a filter hid it) empties: no node in the tree stands for it.
+    void DropListOfHiddenFile(QTreeWidget* fileTree);
 
     // What the list was last filled from (a TListSource) and the node's
     // path (type path or file name); kept in the window state.

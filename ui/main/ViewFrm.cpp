@@ -103,6 +103,10 @@ void TMain::FormCreate() {
     };
     connect(FileTree, &TFileTreeArea::listRequested, this, showList);
     connect(TypeTree, &TTypeTreeArea::listRequested, this, showList);
+    connect(FileTree, &TFileTreeArea::filterChanged, this, [this] {
+        MarkerList->DropListOfHiddenFile(tvDirTree());
+        ShowMarkerCount();
+    });
     // --- marker commands area ---
     MarkerCommands = new TMarkerCommandsArea(this);
     MarkerCommands->ConnectActions();

@@ -730,3 +730,22 @@ TEST_F(BrowseTest, RebuildsAndFiltersKeepTheListAndTheChosenNodes) {
     EXPECT_EQ(main.MarkerList->LastListStrTitle(), "Parsing\\Lexer\\Words\\");
     EXPECT_EQ(NodePath(main.tvType()->currentItem()), QStringLiteral("Parsing\\Lexer\\Words\\"));
 }
+
+// A file's markers leave the list when a filter hides the file; a list of a
+// file still shown, or of a type, stays.
+TEST_F(BrowseTest, AFilterThatHidesTheListedFileEmptiesTheList) {
+    TMain main;
+    SelectNodeByPath(main.tvDirTree(), QStringLiteral("/src/parse.c"), true, kFilePathRules);
+    ASSERT_EQ(Titles(main.lvPasFiles()), QStringList({"Parse tree", "Untyped"}));
+    main.Action("ActOnlyShowNotReadedFiles")->trigger();  // parse.c is unread: it stays
+    EXPECT_EQ(Titles(main.lvPasFiles()), QStringList({"Parse tree", "Untyped"}));
+    main.Action("ActOnlyShowReadedFiles")->trigger();
+    EXPECT_EQ(Titles(main.lvPasFiles()), QStringList());
+    EXPECT_FALSE(main.Action("actLvCodeInfoRename")->isEnabled());
+    main.Action("ActShowAllFiles")->trigger();
+    EXPECT_EQ(Titles(main.lvPasFiles()), QStringList());
+
+    SelectNodeByPath(main.tvType(), QStringLiteral("Parsing\\Lexer\\Words"), true);
+    main.Action("ActOnlyShowNotReadedFiles")->trigger();  // hides lex.c, not the type
+    EXPECT_EQ(Titles(main.lvPasFiles()), QStringList({"Lex words"}));
+}
