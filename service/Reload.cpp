@@ -8,6 +8,7 @@
 
 #include "library/FileStatTable.h"
 #include "library/ScanRowWriter.h"
+#include "library/UserReport.h"
 #include "markers/FileTypes.h"
 #include "library/CodeLibDataUnit.h"
 #include "markers/SourceFileOperation.h"
@@ -104,6 +105,11 @@ struct TPathReload::TIncremental {
     // A full run deletes the old rows once the walk is over, keeping those
     // of unreadable files (told from the new rows by their ids).
     bool DeleteAtEnd = false;
+    // Or it deletes them as the first file comes in, as an import does,
+    // while the readers go on reading ahead; an unreadable file whose rows
+    // are to stay then ends the pass (GiveUp), and the run begins again.
+    bool DeleteFirst = false;
+    bool GiveUp = false;
     // The rows of the files read go in without the tables' triggers where
     // these would do nothing (decided at the first file stored); they run
     // again before anything else changes the library.
@@ -129,6 +135,17 @@ std::string NoFileTypeEnabledMessage(const std::string& path) {
 }
 
 void TPathReload::Run(const std::string& path) {
+    Told_.clear();
+    // A full run first tries the import's way: the folder's old rows go as
+    // the first file comes in, the walk reading ahead meanwhile, and the new
+    // rows go into tables without them. A file there but unreadable keeps
+    // its rows; found in that way, the pass is given up (nothing changed) and
+    // the run begins again, deleting the old rows but those at the end.
+    if (Full_ && RunPass(path, true)) return;
+    RunPass(path, false);
+}
+
+bool TPathReload::RunPass(const std::string& path, bool deleteFirst) {
     FileCount = 0;
     MarkerCount = 0;
     // Without a file type nothing can be found: scanning would only wipe the
@@ -148,8 +165,11 @@ void TPathReload::Run(const std::string& path) {
     TIncremental state;
     state.Path = path;
     state.Transaction = &transaction;
+    state.DeleteFirst = deleteFirst;
     OpenRun(state);
-    if (!RecordSearchPath_) ReplaceEntries(state);
+    // (A full run's deletions wait for the first file, for the walk to read
+    // ahead meanwhile.)
+    if (!RecordSearchPath_ && !state.DeleteFirst) ReplaceEntries(state);
     if (show) ProgressStep(5);
 
     Incremental_ = &state;
@@ -162,6 +182,12 @@ void TPathReload::Run(const std::string& path) {
     HookScan(scan, state);
     try {
         scan.Run(path, mask);
+        if (state.GiveUp) {
+            transaction.Rollback();
+            return false;
+        }
+        // A reload forgets the path's entries even when nothing was found.
+        if (!RecordSearchPath_) ReplaceEntries(state);
         if (!state.Replaced) {
             transaction.Rollback();
             throw EImportError("no file of an enabled file type under " + path + ". The library was not changed.");
@@ -191,6 +217,7 @@ void TPathReload::Run(const std::string& path) {
     }
     if (show) ProgressStep(100);
     transaction.Commit();
+    return true;
 }
 
 // The table of stamps, and what it tells of the folder's last scan: an
@@ -203,7 +230,7 @@ void TPathReload::OpenRun(TIncremental& state) {
     }
     state.FileTypes = CurrentFileTypes();
     if (state.Table && Full_) {
-        state.DeleteAtEnd = true;
+        state.DeleteAtEnd = !state.DeleteFirst;
         state.MaxMarkerId = state.Table->MaxMarkerId();
         state.MaxFileId = state.Table->MaxFileId();
     }
@@ -257,7 +284,17 @@ void TPathReload::ReplaceEntries(TIncremental& state) {
             throw;
         }
     }
-    ReplaceEntriesUnder(state.Path, *state.Transaction, !state.Incremental && !state.DeleteAtEnd, RecordSearchPath_);
+    const bool deleteRows = !state.Incremental && !state.DeleteAtEnd;
+    // With the folder's stamps gone, the delete triggers have nothing to
+    // mark: the rows go without a trigger program run for each.
+    std::optional<TTriggersOff> quiet;
+    try {
+        if (deleteRows && state.Table && state.Table->DeletesUnderFireNothing(state.Path))
+            quiet.emplace(LibrarySource().Handle());
+    } catch (const EDatabaseError&) {
+        quiet.reset();
+    }
+    ReplaceEntriesUnder(state.Path, *state.Transaction, deleteRows, RecordSearchPath_);
 }
 
 void TPathReload::HookScan(TDirectoryScan& scan, TIncremental& state) {
@@ -274,9 +311,23 @@ void TPathReload::HookScan(TDirectoryScan& scan, TIncremental& state) {
         if (outcome.Error) stamp.MtimeNs = TFileStamp::kUnsure;
         state.Committed[outcome.FileName] = stamp;
     };
-    scan.OnUnreadable = [&state](const std::string& file) {
+    scan.OnUnreadable = [&state, &scan](const std::string& file) {
         state.Unread.push_back(file);
         state.Known.Keep(file);
+        // Its old rows went with the folder's: this pass cannot keep them.
+        if (state.DeleteFirst && (state.MaxMarkerId > 0 || state.MaxFileId > 0)) {
+            state.GiveUp = true;
+            scan.Stop();
+        }
+    };
+    // What a pass tells is told once: a pass given up leaves its messages
+    // to the next, which finds the same.
+    scan.OnFileError = [this, &state](const std::string& file, const std::string& message) {
+        if (state.GiveUp) return;
+        std::pair<std::string, std::string> told(file, message);
+        if (Told_.contains(told)) return;
+        if (state.DeleteFirst) Told_.insert(std::move(told));
+        UserReport().ShowError(message);
     };
     if (state.Incremental) {
         scan.IsUnchanged = [&known = std::as_const(state.Known)](const std::string& file, const TFileStamp& stamp) {

@@ -1,7 +1,9 @@
 #pragma once
 // The reload of search paths: the library forgets what it knows under a
 // directory and scans it again.
+#include <set>
 #include <string>
+#include <utility>
 
 #include "import/DirectoryImport.h"
 #include "service/LibraryStore.h"
@@ -78,11 +80,16 @@ private:
     void DeleteOldRows(TIncremental& state, const std::string& markerWhere, const std::string& fileWhere);
     void StoreStamps(TIncremental& state, bool walkComplete, bool droppedAny);
     void StoreStampsSoFar(TIncremental& state, bool all);
+    // One pass of Run; false when it gave up, changing nothing, to be run
+    // again keeping the old rows to the end (see Run).
+    bool RunPass(const std::string& path, bool deleteFirst);
 
     std::string ProgressTitle_;
     bool RecordSearchPath_;
     bool Full_;
     TIncremental* Incremental_ = nullptr;  // during a run
+    // The messages of a pass given up, not told twice by the next.
+    std::set<std::pair<std::string, std::string>> Told_;
 };
 
 }  // namespace pinlore
