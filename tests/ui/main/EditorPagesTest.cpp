@@ -517,6 +517,12 @@ TEST_F(EditorPagesTest, ASaveOverAChangeSavedElsewhereAsksFirst) {
             EXPECT_FALSE(pages.SavePage(index));
             EXPECT_EQ(q.Seen, 2);
             EXPECT_EQ(test::ReadBytes(path), r.file);
+            // Nor does the look at the file that a change on disk or the
+            // window's activation brings: it asks whether to reload.
+            q.Press(QMessageBox::No);
+            pages.CheckDiskChange(index);
+            EXPECT_EQ(q.Seen, 3);
+            EXPECT_EQ(editor->Bytes(), r.page);
         } else {
             // The page stands on the file as it is now: no outside change to
             // report, and its next save goes through without a question.
