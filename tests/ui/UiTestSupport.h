@@ -79,7 +79,7 @@ inline void TypeToFocus(const QString& text) {
 // Runs `act` on the next modal dialog as soon as it shows (polled every 20 ms,
 // up to 5 s). Arm it before the call that opens the dialog.
 inline void OnNextModal(std::function<void(QWidget*)> act) {
-    auto* timer = new QTimer;
+    auto* timer = new QTimer(qApp);  // an answer never used goes with the application
     auto tries = std::make_shared<int>(0);
     QObject::connect(timer, &QTimer::timeout, [timer, tries, act]() {
         QWidget* modal = QApplication::activeModalWidget();

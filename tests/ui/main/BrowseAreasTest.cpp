@@ -71,7 +71,9 @@ void AnswerNextInput(const QString& text, const QString& shot = {}) {
 std::shared_ptr<test::TSeenBox> AnswerBox(QMessageBox::StandardButton button, const QString& fragment,
                                           const QString& shot = {}) {
     auto seen = std::make_shared<test::TSeenBox>();
-    auto* timer = new QTimer;
+    // Owned by the application: an answer armed for a box that never came
+    // goes with it, not lost when the test ends first.
+    auto* timer = new QTimer(qApp);
     auto tries = std::make_shared<int>(0);
     QObject::connect(timer, &QTimer::timeout, [=]() {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
