@@ -153,8 +153,9 @@ void LoadWorkText(const std::string& fileName, TWorkText page, TFileText& text) 
     text.Original = ReadFileBytes(fileName, &text.Expected);
     text.LineBreak = LineBreakOf(text.Original);
     if (page.Source == TWorkText::FromPage) {
+        const std::string_view inPlace = page.Text.empty() ? page.TextInPlace : std::string_view();
         text.PageBytes = std::move(page.Text);
-        text.Edited.emplace(text.PageBytes);
+        text.Edited.emplace(inPlace.empty() ? std::string_view(text.PageBytes) : inPlace);
         text.PageForm = true;
         text.IsRead = page.IsRead;
         text.FromPage = true;

@@ -12,6 +12,7 @@
 // as it was.
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "library/CodeLibDataUnit.h"
 #include "base/FileIO.h"
@@ -59,6 +60,10 @@ struct TWorkText {
     // changed since, it fails and says so. Without it, over the file as the
     // command finds it.
     std::optional<TFileVersion> Version;
+    // Or, when Text is empty, the page's text where the page holds it: no
+    // copy of a big page is made. It stays valid while the command runs (the
+    // page does not change meanwhile).
+    std::string_view TextInPlace;
 };
 
 // What the commands need from the window, and what they tell it. The default

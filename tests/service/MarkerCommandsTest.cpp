@@ -158,12 +158,12 @@ TEST_F(MarkerCommandsTest, NewMarkerInAnOpenPageKeepsItsUnsavedEditsAndWritesIts
     // A page's text is changed as the file's own would be: when a line
     // changes, every line is written followed by the text's first break.
     Import(Pas, "a\r\nb\nc");
-    Views.Page = {TWorkText::FromPage, "a\r\nb\nc", false, std::nullopt};
+    Views.Page = {TWorkText::FromPage, "a\r\nb\nc", false, std::nullopt, {}};
     auto mixed = Fresh("Mixed", "T\\");
     ASSERT_TRUE(NewMarker(*mixed, 1, Views).Ok());
     EXPECT_EQ(ReadBytes(Pas), "a\r\n" + PasLine("Mixed", "T\\") + "\r\nb\r\nc\r\n");
     Import(Pas, "a\nb");
-    Views.Page = {TWorkText::FromPage, "a\nb", false, std::nullopt};
+    Views.Page = {TWorkText::FromPage, "a\nb", false, std::nullopt, {}};
     auto plain = Fresh("Plain", "T\\");
     ASSERT_TRUE(NewMarker(*plain, 1, Views).Ok());
     EXPECT_EQ(ReadBytes(Pas), "a\n" + PasLine("Plain", "T\\") + "\nb\n");

@@ -20,12 +20,15 @@ std::string TPagesForMarkers::ActiveFile() const { return Pages_.ActiveFileName(
 
 int TPagesForMarkers::CaretLine() const { return Pages_.ActiveCaretLine(); }
 
-bool TPagesForMarkers::PageText(const std::string& fileName, std::string& text, bool& isRead) const {
+bool TPagesForMarkers::PageText(const std::string& fileName, TWorkText& text) const {
     const int index = Pages_.FindPageOfFile(fileName);
     TSynEditor* editor = index < 0 ? nullptr : Pages_.EditorOfPage(index);
     if (!editor) return false;
-    text = editor->PageText();
-    isRead = editor->Tag == 1;
+    if (editor->PageTextIsText())
+        text.TextInPlace = editor->Text();
+    else
+        text.Text = editor->PageText();
+    text.IsRead = editor->Tag == 1;
     return true;
 }
 

@@ -14,7 +14,7 @@ public:
     explicit TPagesForMarkers(TEditorPages& pages) : Pages_(pages) {}
     std::string ActiveFile() const override;
     int CaretLine() const override;
-    bool PageText(const std::string& fileName, std::string& text, bool& isRead) const override;
+    bool PageText(const std::string& fileName, TWorkText& text) const override;
     std::optional<TFileVersion> PageVersion(const std::string& fileName) const override;
     void SetPageReadState(const std::string& fileName, bool isRead) override;
     void PageWritten(const std::string& fileName) override;

@@ -93,9 +93,8 @@ void TMarkerCommandsArea::ReloadRowsLater() {
 }
 
 bool TMarkerCommandsArea::ActiveRead() const {
-    std::string text;
-    bool isRead = false;
-    return Pages_ && Pages_->PageText(Pages_->ActiveFile(), text, isRead) && isRead;
+    TWorkText text;
+    return Pages_ && Pages_->PageText(Pages_->ActiveFile(), text) && text.IsRead;
 }
 
 void TMarkerCommandsArea::actAddCodeInfoToFileExecute() {
@@ -200,7 +199,7 @@ TWorkText TMarkerCommandsArea::TextOfFile(const std::string& fileName) {
     // the page read or last saved (a change another program saved meanwhile
     // is not lost).
     TWorkText text;
-    if (Pages_ && Pages_->PageText(fileName, text.Text, text.IsRead)) {
+    if (Pages_ && Pages_->PageText(fileName, text)) {
         text.Source = TWorkText::FromPage;
         text.Version = Pages_->PageVersion(fileName);
     }

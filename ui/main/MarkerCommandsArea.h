@@ -27,9 +27,10 @@ public:
     virtual std::string ActiveFile() const = 0;
     // The caret line of the active page, 0-based.
     virtual int CaretLine() const = 0;
-    // The page of the file: its text (without the read marker line) and its
-    // read state; false when no page holds the file.
-    virtual bool PageText(const std::string& fileName, std::string& text, bool& isRead) const = 0;
+    // The page of the file: its text (without the read marker line; Text, or
+    // TextInPlace where the page holds it as it is) and its read state
+    // (IsRead); false when no page holds the file.
+    virtual bool PageText(const std::string& fileName, TWorkText& text) const = 0;
     // The version of the file the page read or last wrote; none without a
     // page of the file.
     virtual std::optional<TFileVersion> PageVersion(const std::string& fileName) const = 0;

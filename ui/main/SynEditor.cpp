@@ -266,6 +266,11 @@ std::string_view TSynEditor::Text() const {
     return {reinterpret_cast<const char*>(SendScintilla(SCI_GETCHARACTERPOINTER)), length};
 }
 
+bool TSynEditor::PageTextIsText() const {
+    const std::string_view text = Text();
+    return !(EndsWithBreak_ && !text.empty() && !IsLineBreakByte(text.back()));
+}
+
 std::string TSynEditor::PageText() const {
     std::string text = Bytes();
     if (EndsWithBreak_ && !text.empty() && !IsLineBreakByte(text.back()))

@@ -71,6 +71,8 @@ public:
     // as in any desktop editor. A text that ended without a break (or was
     // empty) is given as it is.
     std::string PageText() const;
+    // Whether PageText is the editor's text as it stands (Text()).
+    bool PageTextIsText() const;
 
     // Set by the marking rules and by any change of the text; cleared by a
     // save.

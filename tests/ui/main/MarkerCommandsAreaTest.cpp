@@ -27,10 +27,10 @@ class TFakePages : public TMarkerPages {
 public:
     std::string ActiveFile() const override { return File; }
     int CaretLine() const override { return Caret; }
-    bool PageText(const std::string& fileName, std::string& text, bool& isRead) const override {
+    bool PageText(const std::string& fileName, TWorkText& text) const override {
         if (fileName != File) return false;
-        text = Text;
-        isRead = IsRead;
+        text.Text = Text;
+        text.IsRead = IsRead;
         return true;
     }
     std::optional<TFileVersion> PageVersion(const std::string& fileName) const override {
