@@ -3,7 +3,9 @@
 // opening 50 pages one after the other and closing them all, with the memory
 // held before and after, and New Marker in a 1,000,000-line page (from the
 // marker editor's OK to the line shown) beside opening that file at a marker
-// and reading the page again, with a key typed into it.
+// and reading the page again, with a key typed into it. New Marker is timed
+// from the editor's OK to the page's first paint with the new line, once the
+// page has styled what it shows in the background.
 #include <malloc.h>
 #include <unistd.h>
 
@@ -21,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "library/CodeLibDataUnit.h"
@@ -54,6 +57,20 @@ std::string SourceLines(int count) {
     for (int i = 0; i < count; ++i) s += "    total += values[" + std::to_string(i) + "] * factor; // step\n";
     return s;
 }
+
+// The time of the first paint of a widget after it is armed.
+class TPaintClock : public QObject {
+public:
+    explicit TPaintClock(QWidget* widget) { widget->installEventFilter(this); }
+    void Arm() { Painted.reset(); }
+    std::optional<Clock::time_point> Painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !Painted) Painted = Clock::now();
+        return false;
+    }
+};
 
 void Settle() {
     for (int i = 0; i < 3; ++i) {
@@ -170,6 +187,15 @@ int main(int argc, char** argv) {
                 rc = 1;
                 break;
             }
+            // As a user finds it a moment later: the page has styled the text
+            // above the marker, piece by piece between events, before the
+            // next command starts.
+            for (long styled = -1, same = 0; same < 3;) {
+                QApplication::processEvents();
+                const long now = editor->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED);
+                same = now == styled ? same + 1 : 0;
+                styled = now;
+            }
             editor->setCursorPosition(500010, 0);
             const int top = editor->TopLine();
             Clock::time_point pressed;
@@ -181,9 +207,14 @@ int main(int argc, char** argv) {
                 pressed = Clock::now();
                 form->btnOK->click();
             });
+            TPaintClock paints(editor->viewport());
             main.Action("actAddCodeInfoToFile")->trigger();
-            Settle();  // painted
-            newMarker = std::min(newMarker, Ms(pressed));
+            paints.Arm();  // the page holds the new line now
+            Settle();
+            // Until the page first showed itself with the new line.
+            if (paints.Painted)
+                newMarker =
+                    std::min(newMarker, std::chrono::duration<double, std::milli>(*paints.Painted - pressed).count());
             if (editor->text(500010).indexOf(QStringLiteral("New ")) < 0) {
                 std::fprintf(stderr, "the new marker's line is not in the page\n");
                 rc = 1;
