@@ -65,6 +65,8 @@ struct TFileText {
     // The version the file must still be when it is written: as the command
     // read it, or as the page whose text it writes loaded it.
     TFileVersion Expected;
+    // The version the command wrote, once it did.
+    mutable std::optional<TFileVersion> Written;
 
     TFileText() = default;
     TFileText(const TFileText&) = delete;  // Edited points into the text
@@ -276,6 +278,7 @@ TCommandResult Store(TLibraryChange& change, const TFileText* text, const std::f
         if (!SameBytes(pieces, text->Original)) {
             try {
                 written = WriteFilePieces(text->FileName, pieces, false, &text->Expected);
+                text->Written = written;
             } catch (const EFileChanged& e) {
                 change.Rollback();
                 if (!text->FromPage) throw TFileChangedMeanwhile{e};
@@ -486,12 +489,14 @@ TCommandResult NewMarker(TCodeInfoObj& marker, int lineIndex, TMarkerViews& view
 
     TWorkText page;
     if (auto end = AskViews(marker.OwnerFile, views, page)) return *end;
+    // Kept past the change: a page whose text was written takes it from here.
+    std::optional<TFileText> kept;
     TCommandResult result = Locked([&](TLibraryChange& change) {
         marker.Id.clear();
         marker.State = dosNew;
         // Another program may have added the same marker meanwhile.
         if (OtherMarkerExists(marker)) return Result(TCommandStatus::Clash, kClashMessage);
-        TFileText text;
+        TFileText& text = kept.emplace();
         if (auto end = OpenWorkText(marker.OwnerFile, page, text)) return *end;
         const int count = text.LineCount();
         if (lineIndex < 0 || lineIndex > count)
@@ -516,7 +521,12 @@ TCommandResult NewMarker(TCodeInfoObj& marker, int lineIndex, TMarkerViews& view
         // The marker is in place; only the offer for the next one is lost.
         result.Message = e.what();
     }
-    views.FileWritten(marker.OwnerFile);
+    if (kept && kept->FromPage && kept->Written) {
+        std::string scratch;
+        views.PageTextWritten(marker.OwnerFile, kept->Edited->Pieces(scratch), *kept->Written);
+    } else {
+        views.FileWritten(marker.OwnerFile);
+    }
     views.MarkerAdded(marker);
     return result;
 }

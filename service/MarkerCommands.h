@@ -12,6 +12,7 @@
 // as it was.
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "library/CodeLibDataUnit.h"
@@ -81,6 +82,16 @@ public:
     // The file was written by the command: the pages of this file (and only
     // those) show it again. Whatever they held unsaved is in the written text.
     virtual void FileWritten(const std::string& fileName) { (void)fileName; }
+    // The file was written from the page's text (TextOfFile) with the
+    // command's change: pageText is the page's text now (without the read
+    // marker line), in pieces valid during the call (they may be the page's
+    // own bytes); version is the file's as written. By default FileWritten.
+    virtual void PageTextWritten(const std::string& fileName, const std::vector<std::string_view>& pageText,
+                                 const TFileVersion& version) {
+        (void)pageText;
+        (void)version;
+        FileWritten(fileName);
+    }
     virtual void MarkerAdded(const TCodeInfoObj& marker) { (void)marker; }
     // The marker has its new values (title, type, hint, favourite mark).
     virtual void MarkerChanged(const TCodeInfoObj& marker) { (void)marker; }

@@ -571,15 +571,35 @@ void TEditorPages::ReloadPagesOfFile(const std::string& fileName) {
             if (!ReloadPageAsking(i, answer) && answer == kSaveCancel) return;
 }
 
-void TEditorPages::TakeWrittenFile(const std::string& fileName) {
+void TEditorPages::TakeWrittenFile(const std::string& fileName, TSynEditor* written,
+                                   const std::vector<std::string_view>* writtenText,
+                                   const TFileVersion* writtenVersion) {
     const std::string canonical = CanonicalName(fileName);
     unsigned char answer = kNotAsked;
     for (int i = 0; i < Pages_->count(); ++i) {
         TSynEditor* editor = EditorOfPage(i);
         if (!IsPageOfFile(editor, fileName, canonical)) continue;
+        if (editor == written && writtenText && writtenVersion && !editor->Modified()) {
+            // Else the file as written, read again.
+            if (TakeWrittenText(editor, *writtenText, *writtenVersion) || TakeFileIntoEditor(editor)) continue;
+        }
         if (!editor->Modified() && TakeFileIntoEditor(editor)) continue;
         if (!ReloadPageAsking(i, answer) && answer == kSaveCancel) return;
     }
+}
+
+bool TEditorPages::TakeWrittenText(TSynEditor* editor, const std::vector<std::string_view>& text,
+                                   const TFileVersion& version) {
+    // (The page held exactly what was written, so it could be written: it
+    // shows the file as it is, and stays so.)
+    if (!editor->TakePieces(text)) return false;
+    editor->Version = version;
+    editor->SetModified(false);
+    if (editor == ActiveEditor()) {
+        UpdatePageState();
+        Main_.Action("ActSaveAllFiles")->setEnabled(AnyPageModified());
+    }
+    return true;
 }
 
 bool TEditorPages::TakeFileIntoEditor(TSynEditor* editor) {

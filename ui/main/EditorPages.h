@@ -13,6 +13,8 @@
 #include <QObject>
 #include <QString>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "ui/main/SynEditor.h"
 
@@ -89,7 +91,12 @@ public:
     // top line, and stands on the version of the file it read, so no change
     // by another program is reported. A page with edits of its own is
     // reloaded as ReloadPagesOfFile does.
-    void TakeWrittenFile(const std::string& fileName);
+    // written: the page whose text the command wrote, which takes its text
+    // as written (writtenText, the file's version writtenVersion) instead of
+    // reading the file again.
+    void TakeWrittenFile(const std::string& fileName, TSynEditor* written = nullptr,
+                         const std::vector<std::string_view>* writtenText = nullptr,
+                         const TFileVersion* writtenVersion = nullptr);
     // A page whose file another program changed: reloaded when unmodified,
     // asked about when modified (kept, the page stands on the file as it is
     // now, so a save overwrites that change). A vanished file keeps its page.
@@ -145,6 +152,9 @@ private:
     TChangedAnswer AskChangedOnDisk(TSynEditor* editor);
     bool ReloadEditor(TSynEditor* editor);
     bool TakeFileIntoEditor(TSynEditor* editor);
+    // Takes a text written from the page (as TakeFileIntoEditor takes the
+    // file's); false when the page does not end up holding it.
+    bool TakeWrittenText(TSynEditor* editor, const std::vector<std::string_view>& text, const TFileVersion& version);
     // Read-only with a notice when the editor could not hold its file as it is.
     static void ShowFaithful(TSynEditor* editor, bool faithful);
     bool IsPageOfFile(const TSynEditor* editor, const std::string& fileName, const std::string& canonical) const;

@@ -44,6 +44,15 @@ void TPagesForMarkers::SetPageReadState(const std::string& fileName, bool isRead
     if (TSynEditor* editor = index < 0 ? nullptr : Pages_.EditorOfPage(index)) editor->Tag = isRead ? 1 : 0;
 }
 
+void TPagesForMarkers::PageTextWritten(const std::string& fileName, const std::vector<std::string_view>& pageText,
+                                       const TFileVersion& version) {
+    // The page whose text the command wrote (the one PageText gave).
+    const int index = Pages_.FindPageOfFile(fileName);
+    TSynEditor* editor = index < 0 ? nullptr : Pages_.EditorOfPage(index);
+    if (editor) editor->SetModified(false);
+    Pages_.TakeWrittenFile(fileName, editor, &pageText, &version);
+}
+
 void TPagesForMarkers::PageWritten(const std::string& fileName) {
     const int index = Pages_.FindPageOfFile(fileName);
     if (TSynEditor* editor = index < 0 ? nullptr : Pages_.EditorOfPage(index)) editor->SetModified(false);

@@ -18,6 +18,8 @@ public:
     std::optional<TFileVersion> PageVersion(const std::string& fileName) const override;
     void SetPageReadState(const std::string& fileName, bool isRead) override;
     void PageWritten(const std::string& fileName) override;
+    void PageTextWritten(const std::string& fileName, const std::vector<std::string_view>& pageText,
+                         const TFileVersion& version) override;
 
 private:
     TEditorPages& Pages_;

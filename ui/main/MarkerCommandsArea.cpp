@@ -206,6 +206,14 @@ TWorkText TMarkerCommandsArea::TextOfFile(const std::string& fileName) {
     return text;
 }
 
+void TMarkerCommandsArea::PageTextWritten(const std::string& fileName, const std::vector<std::string_view>& pageText,
+                                          const TFileVersion& version) {
+    if (Pages_)
+        Pages_->PageTextWritten(fileName, pageText, version);
+    else
+        Frame_->ReloadPagesOfFile(fileName);
+}
+
 void TMarkerCommandsArea::FileWritten(const std::string& fileName) {
     if (Pages_)
         Pages_->PageWritten(fileName);

@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/StringOps.h"
 #include "service/MarkerCommands.h"
@@ -40,6 +42,15 @@ public:
     // The file was written from its page's text: the page holds no unsaved
     // edits any more, and the pages of the file show the file as written.
     virtual void PageWritten(const std::string& fileName) = 0;
+    // The same, for a command that wrote the page's text: the page takes
+    // pageText (see TMarkerViews::PageTextWritten) instead of reading the
+    // file again.
+    virtual void PageTextWritten(const std::string& fileName, const std::vector<std::string_view>& pageText,
+                                 const TFileVersion& version) {
+        (void)pageText;
+        (void)version;
+        PageWritten(fileName);
+    }
 };
 
 // What the commands need from the marker list.
@@ -93,6 +104,8 @@ public:
     // TMarkerViews
     TWorkText TextOfFile(const std::string& fileName) override;
     void FileWritten(const std::string& fileName) override;
+    void PageTextWritten(const std::string& fileName, const std::vector<std::string_view>& pageText,
+                         const TFileVersion& version) override;
     void MarkerAdded(const TCodeInfoObj& marker) override;
     void MarkerChanged(const TCodeInfoObj& marker) override;
     void MarkerRemoved(const TCodeInfoObj& marker) override;

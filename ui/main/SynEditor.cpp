@@ -76,31 +76,82 @@ bool ReadBool(const TIniFile& ini, const char* key, bool def) { return ini.ReadB
 
 bool IsLineBreakByte(char c) { return c == '\n' || c == '\r'; }
 
-// The document as the editor holds it, read in place: the text before the
-// editor's gap and the text after it (reading it as one piece would move the
-// gap, which costs a copy of the text behind it).
-class TDocument {
+// A text in pieces, read in place: the document as the editor holds it (the
+// text before the editor's gap and the text after it; reading it as one piece
+// would move the gap, which costs a copy of the text behind it), or a text
+// written in pieces.
+class TSpans {
 public:
-    explicit TDocument(const QsciScintillaBase& editor) {
+    explicit TSpans(std::vector<std::string_view> parts) : Parts_(std::move(parts)) {
+        for (std::string_view part : Parts_) Size_ += part.size();
+    }
+    static TSpans OfEditor(const QsciScintillaBase& editor) {
         const auto length = static_cast<std::size_t>(editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
         const auto gap =
             std::min(static_cast<std::size_t>(editor.SendScintilla(QsciScintillaBase::SCI_GETGAPPOSITION)), length);
-        First_ = Range(editor, 0, gap);
-        Second_ = Range(editor, gap, length - gap);
+        return TSpans({Range(editor, 0, gap), Range(editor, gap, length - gap)});
     }
-    std::size_t Size() const { return First_.size() + Second_.size(); }
-    char At(std::size_t i) const { return i < First_.size() ? First_[i] : Second_[i - First_.size()]; }
-    // How many bytes at the start are the same as text's.
-    std::size_t SameStart(std::string_view text) const {
-        const std::size_t a = SameStartOf(First_, text);
-        if (a < First_.size()) return a;
-        return a + SameStartOf(Second_, text.substr(a));
+    std::size_t Size() const { return Size_; }
+    char At(std::size_t i) const {
+        for (std::string_view part : Parts_) {
+            if (i < part.size()) return part[i];
+            i -= part.size();
+        }
+        return '\0';
     }
-    // How many bytes at the end (at most limit) are the same as text's.
-    std::size_t SameEnd(std::string_view text, std::size_t limit) const {
-        const std::size_t b = SameEndOf(Second_, text, limit);
-        if (b < Second_.size() || b == limit) return b;
-        return b + SameEndOf(First_, text.substr(0, text.size() - b), limit - b);
+    std::string Copy(std::size_t from, std::size_t to) const {
+        std::string out;
+        out.reserve(to - from);
+        std::size_t at = 0;
+        for (std::string_view part : Parts_) {
+            const std::size_t begin = std::max(from, at), end = std::min(to, at + part.size());
+            if (begin < end) out.append(part.substr(begin - at, end - begin));
+            at += part.size();
+        }
+        return out;
+    }
+    // How many bytes at the start are the same in both.
+    static std::size_t SameStart(const TSpans& a, const TSpans& b) {
+        std::size_t same = 0, ia = 0, oa = 0, ib = 0, ob = 0;
+        while (ia < a.Parts_.size() && ib < b.Parts_.size()) {
+            const std::string_view pa = a.Parts_[ia].substr(oa), pb = b.Parts_[ib].substr(ob);
+            if (pa.empty()) {
+                ++ia, oa = 0;
+                continue;
+            }
+            if (pb.empty()) {
+                ++ib, ob = 0;
+                continue;
+            }
+            const std::size_t n = std::min(pa.size(), pb.size());
+            const std::size_t k = SameStartOf(pa.substr(0, n), pb.substr(0, n));
+            same += k;
+            if (k < n) break;
+            oa += n, ob += n;
+        }
+        return same;
+    }
+    // How many bytes at the end (at most limit) are the same in both.
+    static std::size_t SameEnd(const TSpans& a, const TSpans& b, std::size_t limit) {
+        std::size_t same = 0, ia = a.Parts_.size(), ea = 0, ib = b.Parts_.size(), eb = 0;
+        while (ia > 0 && ib > 0 && same < limit) {
+            const std::string_view wa = a.Parts_[ia - 1], wb = b.Parts_[ib - 1];
+            const std::string_view pa = wa.substr(0, wa.size() - ea), pb = wb.substr(0, wb.size() - eb);
+            if (pa.empty()) {
+                --ia, ea = 0;
+                continue;
+            }
+            if (pb.empty()) {
+                --ib, eb = 0;
+                continue;
+            }
+            const std::size_t n = std::min({pa.size(), pb.size(), limit - same});
+            const std::size_t k = SameEndOf(pa.substr(pa.size() - n), pb.substr(pb.size() - n), n);
+            same += k;
+            if (k < n) break;
+            ea += n, eb += n;
+        }
+        return same;
     }
 
 private:
@@ -127,7 +178,8 @@ private:
         while (i < n && ea[-1 - static_cast<std::ptrdiff_t>(i)] == eb[-1 - static_cast<std::ptrdiff_t>(i)]) ++i;
         return i;
     }
-    std::string_view First_, Second_;
+    std::vector<std::string_view> Parts_;
+    std::size_t Size_ = 0;
 };
 
 // The accessible of an editor while no assistive technology listens: a plain
@@ -396,21 +448,28 @@ void TSynEditor::InsertLineAbove(int line, std::string_view text) {
     SendScintilla(SCI_INSERTTEXT, static_cast<unsigned long>(pos), bytes.c_str());
 }
 
-bool TSynEditor::TakeText(std::string_view text) {
-    const TDocument now(*this);
+bool TSynEditor::TakeText(std::string_view text) { return TakePieces({text}); }
+
+bool TSynEditor::TakePieces(const std::vector<std::string_view>& pieces) {
+    const TSpans now = TSpans::OfEditor(*this);
+    const TSpans text(pieces);
     // The lines the two texts share at their start and at their end stay as
     // they are, with their bookmarks and glyphs.
-    std::size_t from = now.SameStart(text);
+    std::size_t from = TSpans::SameStart(now, text);
     auto splitsBreak = [&](std::size_t at) {
         return now.At(at - 1) == '\r' &&
-               ((at < now.Size() && now.At(at) == '\n') || (at < text.size() && text[at] == '\n'));
+               ((at < now.Size() && now.At(at) == '\n') || (at < text.Size() && text.At(at) == '\n'));
     };
     while (from > 0 && ((now.At(from - 1) != '\n' && now.At(from - 1) != '\r') || splitsBreak(from))) --from;
-    const std::size_t same = now.SameEnd(text, std::min(now.Size(), text.size()) - from);
+    const std::size_t same = TSpans::SameEnd(now, text, std::min(now.Size(), text.Size()) - from);
     const std::size_t nowEnd = now.Size() - same;
-    const std::size_t textEnd = text.size() - same;
-    EndsWithBreak_ = !text.empty() && IsLineBreakByte(text.back());
+    const std::size_t textEnd = text.Size() - same;
+    EndsWithBreak_ = text.Size() > 0 && IsLineBreakByte(text.At(text.Size() - 1));
     if (from == nowEnd && from == textEnd) return true;
+    const std::size_t textSize = text.Size();
+    // Copied before the editor changes: the pieces may be the editor's own
+    // bytes.
+    const std::string put = text.Copy(from, textEnd);
 
     const long caret = SendScintilla(SCI_GETCURRENTPOS);
     const long anchor = SendScintilla(SCI_GETANCHOR);
@@ -421,12 +480,12 @@ bool TSynEditor::TakeText(std::string_view text) {
     setReadOnly(false);
     SendScintilla(SCI_BEGINUNDOACTION);
     SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(from), static_cast<long>(nowEnd));
-    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(textEnd - from), text.data() + from);
+    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(put.size()), put.data());
     SendScintilla(SCI_ENDUNDOACTION);
     setReadOnly(readOnly);
     // Lines put in above the caret's line push it down with its text.
     if (from == nowEnd) {
-        const long inserted = static_cast<long>(textEnd - from);
+        const long inserted = static_cast<long>(put.size());
         if (caret == static_cast<long>(from)) SendScintilla(SCI_SETCURRENTPOS, caret + inserted);
         if (anchor == static_cast<long>(from)) SendScintilla(SCI_SETANCHOR, anchor + inserted);
     }
@@ -437,9 +496,7 @@ bool TSynEditor::TakeText(std::string_view text) {
     ShowActiveLine();
 
     // The editor holds the bytes put in as they are.
-    const TDocument after(*this);
-    if (after.Size() != text.size()) return false;
-    const std::string_view put = text.substr(from, textEnd - from);
+    if (static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH)) != textSize) return false;
     return std::string_view(reinterpret_cast<const char*>(SendScintilla(
                                 SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), static_cast<long>(put.size()))),
                             put.size()) == put;

@@ -94,6 +94,8 @@ public:
     // Neither sets nor clears the modified flag. False when the editor could
     // not hold the bytes as they are (then it holds what it could).
     bool TakeText(std::string_view text);
+    // TakeText for a text in pieces (they may be the editor's own bytes).
+    bool TakePieces(const std::vector<std::string_view>& pieces);
 
     // Marker lines carry a glyph in their own margin; resting the mouse on it
     // shows the marker's title. The glyphs follow every change of the text.
