@@ -630,6 +630,9 @@ void TMain::ApplyWindowState(const TLastSetup& s) {
     FullScreen = s.FullScreen;          // 2.
     ApplyFullScreen(FullScreen);
     ShowFullScreenState();
+    // The highlighter is chosen before the last file opens (11. below):
+    // set on the page once its text is in, it would style the whole text.
+    CheckHighlighter(s.LastHighterIndex);
     OpenFileInPage(s.LastFileName);                                                     // 3.
     FindPage->CbbCodeTypePath->SetText(QString::fromStdString(s.LastCppCodeTypeText));  // 4.
     SelectNodeByPath(tvType(), QString::fromStdString(s.LastTypePath), false);          // 5.
@@ -639,7 +642,7 @@ void TMain::ApplyWindowState(const TLastSetup& s) {
     pgc->setCurrentIndex(StateIndexInRange(s.LastPageIndex, 2));               // 8.
     UpdatePageState();                                                         // 9.
     OpenFilePath = s.OpenFilePath;                                             // 10.
-    CheckHighlighter(s.LastHighterIndex);                                      // 11.
+    // 11. (the highlighter: chosen before 3.)
     SavedGeometry_ = s.Geometry;
     HasGeometry_ =
         !s.Geometry.empty() && restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(s.Geometry)));

@@ -138,20 +138,32 @@ TEST_F(EditorPagesViewTest, SaveKeysWriteThePagesAndTheTabsShowWhatIsUnsaved) {
     EXPECT_EQ(tabs(), QStringList({"a.c", "b.c"}));
 }
 
-// A big file opens styled only where it is shown: its highlighter is set
-// before the text goes in, not over the whole text once it is in.
+// A big file opens styled only where it is shown, opened from the window or
+// as the last file at the start: its highlighter is set before the text goes
+// in, not over the whole text once it is in.
 TEST_F(EditorPagesViewTest, ABigFileIsStyledOnlyWhereItIsShown) {
-    TMain main;
-    main.resize(900, 600);
-    main.show();
-    TEditorPages& pages = *main.EditorPages;
-    pages.SetHighlighter(kAutomaticHighlighter);
     std::string bytes;
     for (int i = 0; i < 100000; ++i) bytes += "int value" + std::to_string(i) + " = " + std::to_string(i) + "; // x\n";
-    ASSERT_TRUE(pages.OpenFileInPage(MakeFile("big.cpp", bytes)));
-    QApplication::processEvents();
-    TSynEditor* editor = pages.ActiveEditor();
-    ASSERT_NE(editor->lexer(), nullptr);
-    const long styled = editor->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED);
-    EXPECT_LT(styled, static_cast<long>(bytes.size() / 10)) << "of " << bytes.size();
+    const std::string path = MakeFile("big.cpp", bytes);
+    for (const bool atStart : {false, true}) {
+        SCOPED_TRACE(atStart ? "the last file at the start" : "opened");
+        if (atStart) {
+            Settings().WriteString("MainForm", "LastFileName", path);
+            Settings().WriteInteger("MainForm", "LastHighterIndex", kAutomaticHighlighter);
+        }
+        TMain main;
+        main.resize(900, 600);
+        main.show();
+        TEditorPages& pages = *main.EditorPages;
+        if (!atStart) {
+            pages.SetHighlighter(kAutomaticHighlighter);
+            ASSERT_TRUE(pages.OpenFileInPage(path));
+        }
+        QApplication::processEvents();
+        TSynEditor* editor = pages.ActiveEditor();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_NE(editor->lexer(), nullptr);
+        const long styled = editor->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED);
+        EXPECT_LT(styled, static_cast<long>(bytes.size() / 10)) << "of " << bytes.size();
+    }
 }
