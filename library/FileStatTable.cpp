@@ -211,17 +211,17 @@ void TFileStatTable::PutRoot(const std::string& dir, std::int64_t fileTypes) {
         throw EDatabaseError(std::string("The table of scanned files: ") + sqlite3_errmsg(Db_));
 }
 
-void TFileStatTable::AdvanceRoots(const TScanRoot& from) {
+void TFileStatTable::AdvanceRoots(std::int64_t fromMarkerId, std::int64_t fromFileId) {
     const std::int64_t markers = MaxMarkerId(), files = MaxFileId();
-    if (markers == from.MaxMarkerId && files == from.MaxFileId) return;
+    if (markers == fromMarkerId && files == fromFileId) return;
     TStatement s;
     sqlite3_stmt* stmt = Prepare(s.Stmt,
                                  "UPDATE FileStatRoot SET MaxMarkerId = ?1, MaxFileId = ?2 "
                                  "WHERE MaxMarkerId = ?3 AND MaxFileId = ?4");
     sqlite3_bind_int64(stmt, 1, markers);
     sqlite3_bind_int64(stmt, 2, files);
-    sqlite3_bind_int64(stmt, 3, from.MaxMarkerId);
-    sqlite3_bind_int64(stmt, 4, from.MaxFileId);
+    sqlite3_bind_int64(stmt, 3, fromMarkerId);
+    sqlite3_bind_int64(stmt, 4, fromFileId);
     if (sqlite3_step(stmt) != SQLITE_DONE)
         throw EDatabaseError(std::string("The table of scanned files: ") + sqlite3_errmsg(Db_));
 }

@@ -65,10 +65,10 @@ public:
     bool Root(const std::string& dir, TScanRoot& root);
     // Records the folder's scan with the library's highest ids as they are now.
     void PutRoot(const std::string& dir, std::int64_t fileTypes);
-    // The folders' scans recorded at exactly the ids of from are recorded at
-    // the library's highest ids as they are now (a run that began at from
-    // stamped every row it added); nothing is written when those are from.
-    void AdvanceRoots(const TScanRoot& from);
+    // The folders' scans recorded at exactly these ids are recorded at the
+    // library's highest ids as they are now (a run that began at them
+    // stamped every row it added); nothing is written when those are these.
+    void AdvanceRoots(std::int64_t fromMarkerId, std::int64_t fromFileId);
     std::int64_t MaxMarkerId();
     std::int64_t MaxFileId();
     // Paths of dir and its contents that own marker rows, or have file rows,

@@ -12,8 +12,8 @@
 // as it was.
 #include <optional>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "library/CodeLibDataUnit.h"
 #include "base/FileIO.h"

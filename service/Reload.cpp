@@ -94,8 +94,7 @@ struct TPathReload::TIncremental {
     std::size_t StampsStored = 0;
     std::vector<std::size_t> Rewritten;  // indexes into Stored
     std::unique_ptr<TScanRowWriter> Writer;
-    std::int64_t MaxMarkerId = 0, MaxFileId = 0;  // before the run
-    TScanRoot Start;                              // the library's highest ids when the run began
+    std::int64_t MaxMarkerId = 0, MaxFileId = 0;  // the library's highest ids when the run began
     std::int64_t FileTypes = 0;
     bool RootUnchanged = false;  // the root's row holds the ids as they are
     // The stamps the committed rewrites left (unsure where one was refused).
@@ -121,6 +120,13 @@ TPathReload::TPathReload(std::string progressTitle, bool recordSearchPath, bool 
     : ProgressTitle_(std::move(progressTitle)), RecordSearchPath_(recordSearchPath), Full_(full) {}
 
 namespace {
+
+// A delete of the folder's rows, once its stamps went, has nothing for the
+// delete triggers to mark: the rows go without a trigger program run for
+// each (quiet holds the triggers off while it lives).
+void QuietDeletesUnder(TFileStatTable* table, const std::string& path, std::optional<TTriggersOff>& quiet) {
+    if (table && table->DeletesUnderFireNothing(path)) quiet.emplace(LibrarySource().Handle());
+}
 
 std::int64_t CurrentFileTypes() {
     return FileTypeSettings() ? FileTypesFingerprint(ReadFileTypeSection(*FileTypeSettings())) : 0;
@@ -229,16 +235,12 @@ void TPathReload::OpenRun(TIncremental& state) {
         state.Table.reset();
     }
     state.FileTypes = CurrentFileTypes();
-    if (state.Table && Full_) {
-        state.DeleteAtEnd = !state.DeleteFirst;
+    if (state.Table) {
         state.MaxMarkerId = state.Table->MaxMarkerId();
         state.MaxFileId = state.Table->MaxFileId();
+        state.DeleteAtEnd = Full_ && !state.DeleteFirst;
     }
     state.Writer = std::make_unique<TScanRowWriter>(LibrarySource().Handle());
-    if (state.Table) {
-        state.Start.MaxMarkerId = state.Table->MaxMarkerId();
-        state.Start.MaxFileId = state.Table->MaxFileId();
-    }
     TScanRoot root;
     if (state.Table && !Full_ && state.Table->Root(state.Path, root) && root.FileTypes == state.FileTypes) {
         state.Incremental = true;
@@ -259,8 +261,6 @@ void TPathReload::OpenRun(TIncremental& state) {
             added = true;
         }
         if (added) state.Known.Seal();
-        state.MaxMarkerId = state.Table->MaxMarkerId();
-        state.MaxFileId = state.Table->MaxFileId();
         state.RootUnchanged = root.MaxMarkerId == state.MaxMarkerId && root.MaxFileId == state.MaxFileId;
     }
     // With no old rows to delete at the end, the stamps go in as the files
@@ -276,23 +276,16 @@ void TPathReload::OpenRun(TIncremental& state) {
 void TPathReload::ReplaceEntries(TIncremental& state) {
     if (state.Replaced) return;
     state.Replaced = true;
+    const bool deleteRows = !state.Incremental && !state.DeleteAtEnd;
+    std::optional<TTriggersOff> quiet;
     if (!state.Incremental) {
         try {
             if (state.Table) state.Table->DeleteUnder(state.Path);
+            if (deleteRows) QuietDeletesUnder(state.Table.get(), state.Path, quiet);
         } catch (const EDatabaseError&) {
             state.Transaction->Rollback();
             throw;
         }
-    }
-    const bool deleteRows = !state.Incremental && !state.DeleteAtEnd;
-    // With the folder's stamps gone, the delete triggers have nothing to
-    // mark: the rows go without a trigger program run for each.
-    std::optional<TTriggersOff> quiet;
-    try {
-        if (deleteRows && state.Table && state.Table->DeletesUnderFireNothing(state.Path))
-            quiet.emplace(LibrarySource().Handle());
-    } catch (const EDatabaseError&) {
-        quiet.reset();
     }
     ReplaceEntriesUnder(state.Path, *state.Transaction, deleteRows, RecordSearchPath_);
 }
@@ -343,11 +336,8 @@ void TPathReload::HookScan(TDirectoryScan& scan, TIncremental& state) {
 void TPathReload::DeleteOldRows(TIncremental& state, const std::string& markerWhere, const std::string& fileWhere) {
     bool deleted = false;
     try {
-        // A full run's delete under the folder, whose stamps went at its
-        // start, has nothing for the triggers to mark.
         std::optional<TTriggersOff> quiet;
-        if (!state.Incremental && state.Table->DeletesUnderFireNothing(state.Path))
-            quiet.emplace(LibrarySource().Handle());
+        if (!state.Incremental) QuietDeletesUnder(state.Table.get(), state.Path, quiet);
         deleted = LibrarySource().ExecuteSQL(std::string("Delete from ") + lib::kMarkerTable + " where " + markerWhere +
                                              " and " + lib::kMarkerId + " <= " + std::to_string(state.MaxMarkerId)) &&
                   LibrarySource().ExecuteSQL(std::string("Delete from ") + lib::kFileTable + " where " + fileWhere +
@@ -440,7 +430,7 @@ void TPathReload::StoreStamps(TIncremental& state, bool walkComplete, bool dropp
         // to read again for the rows this run added: each carries its stamp.
         // Left behind, each such folder's next run would read them again, and
         // store them anew for the other to read again, one run after another.
-        state.Table->AdvanceRoots(state.Start);
+        state.Table->AdvanceRoots(state.MaxMarkerId, state.MaxFileId);
         state.Table->PutRoot(state.Path, state.FileTypes);
     }
 }

@@ -388,12 +388,6 @@ TEST_F(IncrementalReloadTest, UnreadableFilesKeepTheirEntries) {
     EXPECT_EQ(Reload(false), FullReloadInside());
 }
 
-}  // namespace
-}  // namespace pinlore::test
-
-namespace pinlore::test {
-namespace {
-
 // Search paths inside one another, reloaded one after the other in either
 // order: a changed file is read again once, the others not at all (their
 // rows keep their ids), and the library is what a full reload gives.

@@ -593,13 +593,17 @@ bool TEditorPages::TakeWrittenText(TSynEditor* editor, const std::vector<std::st
     // (The page held exactly what was written, so it could be written: it
     // shows the file as it is, and stays so.)
     if (!editor->TakePieces(text)) return false;
+    StandOnVersion(editor, version);
+    return true;
+}
+
+void TEditorPages::StandOnVersion(TSynEditor* editor, const TFileVersion& version) {
     editor->Version = version;
     editor->SetModified(false);
     if (editor == ActiveEditor()) {
         UpdatePageState();
         Main_.Action("ActSaveAllFiles")->setEnabled(AnyPageModified());
     }
-    return true;
 }
 
 bool TEditorPages::TakeFileIntoEditor(TSynEditor* editor) {
@@ -612,13 +616,8 @@ bool TEditorPages::TakeFileIntoEditor(TSynEditor* editor) {
     }
     editor->LineBreak = page.LineBreak;
     ShowFaithful(editor, editor->TakeText(page.Text));
-    editor->Version = version;
     if (page.IsRead) editor->Tag = 1;
-    editor->SetModified(false);
-    if (editor == ActiveEditor()) {
-        UpdatePageState();
-        Main_.Action("ActSaveAllFiles")->setEnabled(AnyPageModified());
-    }
+    StandOnVersion(editor, version);
     return true;
 }
 

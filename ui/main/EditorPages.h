@@ -155,6 +155,8 @@ private:
     // Takes a text written from the page (as TakeFileIntoEditor takes the
     // file's); false when the page does not end up holding it.
     bool TakeWrittenText(TSynEditor* editor, const std::vector<std::string_view>& text, const TFileVersion& version);
+    // The page holds the file of that version, with nothing unsaved.
+    void StandOnVersion(TSynEditor* editor, const TFileVersion& version);
     // Read-only with a notice when the editor could not hold its file as it is.
     static void ShowFaithful(TSynEditor* editor, bool faithful);
     bool IsPageOfFile(const TSynEditor* editor, const std::string& fileName, const std::string& canonical) const;

@@ -20,9 +20,13 @@ std::string TPagesForMarkers::ActiveFile() const { return Pages_.ActiveFileName(
 
 int TPagesForMarkers::CaretLine() const { return Pages_.ActiveCaretLine(); }
 
-bool TPagesForMarkers::PageText(const std::string& fileName, TWorkText& text) const {
+TSynEditor* TPagesForMarkers::EditorOfFile(const std::string& fileName) const {
     const int index = Pages_.FindPageOfFile(fileName);
-    TSynEditor* editor = index < 0 ? nullptr : Pages_.EditorOfPage(index);
+    return index < 0 ? nullptr : Pages_.EditorOfPage(index);
+}
+
+bool TPagesForMarkers::PageText(const std::string& fileName, TWorkText& text) const {
+    TSynEditor* editor = EditorOfFile(fileName);
     if (!editor) return false;
     if (editor->PageTextIsText())
         text.TextInPlace = editor->Text();
@@ -33,29 +37,25 @@ bool TPagesForMarkers::PageText(const std::string& fileName, TWorkText& text) co
 }
 
 std::optional<TFileVersion> TPagesForMarkers::PageVersion(const std::string& fileName) const {
-    const int index = Pages_.FindPageOfFile(fileName);
-    TSynEditor* editor = index < 0 ? nullptr : Pages_.EditorOfPage(index);
+    TSynEditor* editor = EditorOfFile(fileName);
     if (!editor) return std::nullopt;
     return editor->Version;
 }
 
 void TPagesForMarkers::SetPageReadState(const std::string& fileName, bool isRead) {
-    const int index = Pages_.FindPageOfFile(fileName);
-    if (TSynEditor* editor = index < 0 ? nullptr : Pages_.EditorOfPage(index)) editor->Tag = isRead ? 1 : 0;
+    if (TSynEditor* editor = EditorOfFile(fileName)) editor->Tag = isRead ? 1 : 0;
 }
 
 void TPagesForMarkers::PageTextWritten(const std::string& fileName, const std::vector<std::string_view>& pageText,
                                        const TFileVersion& version) {
     // The page whose text the command wrote (the one PageText gave).
-    const int index = Pages_.FindPageOfFile(fileName);
-    TSynEditor* editor = index < 0 ? nullptr : Pages_.EditorOfPage(index);
+    TSynEditor* editor = EditorOfFile(fileName);
     if (editor) editor->SetModified(false);
     Pages_.TakeWrittenFile(fileName, editor, &pageText, &version);
 }
 
 void TPagesForMarkers::PageWritten(const std::string& fileName) {
-    const int index = Pages_.FindPageOfFile(fileName);
-    if (TSynEditor* editor = index < 0 ? nullptr : Pages_.EditorOfPage(index)) editor->SetModified(false);
+    if (TSynEditor* editor = EditorOfFile(fileName)) editor->SetModified(false);
     Pages_.TakeWrittenFile(fileName);
 }
 

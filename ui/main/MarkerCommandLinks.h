@@ -6,6 +6,7 @@
 namespace pinlore {
 
 class TEditorPages;
+class TSynEditor;
 class TMain;
 class TMarkerListArea;
 
@@ -22,6 +23,8 @@ public:
                          const TFileVersion& version) override;
 
 private:
+    // The page a command works on for the file (the first that shows it).
+    TSynEditor* EditorOfFile(const std::string& fileName) const;
     TEditorPages& Pages_;
 };
 

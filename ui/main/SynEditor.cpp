@@ -18,6 +18,7 @@
 #include "library/CodeLibDataUnit.h"
 #include "markers/SourceFileOperation.h"
 #include "ui/main/SynHighlighters.h"
+#include "ui/main/TextSpans.h"
 
 namespace pinlore {
 
@@ -75,112 +76,6 @@ QFont EditorFont(const QString& name, int pixels) {
 bool ReadBool(const TIniFile& ini, const char* key, bool def) { return ini.ReadBool(kEditorSection, key, def); }
 
 bool IsLineBreakByte(char c) { return c == '\n' || c == '\r'; }
-
-// A text in pieces, read in place: the document as the editor holds it (the
-// text before the editor's gap and the text after it; reading it as one piece
-// would move the gap, which costs a copy of the text behind it), or a text
-// written in pieces.
-class TSpans {
-public:
-    explicit TSpans(std::vector<std::string_view> parts) : Parts_(std::move(parts)) {
-        for (std::string_view part : Parts_) Size_ += part.size();
-    }
-    static TSpans OfEditor(const QsciScintillaBase& editor) {
-        const auto length = static_cast<std::size_t>(editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
-        const auto gap =
-            std::min(static_cast<std::size_t>(editor.SendScintilla(QsciScintillaBase::SCI_GETGAPPOSITION)), length);
-        return TSpans({Range(editor, 0, gap), Range(editor, gap, length - gap)});
-    }
-    std::size_t Size() const { return Size_; }
-    char At(std::size_t i) const {
-        for (std::string_view part : Parts_) {
-            if (i < part.size()) return part[i];
-            i -= part.size();
-        }
-        return '\0';
-    }
-    std::string Copy(std::size_t from, std::size_t to) const {
-        std::string out;
-        out.reserve(to - from);
-        std::size_t at = 0;
-        for (std::string_view part : Parts_) {
-            const std::size_t begin = std::max(from, at), end = std::min(to, at + part.size());
-            if (begin < end) out.append(part.substr(begin - at, end - begin));
-            at += part.size();
-        }
-        return out;
-    }
-    // How many bytes at the start are the same in both.
-    static std::size_t SameStart(const TSpans& a, const TSpans& b) {
-        std::size_t same = 0, ia = 0, oa = 0, ib = 0, ob = 0;
-        while (ia < a.Parts_.size() && ib < b.Parts_.size()) {
-            const std::string_view pa = a.Parts_[ia].substr(oa), pb = b.Parts_[ib].substr(ob);
-            if (pa.empty()) {
-                ++ia, oa = 0;
-                continue;
-            }
-            if (pb.empty()) {
-                ++ib, ob = 0;
-                continue;
-            }
-            const std::size_t n = std::min(pa.size(), pb.size());
-            const std::size_t k = SameStartOf(pa.substr(0, n), pb.substr(0, n));
-            same += k;
-            if (k < n) break;
-            oa += n, ob += n;
-        }
-        return same;
-    }
-    // How many bytes at the end (at most limit) are the same in both.
-    static std::size_t SameEnd(const TSpans& a, const TSpans& b, std::size_t limit) {
-        std::size_t same = 0, ia = a.Parts_.size(), ea = 0, ib = b.Parts_.size(), eb = 0;
-        while (ia > 0 && ib > 0 && same < limit) {
-            const std::string_view wa = a.Parts_[ia - 1], wb = b.Parts_[ib - 1];
-            const std::string_view pa = wa.substr(0, wa.size() - ea), pb = wb.substr(0, wb.size() - eb);
-            if (pa.empty()) {
-                --ia, ea = 0;
-                continue;
-            }
-            if (pb.empty()) {
-                --ib, eb = 0;
-                continue;
-            }
-            const std::size_t n = std::min({pa.size(), pb.size(), limit - same});
-            const std::size_t k = SameEndOf(pa.substr(pa.size() - n), pb.substr(pb.size() - n), n);
-            same += k;
-            if (k < n) break;
-            ea += n, eb += n;
-        }
-        return same;
-    }
-
-private:
-    static std::string_view Range(const QsciScintillaBase& editor, std::size_t at, std::size_t length) {
-        if (length == 0) return {};
-        const char* data = reinterpret_cast<const char*>(editor.SendScintilla(
-            QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(at), static_cast<long>(length)));
-        return {data, length};
-    }
-    static constexpr std::size_t kBlock = 4096;
-    static std::size_t SameStartOf(std::string_view a, std::string_view b) {
-        const std::size_t n = std::min(a.size(), b.size());
-        std::size_t i = 0;
-        while (i + kBlock <= n && std::memcmp(a.data() + i, b.data() + i, kBlock) == 0) i += kBlock;
-        while (i < n && a[i] == b[i]) ++i;
-        return i;
-    }
-    static std::size_t SameEndOf(std::string_view a, std::string_view b, std::size_t limit) {
-        const std::size_t n = std::min({a.size(), b.size(), limit});
-        const char* ea = a.data() + a.size();
-        const char* eb = b.data() + b.size();
-        std::size_t i = 0;
-        while (i + kBlock <= n && std::memcmp(ea - i - kBlock, eb - i - kBlock, kBlock) == 0) i += kBlock;
-        while (i < n && ea[-1 - static_cast<std::ptrdiff_t>(i)] == eb[-1 - static_cast<std::ptrdiff_t>(i)]) ++i;
-        return i;
-    }
-    std::vector<std::string_view> Parts_;
-    std::size_t Size_ = 0;
-};
 
 // The accessible of an editor while no assistive technology listens: a plain
 // editable widget. QScintilla's own, made even then, counts the characters
@@ -466,7 +361,6 @@ bool TSynEditor::TakePieces(const std::vector<std::string_view>& pieces) {
     const std::size_t textEnd = text.Size() - same;
     EndsWithBreak_ = text.Size() > 0 && IsLineBreakByte(text.At(text.Size() - 1));
     if (from == nowEnd && from == textEnd) return true;
-    const std::size_t textSize = text.Size();
     // Copied before the editor changes: the pieces may be the editor's own
     // bytes.
     const std::string put = text.Copy(from, textEnd);
@@ -496,7 +390,7 @@ bool TSynEditor::TakePieces(const std::vector<std::string_view>& pieces) {
     ShowActiveLine();
 
     // The editor holds the bytes put in as they are.
-    if (static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH)) != textSize) return false;
+    if (static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH)) != text.Size()) return false;
     return std::string_view(reinterpret_cast<const char*>(SendScintilla(
                                 SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), static_cast<long>(put.size()))),
                             put.size()) == put;

@@ -7,8 +7,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <filesystem>
-#include <functional>
 #include <unistd.h>
 
 #include "ImportFixture.h"
@@ -129,22 +129,15 @@ TEST_F(FileCommandsTest, ReloadAllRefillsTheFileTreeOnlyWhenTheLibrarysFilesChan
     // The files the tree shows, and whether all its folders are expanded.
     auto files = [&] {
         QStringList paths;
-        std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* node) {
-            if (node->childCount() == 0) paths << FileNodePath(node);
-            for (int i = 0; i < node->childCount(); ++i) walk(node->child(i));
-        };
-        for (int i = 0; i < main.tvDirTree()->topLevelItemCount(); ++i) walk(main.tvDirTree()->topLevelItem(i));
+        for (QTreeWidgetItemIterator it(main.tvDirTree()); *it; ++it)
+            if ((*it)->childCount() == 0) paths << FileNodePath(*it);
         paths.sort();
         return paths;
     };
     auto allExpanded = [&] {
-        bool all = true;
-        std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* node) {
-            if (node->childCount() > 0 && !node->isExpanded()) all = false;
-            for (int i = 0; i < node->childCount(); ++i) walk(node->child(i));
-        };
-        for (int i = 0; i < main.tvDirTree()->topLevelItemCount(); ++i) walk(main.tvDirTree()->topLevelItem(i));
-        return all;
+        for (QTreeWidgetItemIterator it(main.tvDirTree()); *it; ++it)
+            if ((*it)->childCount() > 0 && !(*it)->isExpanded()) return false;
+        return true;
     };
     auto q = [this](const std::string& name) { return QString::fromStdString(Dir(name)); };
 
