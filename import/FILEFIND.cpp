@@ -155,40 +155,44 @@ void TFileFind::PassMessages() {
 // links to regular files are reported like the files. Other kinds of entry
 // (pipes, sockets, devices) are never reported: reading one would block or
 // make no sense. Entries whose full path would not fit in PATH_MAX are left
-// out: no one could open them by that path (they are told by OnPathTooLong). A directory that cannot be opened
-// yields nothing; a read error ends the directory with what was read.
-void TFileFind::ReadDirectory(TFrame& frame, bool isStart, const std::string& lowerMask) {
+// out: no one could open them by that path (they are told by OnPathTooLong).
+// A directory that cannot be opened yields nothing; a read error ends the
+// directory with what was read. A subdirectory is opened relative to its
+// parent's descriptor (parentFd), the start by its path; the one descriptor
+// is both listed and held for the files found in it.
+void TFileFind::ReadDirectory(TFrame& frame, int parentFd, const char* name, const std::string& lowerMask) {
     int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-    if (!isStart) flags |= O_NOFOLLOW;  // replaced by a link since it was listed
+    if (parentFd >= 0) flags |= O_NOFOLLOW;  // replaced by a link since it was listed
     if (Filter) Filter->EnterDirectory(frame.Dir);
-    int fd = ::open(frame.Dir.c_str(), flags);
+    const int fd = parentFd >= 0 ? ::openat(parentFd, name, flags) : ::open(frame.Dir.c_str(), flags);
     if (fd < 0) return;
-    // Held open for the files found in it; the listing gets a copy.
-    const int held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (held >= 0) frame.Open = std::make_shared<const TOpenDir>(held);
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return;
-    }
+    frame.Open = std::make_shared<const TOpenDir>(fd);
+    alignas(alignof(dirent64)) char buffer[32 * 1024];
+    ssize_t filled = 0;
+    ssize_t at = 0;
     while (Enabled_) {
         PassMessages();
         if (!Enabled_) break;
-        const dirent* e = ::readdir(dir);
-        if (!e) break;
-        std::string_view name = e->d_name;
-        if (name == "." || name == "..") continue;
-        bool matches = MatchesLowerMask(name, lowerMask);
+        if (at >= filled) {
+            filled = ::getdents64(fd, buffer, sizeof buffer);
+            at = 0;
+            if (filled <= 0) break;
+        }
+        const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+        at += e->d_reclen;
+        std::string_view entryName = e->d_name;
+        if (entryName == "." || entryName == "..") continue;
+        bool matches = MatchesLowerMask(entryName, lowerMask);
         unsigned char type = e->d_type;
         if (type == DT_UNKNOWN || (type == DT_LNK && matches)) {
             struct stat st;
-            if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
             if (S_ISDIR(st.st_mode)) {
                 type = DT_DIR;
             } else if (S_ISREG(st.st_mode)) {
                 type = DT_REG;
             } else if (S_ISLNK(st.st_mode) && matches) {
-                if (::fstatat(::dirfd(dir), e->d_name, &st, 0) != 0) continue;  // dangling
+                if (::fstatat(fd, e->d_name, &st, 0) != 0) continue;  // dangling
                 type = S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
             } else {
                 continue;
@@ -196,17 +200,16 @@ void TFileFind::ReadDirectory(TFrame& frame, bool isStart, const std::string& lo
         }
         const bool isDir = type == DT_DIR;
         const bool leftover =
-            !isDir && type == DT_REG && !matches && OnFoundLeftover && LooksLikeTemporaryFileName(name);
+            !isDir && type == DT_REG && !matches && OnFoundLeftover && LooksLikeTemporaryFileName(entryName);
         if (!isDir && !(type == DT_REG && matches) && !leftover) continue;
-        if (!leftover && Filter && Filter->LeavesOut(name, isDir)) continue;
+        if (!leftover && Filter && Filter->LeavesOut(entryName, isDir)) continue;
         // A folder is opened by its path with a "/" after it.
-        if (frame.Dir.size() + name.size() + (isDir ? 1 : 0) >= PATH_MAX) {
-            if (OnPathTooLong) frame.Entries.push_back({std::string(name), false, false, true});
+        if (frame.Dir.size() + entryName.size() + (isDir ? 1 : 0) >= PATH_MAX) {
+            if (OnPathTooLong) frame.Entries.push_back({std::string(entryName), false, false, true});
             continue;
         }
-        frame.Entries.push_back({std::string(name), isDir, leftover});
+        frame.Entries.push_back({std::string(entryName), isDir, leftover});
     }
-    ::closedir(dir);
     std::sort(frame.Entries.begin(), frame.Entries.end());
 }
 
@@ -221,7 +224,7 @@ void TFileFind::Walk() {
     std::vector<TFrame> stack(1);
     stack.back().Dir = StartPath_;
     if (stack.back().Dir.back() != '/') stack.back().Dir += '/';
-    ReadDirectory(stack.back(), true, lowerMask);
+    ReadDirectory(stack.back(), -1, nullptr, lowerMask);
 
     while (!stack.empty() && Enabled_) {
         TFrame& frame = stack.back();
@@ -254,7 +257,8 @@ void TFileFind::Walk() {
         TFrame sub;
         sub.Dir = std::move(path);
         sub.Dir += '/';
-        ReadDirectory(sub, false, lowerMask);
+        // Entries come only from a directory that was opened, and it is held.
+        ReadDirectory(sub, frame.Open->Fd, entry.Name.c_str(), lowerMask);
         stack.push_back(std::move(sub));
     }
     FoundDir_.reset();

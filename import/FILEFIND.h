@@ -196,7 +196,7 @@ public:
 private:
     struct TFrame;
     void Walk();
-    void ReadDirectory(TFrame& frame, bool isStart, const std::string& lowerMask);
+    void ReadDirectory(TFrame& frame, int parentFd, const char* name, const std::string& lowerMask);
     void PassMessages();
 
     bool Enabled_ = false;
