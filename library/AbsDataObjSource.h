@@ -51,9 +51,10 @@ public:
     const std::string& DatabaseName() const { return DatabaseName_; }
     bool Connected() const { return Db_ != nullptr; }
     sqlite3* Handle() const { return Db_; }
+    // Tells the user that sql failed with rc, as ExecuteSQL does.
+    void ReportFailure(const std::string& sql, int rc);
 
 private:
-    void ReportFailure(const std::string& sql, int rc);
     void CreateSchema();
     void CheckSchema();
 

@@ -319,22 +319,64 @@ bool RecordTypeStamp(sqlite3* db, const TTypeStamp& stamp) {
     return ok;
 }
 
+constexpr const char* kInsertTypePair = "INSERT INTO 代码类型表 (类型路径,文件扩展名) VALUES (?1, ?2)";
+
+// Whether a marker with an id at or below id is there; false also when that
+// cannot be told.
+bool NoMarkerAtOrBelow(sqlite3* db, std::int64_t id) {
+    sqlite3_stmt* stmt = nullptr;
+    bool none = sqlite3_prepare_v2(db, "SELECT 1 FROM 代码信息表 WHERE 代码编号 <= ?1 LIMIT 1", -1, &stmt, nullptr) ==
+                SQLITE_OK;
+    if (none) {
+        sqlite3_bind_int64(stmt, 1, id);
+        none = sqlite3_step(stmt) == SQLITE_DONE;
+    }
+    sqlite3_finalize(stmt);
+    return none;
+}
+
+bool InsertTypePairs(TABSDataObjSource& source, const TTypePairs& pairs) {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(source.Handle(), kInsertTypePair, -1, &stmt, nullptr);
+    for (std::size_t i = 0; rc == SQLITE_OK && i < pairs.size(); ++i) {
+        sqlite3_bind_text(stmt, 1, pairs[i].first.data(), static_cast<int>(pairs[i].first.size()), SQLITE_STATIC);
+        sqlite3_bind_text(stmt, 2, pairs[i].second.data(), static_cast<int>(pairs[i].second.size()), SQLITE_STATIC);
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_OK) source.ReportFailure(kInsertTypePair, rc);
+    return rc == SQLITE_OK;
+}
+
 }  // namespace
 
-bool TCodeLibDataFactory::RebuildTypeTable() {
+bool TCodeLibDataFactory::RebuildTypeTable() { return RebuildTypes(nullptr, 0); }
+
+bool TCodeLibDataFactory::RebuildTypeTable(const TTypePairs& pairs, std::int64_t fromId) {
+    return RebuildTypes(&pairs, fromId);
+}
+
+bool TCodeLibDataFactory::RebuildTypes(const TTypePairs* pairs, std::int64_t fromId) {
     // One transaction: an interruption between the delete and the insert
     // must not leave the type table empty.
-    return InOneTransaction([this] {
+    return InOneTransaction([&] {
         auto* engine = dynamic_cast<TABSDataObjSource*>(Source);
         sqlite3* db = engine ? engine->Handle() : nullptr;
         TTypeStamp stamp;
         const bool tracked = CurrentTypeStamp(db, stamp);
         // Built from these very markers: a rebuild would give the same rows.
         if (tracked && TypeTableBuiltFrom(db, stamp)) return true;
-        if (!ClearTypes() ||
-            !Source->ExecuteSQL(
-                "INSERT INTO 代码类型表 (类型路径,文件扩展名) SELECT DISTINCT 类型路径,文件扩展名 FROM 代码信息表"))
+        if (!ClearTypes()) return false;
+        // The pairs are what the statement below would select (in its scan
+        // order, by id) when every marker is above fromId.
+        if (pairs && engine && NoMarkerAtOrBelow(db, fromId)) {
+            if (!InsertTypePairs(*engine, *pairs)) return false;
+        } else if (!Source->ExecuteSQL("INSERT INTO 代码类型表 (类型路径,文件扩展名) SELECT DISTINCT "
+                                       "类型路径,文件扩展名 FROM 代码信息表")) {
             return false;
+        }
         // Unrecorded, the next rebuild just runs again.
         if (tracked) RecordTypeStamp(db, stamp);
         return true;

@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "library/DataFactory.h"
 #include "markers/MarkerValues.h"
@@ -33,6 +35,9 @@ inline constexpr const char* kSearchPathTable = "搜索路径表";
 }  // namespace lib
 
 // A marker: one marker line of a source file, and one row of the marker table.
+// Pairs of type path and file extension.
+using TTypePairs = std::vector<std::pair<std::string, std::string>>;
+
 class TCodeInfoObj final : public TDataObj, public TMarkerValues {
 public:
     static const TDataObjClass ClassRef;
@@ -107,8 +112,14 @@ public:
     // the markers nor the type table changed since the last rebuild, the
     // table is left as it is (it holds those rows already).
     bool RebuildTypeTable();
+    // The same, told the markers' distinct pairs of type path and extension
+    // in the order of their first marker's id, as a writer of all the rows
+    // above fromId knows them: used only when no marker at or below fromId
+    // is left, which it checks; otherwise the table is built as above.
+    bool RebuildTypeTable(const TTypePairs& pairs, std::int64_t fromId);
 
 private:
+    bool RebuildTypes(const TTypePairs* pairs, std::int64_t fromId);
     // Runs work in a write transaction of its own (unless one is open):
     // committed when it returns true, rolled back otherwise. Failures are
     // reported.

@@ -78,6 +78,14 @@ void TScanRowWriter::AddMarker(const TCodeInfoObj& marker) {
     row[2].assign(marker.TypePath);
     row[3].assign(marker.OwnerFile);
     row[4].assign(marker.FileExt);
+    // Most markers share the type of the one before.
+    if (TypePairs_.empty() || TypePairs_.back().first != row[2] || TypePairs_.back().second != row[4]) {
+        std::string key = std::to_string(row[2].size());
+        key += ':';
+        key += row[2];
+        key += row[4];
+        if (TypeKeys_.insert(std::move(key)).second) TypePairs_.emplace_back(row[2], row[4]);
+    }
     if (++MarkerCount_ == kRowsPerInsert) FlushMarkers();
 }
 

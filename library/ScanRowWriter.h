@@ -9,6 +9,7 @@
 // Flush stores what is gathered; a reader of the tables must flush first.
 #include <array>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "library/CodeLibDataUnit.h"
@@ -33,6 +34,10 @@ public:
     void AddMarker(const TCodeInfoObj& marker);
     void Flush();
 
+    // The distinct pairs of type path and extension of the marker rows
+    // added, in the order of their first row (and so of its id).
+    const TTypePairs& TypePairs() const { return TypePairs_; }
+
     // Rows a statement inserts at most.
     static constexpr int kRowsPerInsert = 32;
 
@@ -48,8 +53,10 @@ private:
     std::vector<TFileRow> Files_;
     std::vector<TMarkerRow> Markers_;
     std::size_t FileCount_ = 0, MarkerCount_ = 0;  // rows of the buffers in use
-    sqlite3_stmt* FullFiles_ = nullptr;            // kRowsPerInsert rows
-    sqlite3_stmt* FullMarkers_ = nullptr;          // kRowsPerInsert rows
+    TTypePairs TypePairs_;
+    std::unordered_set<std::string> TypeKeys_;  // of TypePairs_: the type's length, ':', type, extension
+    sqlite3_stmt* FullFiles_ = nullptr;         // kRowsPerInsert rows
+    sqlite3_stmt* FullMarkers_ = nullptr;       // kRowsPerInsert rows
 };
 
 }  // namespace pinlore

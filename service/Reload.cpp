@@ -215,7 +215,10 @@ bool TPathReload::RunPass(const std::string& path, bool deleteFirst) {
         // In the run's own transaction; a failure leaves the type table as it
         // was, for the caller's own rebuild to try again.
         LibrarySource().ExecuteSQL("SAVEPOINT PinloreTypes");
-        if (LibraryFactory().RebuildTypeTable())
+        // When the run's rows are all there is, the writer knows their types
+        // (the ids it gave are all above the highest when the run began).
+        if (state.Table ? LibraryFactory().RebuildTypeTable(state.Writer->TypePairs(), state.MaxMarkerId)
+                        : LibraryFactory().RebuildTypeTable())
             LibrarySource().ExecuteSQL("RELEASE PinloreTypes");
         else
             LibrarySource().ExecuteSQL("ROLLBACK TO PinloreTypes") &&

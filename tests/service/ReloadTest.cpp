@@ -2,6 +2,8 @@
 #include <sqlite3.h>
 
 #include "ReloadFixture.h"
+#include "service/LibraryStore.h"
+#include "service/SearchPaths.h"
 #include "service/Reload.h"
 
 namespace pinlore::test {
@@ -180,6 +182,57 @@ TEST_F(ReloadTest, ReloadWhoseDeleteFailsStoresNothing) {
     // Nothing of the failed runs stayed behind: the next reload stores the file anew.
     ReloadPathQuietly(Dir());
     EXPECT_THAT(TitlesByIdOf(a), ElementsAre("New", "A"));
+}
+
+// The type table an import or reload leaves holds what the library's own
+// statement selects from the marker table, row for row in the same order,
+// whether the run's rows are all there is or others stay beside them.
+TEST_F(ReloadTest, TheTypeTableAfterARunIsTheOneBuiltFromTheMarkerTable) {
+    auto typeRows = [] {
+        std::vector<std::string> rows;
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(LibrarySource().Handle(), "SELECT 类型路径, 文件扩展名 FROM 代码类型表 ORDER BY 类型编号",
+                           -1, &stmt, nullptr);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            rows.push_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) + "|" +
+                           reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)));
+        sqlite3_finalize(stmt);
+        return rows;
+    };
+    auto builtFromTheTable = [&] {
+        sqlite3_exec(LibrarySource().Handle(), "UPDATE TypeTableState SET Stale = 1", nullptr, nullptr, nullptr);
+        EXPECT_TRUE(LibraryFactory().RebuildTypeTable());
+        return typeRows();
+    };
+    // Types shared across files and extensions, first met in no sorted order.
+    Put("src/b.pas",
+        {"{<-M-><-C->P</-C-><-T->Z\\</-T-><-H-></-H-></-M->}", "{<-M-><-C->Q</-C-><-T->A\\</-T-><-H-></-H-></-M->}"});
+    Put("src/a.c", {Marker("A", "M\\"), Marker("B", "Z\\"), Marker("C", "A\\"), Marker("D", "M\\")});
+    Put("src/d/e.h", {Marker("E", "Q\\"), Marker("F", "A\\")});
+    Put("other/o.c", {Marker("O", "O\\"), Marker("P", "Z\\")});
+    const std::vector<std::pair<const char*, std::function<void()>>> runs = {
+        {"import into an empty library",
+         [&] {
+             int markers = 0, files = 0;
+             ImportDirectory(Dir("src"), markers, files, false);
+         }},
+        {"full reload of the only path", [&] { ReloadSearchPaths({Dir("src")}, false, true); }},
+        {"import beside another folder's markers",
+         [&] {
+             int markers = 0, files = 0;
+             ImportDirectory(Dir("other"), markers, files, false);
+             ImportDirectory(Dir("src"), markers, files, false);
+         }},
+        {"full reload beside another folder's markers", [&] { ReloadSearchPaths({Dir("src")}, false, true); }},
+    };
+    for (const auto& [what, run] : runs) {
+        SCOPED_TRACE(what);
+        run();
+        const auto rows = typeRows();
+        EXPECT_EQ(rows.size(),
+                  std::string(what).find("beside") == std::string::npos ? 7u : 8u);  // with the other folder's O
+        EXPECT_EQ(rows, builtFromTheTable());
+    }
 }
 
 }  // namespace
