@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <limits>
@@ -169,6 +170,7 @@ struct TWriteBatch::TShared {
     std::mutex Mutex;
     std::vector<TWriteOutcome> Outcomes;
     std::thread Committer;
+    std::atomic<bool> Committing{false};
     void Join() {
         if (Committer.joinable()) Committer.join();
     }
@@ -186,7 +188,11 @@ TWriteBatch::~TWriteBatch() {
 void TWriteBatch::Add(TPendingWrite write) {
     if (write.Done()) return;
     Open_.push_back(std::move(write));
-    if (Open_.size() >= FilesPerBatch_) StartCommit();
+    if (Open_.size() < FilesPerBatch_) return;
+    // While the last commit still syncs, the next batch grows instead of its
+    // owner waiting, up to twice its size (each write holds a descriptor).
+    if (Shared_->Committing && Open_.size() < 2 * FilesPerBatch_) return;
+    StartCommit();
 }
 
 void TWriteBatch::StartCommit() {
@@ -205,9 +211,13 @@ void TWriteBatch::StartCommit() {
     auto shared = Shared_;
     auto commit = [shared, writes, fds, devices] {
         std::vector<TWriteOutcome> outcomes = CommitWrites(*writes, *fds, *devices);
-        std::lock_guard<std::mutex> lock(shared->Mutex);
-        for (auto& o : outcomes) shared->Outcomes.push_back(std::move(o));
+        {
+            std::lock_guard<std::mutex> lock(shared->Mutex);
+            for (auto& o : outcomes) shared->Outcomes.push_back(std::move(o));
+        }
+        shared->Committing = false;
     };
+    Shared_->Committing = true;
     try {
         Shared_->Committer = std::thread(commit);
     } catch (const std::system_error&) {

@@ -106,7 +106,9 @@ PRISTINE="$WORK/pristine"
 cp -a "$TREE" "$PRISTINE"
 warm "$TREE"
 median_of "" "${PEER[@]}" "$TREE"; RG=$MED
-median_of "\"$CLI\" empty; rm -rf \"$TREE\"; cp -a \"$PRISTINE\" \"$TREE\"; warm \"$TREE\"" "$CLI" import "$TREE"
+# The copy is flushed before the clock starts: the rewrites' syncs would
+# otherwise wait for the copy's own writeback as well.
+median_of "\"$CLI\" empty; rm -rf \"$TREE\"; cp -a \"$PRISTINE\" \"$TREE\"; warm \"$TREE\"; sync" "$CLI" import "$TREE"
 FIRST=$MED; FIRST_OUT=$(tr '\n' ' ' <"$WORK/out")
 line "first import, rewriting the loose lines" "$FIRST" "$RG" 2.5 "$PEAK"
 median_of "\"$CLI\" empty" "$CLI" import "$TREE"; IMPORT=$MED

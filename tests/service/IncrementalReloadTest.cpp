@@ -319,9 +319,15 @@ TEST_F(IncrementalReloadTest, EditsMadeWhileAReloadRunsAreKeptAndReadByTheNextOn
         auto append = [](const std::string& file) {
             std::ofstream(file, std::ios::app) << "int user_edit;\n//<-M-><-C->Edit</-C-><-T->E\\</-T-></-M->\n";
         };
-        // The first batch was committed (and waited for) once the second
-        // began, at file 512.
-        if (title.ends_with(name(520))) append(afterCommit);
+        // The first batch began its commit at file 256; the edit waits for
+        // its rewrite to be in place.
+        if (title.ends_with(name(520))) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (ReadBytes(afterCommit).find("A</-C-><-T->B\\</-T->") == std::string::npos &&
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            append(afterCommit);
+        }
         // Read, its rewrite not committed until the walk ends.
         if (title.ends_with(name(kFiles - 1))) append(beforeCommit);
     };
