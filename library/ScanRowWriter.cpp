@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+#include <string_view>
+
 namespace pinlore {
 
 namespace {
@@ -78,15 +81,19 @@ void TScanRowWriter::AddMarker(const TCodeInfoObj& marker) {
     row[2].assign(marker.TypePath);
     row[3].assign(marker.OwnerFile);
     row[4].assign(marker.FileExt);
-    // Most markers share the type of the one before.
-    if (TypePairs_.empty() || TypePairs_.back().first != row[2] || TypePairs_.back().second != row[4]) {
-        std::string key = std::to_string(row[2].size());
-        key += ':';
-        key += row[2];
-        key += row[4];
-        if (TypeKeys_.insert(std::move(key)).second) TypePairs_.emplace_back(row[2], row[4]);
-    }
+    NoteTypePair(row[2], row[4]);
     if (++MarkerCount_ == kRowsPerInsert) FlushMarkers();
+}
+
+void TScanRowWriter::NoteTypePair(const std::string& type, const std::string& ext) {
+    // Most markers share the type of the one before.
+    if (!TypePairs_.empty() && TypePairs_.back().first == type && TypePairs_.back().second == ext) return;
+    const std::size_t hash = std::hash<std::string_view>()(type) * 31 + std::hash<std::string_view>()(ext);
+    auto [at, end] = TypeIndex_.equal_range(hash);
+    for (; at != end; ++at)
+        if (TypePairs_[at->second].first == type && TypePairs_[at->second].second == ext) return;
+    TypeIndex_.emplace(hash, TypePairs_.size());
+    TypePairs_.emplace_back(type, ext);
 }
 
 void TScanRowWriter::Flush() {

@@ -9,7 +9,7 @@
 // Flush stores what is gathered; a reader of the tables must flush first.
 #include <array>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "library/CodeLibDataUnit.h"
@@ -49,14 +49,16 @@ private:
     using TMarkerRow = std::array<std::string, 5>;
     void FlushFiles();
     void FlushMarkers();
+    void NoteTypePair(const std::string& type, const std::string& ext);
     sqlite3* Db_;
     std::vector<TFileRow> Files_;
     std::vector<TMarkerRow> Markers_;
     std::size_t FileCount_ = 0, MarkerCount_ = 0;  // rows of the buffers in use
+    // The pairs met, and their indexes into TypePairs_ by a hash of the pair.
     TTypePairs TypePairs_;
-    std::unordered_set<std::string> TypeKeys_;  // of TypePairs_: the type's length, ':', type, extension
-    sqlite3_stmt* FullFiles_ = nullptr;         // kRowsPerInsert rows
-    sqlite3_stmt* FullMarkers_ = nullptr;       // kRowsPerInsert rows
+    std::unordered_multimap<std::size_t, std::size_t> TypeIndex_;
+    sqlite3_stmt* FullFiles_ = nullptr;    // kRowsPerInsert rows
+    sqlite3_stmt* FullMarkers_ = nullptr;  // kRowsPerInsert rows
 };
 
 }  // namespace pinlore
