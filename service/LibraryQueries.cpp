@@ -131,12 +131,31 @@ bool DeleteMarkersOfFile(const std::string& path) {
     return DeleteWhere(TCodeInfoObj::ClassRef, FileCondition(lib::kOwnerFile, path));
 }
 
+namespace {
+
+// The rows of cls whose column names path or a path inside it. When they are
+// all the rows there are and no trigger runs, the table is emptied by a
+// statement without a condition, which SQLite does a page at a time instead
+// of a row at a time (a library of one folder reloaded in full).
+bool DeleteUnder(const TDataObjClass& cls, const char* table, const char* column, const std::string& path) {
+    const std::string condition = PathUnderCondition(column, path);
+    int triggers = 1;
+    sqlite3* db = LibrarySource().Handle();
+    if (db && sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &triggers) == SQLITE_OK && !triggers) {
+        TRows elsewhere(std::string("select 1 from ") + table + " where not " + condition + " limit 1");
+        if (!elsewhere.Next()) return DeleteWhere(cls, "");
+    }
+    return DeleteWhere(cls, condition);
+}
+
+}  // namespace
+
 bool DeleteMarkersUnder(const std::string& path) {
-    return DeleteWhere(TCodeInfoObj::ClassRef, PathUnderCondition(lib::kOwnerFile, path));
+    return DeleteUnder(TCodeInfoObj::ClassRef, lib::kMarkerTable, lib::kOwnerFile, path);
 }
 
 bool DeleteFilesUnder(const std::string& path) {
-    return DeleteWhere(TFileInfoObj::ClassRef, PathUnderCondition(lib::kFullPath, path));
+    return DeleteUnder(TFileInfoObj::ClassRef, lib::kFileTable, lib::kFullPath, path);
 }
 
 bool DeleteMarkersOfType(const std::string& typePath) {
