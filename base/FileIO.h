@@ -285,7 +285,9 @@ struct TWriteOutcome {
 // folders are synced together. No file is renamed before its new text is
 // durable, so a kill at any moment leaves every file either as it was or
 // fully rewritten. A full batch is committed on a thread of its own while the
-// owner goes on; Finish commits the rest and waits. A commit that fails for a
+// owner goes on; while that commit syncs, the next batch grows (to twice its
+// size, where the process may open descriptors enough) before the owner
+// waits for it. Finish commits the rest and waits. A commit that fails for a
 // file leaves that file as it was and is reported by Finish / TakeErrors.
 class TWriteBatch {
 public:
@@ -305,6 +307,7 @@ private:
     struct TShared;
     void StartCommit();
     std::size_t FilesPerBatch_;
+    std::size_t GrowTo_;  // the most a batch holds while the last one commits
     std::vector<TPendingWrite> Open_;
     std::shared_ptr<TShared> Shared_;
 };

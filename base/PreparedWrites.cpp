@@ -2,6 +2,7 @@
 // writes of a scan and of a type rename, which share their syncs.
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -144,8 +145,17 @@ std::vector<TWriteOutcome> CommitWrites(std::vector<TPendingWrite>& writes, std:
     std::map<std::uint64_t, std::set<std::string>> folders;
     for (std::size_t i = 0; i < writes.size(); ++i) {
         if (outcomes[i].Error) continue;
+        // The status after the rename must be the text as written: a program
+        // that wrote the file between the rename and that look (saving it the
+        // moment it changed) would otherwise have its change taken for ours.
+        const TFileStamp& written = writes[i].Stamp();
+        const bool asWritten =
+            done[i] && static_cast<std::int64_t>(renamed[i].st_ino) == written.Inode &&
+            static_cast<std::int64_t>(renamed[i].st_size) == written.Size &&
+            static_cast<std::int64_t>(renamed[i].st_mtim.tv_sec) * 1000000000 + renamed[i].st_mtim.tv_nsec ==
+                written.MtimeNs;
         struct stat again {};
-        const bool sure = done[i] && ::fstat(fds[i], &again) == 0 && SameStatus(again, renamed[i]);
+        const bool sure = asWritten && ::fstat(fds[i], &again) == 0 && SameStatus(again, renamed[i]);
         outcomes[i].Stamp = done[i] ? FileStampOf(renamed[i], after) : TFileStamp{};
         if (!sure) outcomes[i].Stamp.MtimeNs = TFileStamp::kUnsure;
         ::close(fds[i]);
@@ -177,7 +187,17 @@ struct TWriteBatch::TShared {
 };
 
 TWriteBatch::TWriteBatch(std::size_t filesPerBatch)
-    : FilesPerBatch_(std::max<std::size_t>(filesPerBatch, 1)), Shared_(std::make_shared<TShared>()) {}
+    : FilesPerBatch_(std::max<std::size_t>(filesPerBatch, 1)), Shared_(std::make_shared<TShared>()) {
+    // A batch may grow while the last commit syncs only where the process
+    // may open descriptors enough for both batches at their largest, with
+    // room to spare for the scan's own (a desktop session's usual limit of
+    // 1024 is not).
+    struct rlimit limit {};
+    GrowTo_ = FilesPerBatch_;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 &&
+        (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= 8 * FilesPerBatch_ + 1024))
+        GrowTo_ = 2 * FilesPerBatch_;
+}
 
 TWriteBatch::~TWriteBatch() {
     try {
@@ -190,8 +210,8 @@ void TWriteBatch::Add(TPendingWrite write) {
     Open_.push_back(std::move(write));
     if (Open_.size() < FilesPerBatch_) return;
     // While the last commit still syncs, the next batch grows instead of its
-    // owner waiting, up to twice its size (each write holds a descriptor).
-    if (Shared_->Committing && Open_.size() < 2 * FilesPerBatch_) return;
+    // owner waiting, where there are descriptors enough (each write holds one).
+    if (Shared_->Committing && Open_.size() < GrowTo_) return;
     StartCommit();
 }
 
