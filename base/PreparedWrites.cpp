@@ -149,11 +149,9 @@ std::vector<TWriteOutcome> CommitWrites(std::vector<TPendingWrite>& writes, std:
         // that wrote the file between the rename and that look (saving it the
         // moment it changed) would otherwise have its change taken for ours.
         const TFileStamp& written = writes[i].Stamp();
+        const TFileStamp found = FileStampOf(renamed[i], std::numeric_limits<std::int64_t>::max());
         const bool asWritten =
-            done[i] && static_cast<std::int64_t>(renamed[i].st_ino) == written.Inode &&
-            static_cast<std::int64_t>(renamed[i].st_size) == written.Size &&
-            static_cast<std::int64_t>(renamed[i].st_mtim.tv_sec) * 1000000000 + renamed[i].st_mtim.tv_nsec ==
-                written.MtimeNs;
+            done[i] && found.Inode == written.Inode && found.Size == written.Size && found.MtimeNs == written.MtimeNs;
         struct stat again {};
         const bool sure = asWritten && ::fstat(fds[i], &again) == 0 && SameStatus(again, renamed[i]);
         outcomes[i].Stamp = done[i] ? FileStampOf(renamed[i], after) : TFileStamp{};

@@ -203,7 +203,8 @@ void TFileFind::ReadDirectory(TFrame& frame, int parentFd, const char* name, con
             !isDir && type == DT_REG && !matches && OnFoundLeftover && LooksLikeTemporaryFileName(entryName);
         if (!isDir && !(type == DT_REG && matches) && !leftover) continue;
         if (!leftover && Filter && Filter->LeavesOut(entryName, isDir)) continue;
-        // A folder is opened by its path with a "/" after it.
+        // Callers name and open what is found by its path (a folder's with a
+        // "/" after it), which must fit.
         if (frame.Dir.size() + entryName.size() + (isDir ? 1 : 0) >= PATH_MAX) {
             if (OnPathTooLong) frame.Entries.push_back({std::string(entryName), false, false, true});
             continue;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "library/AbsDataObjSource.h"
+#include "library/FileStatTable.h"
 #include "library/SqlText.h"
 
 namespace pinlore {
@@ -225,22 +226,6 @@ bool TCodeLibDataFactory::ClearTable(const std::string& tableName) {
     return Source && Source->ExecuteSQL("Delete FROM " + tableName);
 }
 
-namespace {
-
-bool TableExists(sqlite3* db, const char* name) {
-    sqlite3_stmt* stmt = nullptr;
-    bool found = false;
-    if (db && sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1", -1, &stmt,
-                                 nullptr) == SQLITE_OK) {
-        sqlite3_bind_text(stmt, 1, name, -1, SQLITE_STATIC);
-        found = sqlite3_step(stmt) == SQLITE_ROW;
-    }
-    sqlite3_finalize(stmt);
-    return found;
-}
-
-}  // namespace
-
 bool TCodeLibDataFactory::ClearMarkers() { return ClearTable(lib::kMarkerTable); }
 bool TCodeLibDataFactory::ClearTypes() { return ClearTable(lib::kTypeTable); }
 bool TCodeLibDataFactory::ClearFiles() { return ClearTable(lib::kFileTable); }
@@ -250,11 +235,8 @@ bool TCodeLibDataFactory::ClearLibrary() {
         // The stamps of scanned files describe rows that go: they go first
         // (the rows' delete triggers then have nothing to mark).
         auto* engine = dynamic_cast<TABSDataObjSource*>(Source);
-        bool stamps = true;
-        for (const char* table : {"FileStat", "FileStatRoot"})
-            if (engine && TableExists(engine->Handle(), table))
-                stamps = Source->ExecuteSQL(std::string("DELETE FROM ") + table) && stamps;
-        if (!stamps) return false;
+        for (const std::string& table : StampTablesIn(engine ? engine->Handle() : nullptr))
+            if (!Source->ExecuteSQL("DELETE FROM " + table)) return false;
         bool types = ClearTypes();
         bool markers = ClearMarkers();
         bool files = ClearFiles();

@@ -34,10 +34,10 @@ inline constexpr const char* kIsRead = "是否已读";
 inline constexpr const char* kSearchPathTable = "搜索路径表";
 }  // namespace lib
 
-// A marker: one marker line of a source file, and one row of the marker table.
 // Pairs of type path and file extension.
 using TTypePairs = std::vector<std::pair<std::string, std::string>>;
 
+// A marker: one marker line of a source file, and one row of the marker table.
 class TCodeInfoObj final : public TDataObj, public TMarkerValues {
 public:
     static const TDataObjClass ClassRef;

@@ -313,4 +313,17 @@ std::int64_t FileTypesFingerprint(const std::vector<std::string>& fileTypeLines)
     return static_cast<std::int64_t>(h & 0x7fffffffffffffffull);
 }
 
+std::vector<std::string> StampTablesIn(sqlite3* db) {
+    std::vector<std::string> tables;
+    sqlite3_stmt* stmt = nullptr;
+    if (db && sqlite3_prepare_v2(db,
+                                 "SELECT name FROM sqlite_master WHERE type = 'table' AND name IN "
+                                 "('FileStat', 'FileStatRoot') ORDER BY name",
+                                 -1, &stmt, nullptr) == SQLITE_OK)
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    return tables;
+}
+
 }  // namespace pinlore

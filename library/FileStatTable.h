@@ -121,4 +121,8 @@ private:
 // delimiters), so that a change of them is noticed.
 std::int64_t FileTypesFingerprint(const std::vector<std::string>& fileTypeLines);
 
+// The tables of stamps the library holds (none before its first scan), for
+// emptying the library with them.
+std::vector<std::string> StampTablesIn(sqlite3* db);
+
 }  // namespace pinlore

@@ -210,27 +210,33 @@ TEST_F(ReloadTest, TheTypeTableAfterARunIsTheOneBuiltFromTheMarkerTable) {
     Put("src/a.c", {Marker("A", "M\\"), Marker("B", "Z\\"), Marker("C", "A\\"), Marker("D", "M\\")});
     Put("src/d/e.h", {Marker("E", "Q\\"), Marker("F", "A\\")});
     Put("other/o.c", {Marker("O", "O\\"), Marker("P", "Z\\")});
-    const std::vector<std::pair<const char*, std::function<void()>>> runs = {
+    struct TRun {
+        const char* What;
+        std::function<void()> Run;
+        std::size_t Types;  // pairs of type and extension: 8 with the other folder's O
+    };
+    const std::vector<TRun> runs = {
         {"import into an empty library",
          [&] {
              int markers = 0, files = 0;
              ImportDirectory(Dir("src"), markers, files, false);
-         }},
-        {"full reload of the only path", [&] { ReloadSearchPaths({Dir("src")}, false, true); }},
+         },
+         7},
+        {"full reload of the only path", [&] { ReloadSearchPaths({Dir("src")}, false, true); }, 7},
         {"import beside another folder's markers",
          [&] {
              int markers = 0, files = 0;
              ImportDirectory(Dir("other"), markers, files, false);
              ImportDirectory(Dir("src"), markers, files, false);
-         }},
-        {"full reload beside another folder's markers", [&] { ReloadSearchPaths({Dir("src")}, false, true); }},
+         },
+         8},
+        {"full reload beside another folder's markers", [&] { ReloadSearchPaths({Dir("src")}, false, true); }, 8},
     };
-    for (const auto& [what, run] : runs) {
-        SCOPED_TRACE(what);
-        run();
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.What);
+        run.Run();
         const auto rows = typeRows();
-        EXPECT_EQ(rows.size(),
-                  std::string(what).find("beside") == std::string::npos ? 7u : 8u);  // with the other folder's O
+        EXPECT_EQ(rows.size(), run.Types);
         EXPECT_EQ(rows, builtFromTheTable());
     }
 }
