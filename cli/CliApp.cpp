@@ -75,7 +75,10 @@ constexpr const char* kHelp =
     "                       run it as a formula; --raw writes it as it is\n"
     "  rename-type OLD NEW  give the markers of type OLD (not its subtypes) the type NEW,\n"
     "                       in the library and in their files; a file that cannot be\n"
-    "                       rewritten is named and its markers keep OLD\n"
+    "                       rewritten is named and its markers keep OLD. Both are read\n"
+    "                       as a marker line reads them (a trailing \\ added when\n"
+    "                       missing, _13_10 a line break); NEW is checked as new's\n"
+    "                       --type is\n"
     "  empty                empty the library (search paths and source files stay)\n"
     "  lsp                  a language server for editors (the Language Server\n"
     "                       Protocol on standard input and output); see the README\n"
@@ -88,9 +91,11 @@ constexpr const char* kHelp =
     "\n"
     "  --help               this text\n"
     "  --version            the version\n"
-    "  --json               paths, files, types, markers: JSON output; a file path\n"
-    "                       that is not UTF-8 comes with its bytes in base64 as well\n"
-    "                       (\"file_base64\", \"path_base64\"); -0 gives them as they are\n"
+    "  --json               paths, files, types, markers: JSON output; a path, title,\n"
+    "                       type or hint that is not UTF-8 comes with its bytes in\n"
+    "                       base64 as well (\"file_base64\", \"title_base64\", ...; in a\n"
+    "                       list of paths or types an object {\"path\", \"path_base64\"}\n"
+    "                       or {\"type\", \"type_base64\"}); -0 gives them as they are\n"
     "  -0, --null           paths, files, types, markers: records ended by NUL\n"
     "\n"
     "Exit status: 0 success, 1 an error (or no marker matched), 2 a usage error.\n";
@@ -245,14 +250,14 @@ int RunReload(const TCommandLine& line, const TCommandIo& io) {
 
 int RunPaths(const TCommandLine& line, const TCommandIo& io) {
     if (line.Has("--home")) {
-        WriteTextList(io.Out, {ProgramDir()}, ListStyleOf(line.Flags));
+        WriteTextList(io.Out, {ProgramDir()}, ListStyleOf(line.Flags), "path");
         return kExitOk;
     }
     TCommandModule module(TCommandModule::kQuery);
     auto list = LoadList(TSearchPathObj::ClassRef);
     std::vector<std::string> paths;
     for (int i = 0; i < list->Count(); ++i) paths.push_back(list->ItemAs<TSearchPathObj>(i)->FullPath);
-    WriteTextList(io.Out, paths, ListStyleOf(line.Flags));
+    WriteTextList(io.Out, paths, ListStyleOf(line.Flags), "path");
     return kExitOk;
 }
 
@@ -274,7 +279,7 @@ int RunFiles(const TCommandLine& line, const TCommandIo& io) {
 
 int RunTypes(const TCommandLine& line, const TCommandIo& io) {
     TCommandModule module(TCommandModule::kQuery);
-    WriteTextList(io.Out, AllTypePaths(), ListStyleOf(line.Flags));
+    WriteTextList(io.Out, AllTypePaths(), ListStyleOf(line.Flags), "type");
     return kExitOk;
 }
 
@@ -290,20 +295,9 @@ int RunExportCommand(const TCommandLine& line, const TCommandIo& io) {
     return RunExport(line.Values, line.Flags, io.Out, io.Err);
 }
 
-// A type path as the markers store it: one trailing "\".
-std::string TypePathOperand(const std::string& text) {
-    std::string path = text;
-    while (!path.empty() && path.back() == '\\') path.pop_back();
-    if (path.empty() || path.find_first_of("\r\n") != std::string::npos)
-        throw std::invalid_argument("rename-type: '" + text + "' is no type path");
-    return path + "\\";
-}
-
 int RunRenameType(const TCommandLine& line, const TCommandIo& io) {
-    const std::string oldPath = TypePathOperand(line.Operands[0]);
-    const std::string newPath = TypePathOperand(line.Operands[1]);
     TCommandModule module;
-    const TTypeRenameResult result = RenameTypeInStep(oldPath, newPath);
+    const TTypeRenameResult result = RenameTypeInStep(line.Operands[0], line.Operands[1]);
     if (!result.Error.empty()) {
         io.Err << "pinlore-cli: " << result.Error << '\n';
         return result.Refused ? kExitUsage : kExitError;

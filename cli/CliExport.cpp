@@ -49,13 +49,13 @@ TListStyle ListStyleOf(const std::set<std::string>& flags) {
     return TListStyle::Lines;
 }
 
-void WriteTextList(std::ostream& out, const std::vector<std::string>& items, TListStyle style) {
+void WriteTextList(std::ostream& out, const std::vector<std::string>& items, TListStyle style, std::string_view key) {
     if (style != TListStyle::Json) {
         for (const auto& item : items) WriteRecord(out, item, style);
         return;
     }
     out << '[';
-    for (std::size_t i = 0; i < items.size(); ++i) out << (i ? "," : "") << JsonString(items[i]);
+    for (std::size_t i = 0; i < items.size(); ++i) out << (i ? "," : "") << JsonListItem(key, items[i]);
     out << "]\n";
 }
 

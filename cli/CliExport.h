@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,7 +24,9 @@ TMarkerFilter MarkerFilterOf(const std::map<std::string, std::string>& values, c
 enum class TListStyle { Lines, Null, Json };
 TListStyle ListStyleOf(const std::set<std::string>& flags);
 
-void WriteTextList(std::ostream& out, const std::vector<std::string>& items, TListStyle style);
+// A list of paths or type paths; in JSON an item that is not UTF-8 is the
+// object {"key": ..., "key_base64": ...} (JsonListItem).
+void WriteTextList(std::ostream& out, const std::vector<std::string>& items, TListStyle style, std::string_view key);
 void WriteFileList(std::ostream& out, const std::vector<std::pair<std::string, bool>>& files, TListStyle style);
 // The markers the filter chooses as FILE:LINE: TITLE [TYPE], or as JSON;
 // returns how many.

@@ -470,8 +470,10 @@ std::optional<std::string> TTextSourceFileOperation::LineWithoutTag(std::string_
         auto blank = [](char c) { return c == ' ' || c == '\t'; };
         // A comment that ends with the line and goes on after the tags keeps
         // its start: the text after them stays a comment, never becomes code.
-        const bool goesOn = CommentFinish.empty() && std::any_of(rest.begin() + static_cast<long>(end), rest.end(),
-                                                                 [&](char c) { return !blank(c); });
+        std::size_t next = end;
+        while (next < rest.size() && blank(rest[next])) ++next;
+        const bool goesOn =
+            CommentFinish.empty() && next < rest.size() && rest.compare(next, CommentStart.size(), CommentStart) != 0;
         if (!CommentStart.empty() && !goesOn) {
             std::size_t s = start;
             while (s > 0 && blank(rest[s - 1])) --s;
@@ -595,6 +597,29 @@ std::optional<std::string> TTextSourceFileOperation::NormalisedLine(std::string_
     return replaced;
 }
 
+std::optional<std::string> TTextSourceFileOperation::RewrittenMarkerLine(std::string_view line,
+                                                                         const TMarkerValues& record) const {
+    TTagSpans tags(line, false);
+    if (!tags.Has(TTagSpans::M) || IsCanonicalBody(line, tags)) return std::nullopt;
+    std::string_view body = tags.Value(line, TTagSpans::M);
+    std::string fresh = ComposeMarkerLine(record);
+    if (IsStoredForm(fresh, body)) return std::nullopt;  // canonical, the usual case
+    std::string stored = WrapComment(WrapTag(kMarkerTag, body));
+    if (SameText(stored, fresh)) return std::nullopt;
+    // Found only where the line carries this type's own delimiters; a line
+    // the replacement leaves as it was gives no reason to write the file.
+    return NormalisedLine(line, record, fresh, stored);
+}
+
+std::optional<std::string> TTextSourceFileOperation::ListedLine(std::string_view line, TMarkerValues& record) const {
+    TTagSpans tags(line, false);
+    if (!tags.Has(TTagSpans::M)) return std::nullopt;
+    AssignValues(RawValues(line, tags), record);
+    ApplyReadDefaults(record);
+    if (auto replaced = RewrittenMarkerLine(line, record)) return replaced;
+    return std::string(line);
+}
+
 std::vector<TMarkerValues> TTextSourceFileOperation::ListMarkers(const std::string& fileName, bool& isRead,
                                                                  const TListOptions& options) const {
     std::vector<TMarkerValues> list;
@@ -630,15 +655,7 @@ std::vector<TMarkerValues> TTextSourceFileOperation::ListMarkers(const std::stri
         ApplyReadDefaults(*record);
         record->FileExt = ext;
         if (IsCanonicalBody(line, tags)) return;  // the usual case: nothing to compose
-        std::string_view body = tags.Value(line, TTagSpans::M);
-        std::string fresh = ComposeMarkerLine(*record);
-        if (IsStoredForm(fresh, body)) return;  // canonical, the usual case
-        std::string stored = WrapComment(WrapTag(kMarkerTag, body));
-        if (SameText(stored, fresh)) return;
-        // Found only where the line carries this type's own delimiters; a
-        // line the replacement leaves as it was gives no reason to write the
-        // file.
-        if (auto replaced = NormalisedLine(line, *record, fresh, stored)) {
+        if (auto replaced = RewrittenMarkerLine(line, *record)) {
             if (streaming)
                 needsRewrite = true;
             else

@@ -130,7 +130,9 @@ public:
     // what lies between them, and this type's comment delimiters around
     // them); nullopt when nothing but blanks and delimiters would be left,
     // so the line goes. Code on the line stays.
-    // With firstOnly, only the first such comment goes.
+    // With firstOnly, only the first such comment goes. A comment start
+    // that another comment follows right after the tags (blanks between)
+    // goes too: that comment has a start of its own.
     std::optional<std::string> LineWithoutTag(std::string_view line, std::string_view tag,
                                               bool firstOnly = false) const;
     // The line with every occurrence of a marker line's text (ignoring
@@ -138,6 +140,11 @@ public:
     // comments end with the line and text follows the marker, the comment
     // start stays before that text, so that it stays a comment.
     std::string WithoutMarkerText(std::string_view line, std::string_view text) const;
+    // The line as a listing of its file leaves it: its (first) marker in
+    // canonical form where the listing would rewrite it, else the line as it
+    // is; record receives that marker's values as the listing reads them.
+    // nullopt when the line holds no marker.
+    std::optional<std::string> ListedLine(std::string_view line, TMarkerValues& record) const;
     // Offset and length of the first open tag to its close tag, both included.
     static std::optional<std::pair<std::size_t, std::size_t>> TagSpan(std::string_view line, std::string_view tag);
     // The line with its (first) marker holding the record's values: only the
@@ -185,6 +192,10 @@ public:
                                            const TListOptions& options) const;
 
 private:
+    // The line with its (first) marker in canonical form, as a listing
+    // writes it; nullopt when the listing leaves the line as it is. record
+    // holds the marker's values as read.
+    std::optional<std::string> RewrittenMarkerLine(std::string_view line, const TMarkerValues& record) const;
     // The line with the stored form of its marker replaced by the fresh one;
     // nullopt when that changes nothing or would not be a fixed point.
     std::optional<std::string> NormalisedLine(std::string_view line, const TMarkerValues& record,

@@ -88,8 +88,22 @@ std::string TTypeRenameResult::Report() const {
     return text;
 }
 
-TTypeRenameResult RenameTypeInStep(const std::string& oldTypePath, const std::string& newTypePath) {
+TTypeRenameResult RenameTypeInStep(const std::string& oldTypeText, const std::string& newTypeText) {
     TTypeRenameResult result;
+    // Both as the marker lines read them back, which the library holds: the
+    // old one to find the markers by, the new one as they will hold it.
+    if (oldTypeText.empty()) {
+        result.Error = "The old type path is empty. Nothing was changed.";
+        result.Refused = true;
+        return result;
+    }
+    if (TCommandResult check = CheckMarkerTexts("x", newTypeText, {}, {}); !check.Ok()) {
+        result.Error = check.Message + " Nothing was changed.";
+        result.Refused = true;
+        return result;
+    }
+    const std::string oldTypePath = TypePathAsRead(oldTypeText);
+    const std::string newTypePath = TypePathAsRead(newTypeText);
     TABSDataObjSource& source = LibrarySource();
     if (!source.StartTransaction()) {
         result.Error = "The library could not be changed (it is busy or cannot be written). Nothing was changed.";

@@ -64,7 +64,9 @@ struct TTypeRenameResult {
 // puts every file back and changes nothing (Error says why). A file that
 // cannot be read or written, or whose marker line is no longer there, keeps
 // its markers' old type in file and library alike (FailedFiles); a marker
-// whose file no longer exists changes in the library only.
+// whose file no longer exists changes in the library only. Both paths are
+// taken as TypePathAsRead gives them; the new one is checked as a new
+// marker's type is (CheckMarkerTexts), whether or not any marker matches.
 TTypeRenameResult RenameTypeInStep(const std::string& oldTypePath, const std::string& newTypePath);
 
 }  // namespace pinlore

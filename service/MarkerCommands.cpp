@@ -432,9 +432,11 @@ TCommandResult ApplyChange(TCodeInfoObj& marker, const TCodeInfoObj& now, TMarke
 
 // The checks shared by Rename and Properties, then the change.
 TCommandResult ChangeChecked(TCodeInfoObj& marker, TCodeInfoObj now, TMarkerViews& views) {
-    NormaliseValues(now);
-    TCommandResult check = CheckMarkerTexts(now.Title, now.TypePath, now.Hint, marker.OwnerFile);
+    // The values as typed: read back first, a value holding a tag text would
+    // have lost it (and the values after it) already.
+    TCommandResult check = CheckMarkerTexts(now.Title, now.TypePath, now.Hint, marker.OwnerFile, &marker.TypePath);
     if (!check.Ok()) return check;
+    NormaliseValues(now);
     if (SameMarker(now, marker) && now.TitlePrefix == marker.TitlePrefix) return Result(TCommandStatus::Unchanged);
     if (OtherMarkerExists(now, marker.Id)) return Result(TCommandStatus::Clash, kClashMessage);
     return ApplyChange(marker, now, views, true);
@@ -446,13 +448,17 @@ std::string WithTrailingBackslash(const std::string& typePath) {
     return (!typePath.empty() && typePath.back() == '\\') ? typePath : typePath + "\\";
 }
 
+std::string TypePathAsRead(const std::string& typePath) {
+    return TTextSourceFileOperation::UnescapeValue(
+        TTextSourceFileOperation::EscapeValue(WithTrailingBackslash(typePath)));
+}
+
 TCommandResult CheckMarkerTexts(const std::string& title, const std::string& typePath, const std::string& hint,
-                                const std::string& fileName) {
+                                const std::string& fileName, const std::string* keptTypePath) {
     if (title.empty()) return Result(TCommandStatus::Refused, kEmptyTitleMessage);
     if (typePath.empty()) return Result(TCommandStatus::Refused, kEmptyTypeMessage);
 
-    const TTextSourceFileOperation op = OperationForFile(fileName);
-    const std::string finish = op.CommentFinish;
+    const std::string finish = fileName.empty() ? std::string() : OperationForFile(fileName).CommentFinish;
     const std::pair<const char*, const std::string*> fields[] = {
         {"Title", &title}, {"Type", &typePath}, {"Hint", &hint}};
     for (const auto& [name, value] : fields) {
@@ -469,6 +475,12 @@ TCommandResult CheckMarkerTexts(const std::string& title, const std::string& typ
                                                        Quoted(finish) + ": it would end the marker's comment in " +
                                                        "this file.");
     }
+    const std::string path = TypePathAsRead(typePath);
+    if (keptTypePath && path == *keptTypePath) return Result(TCommandStatus::Done);
+    if (path.front() == '\\' || path.find("\\\\") != std::string::npos)
+        return Result(TCommandStatus::Refused, "The Type of Marker " + Quoted(typePath) +
+                                                   " names a type without a name: a type path is a list of names, "
+                                                   "each followed by one \"\\\" (as in \"Parsing\\Lexer\\\").");
     return Result(TCommandStatus::Done);
 }
 
@@ -568,7 +580,11 @@ TCommandResult RemoveMarker(const TCodeInfoObj& marker, bool fromFile, TMarkerVi
     if (fromFile)
         if (auto end = AskViews(marker.OwnerFile, views, page)) return *end;
     bool found = false;
+    // A marker that stood after the removed one on its line: the line now
+    // reads as that one, and the library takes it as a scan would.
+    std::optional<TCodeInfoObj> surfaced;
     TCommandResult result = Locked([&](TLibraryChange& change) {
+        surfaced.reset();
         if (!RowStillHolds(row)) return VanishedResult(marker);
         if (!fromFile) return Store(change, nullptr, deleteRow);
         TFileText text;
@@ -580,6 +596,21 @@ TCommandResult RemoveMarker(const TCodeInfoObj& marker, bool fromFile, TMarkerVi
         if (found) {
             text.EditLine(index, [&](TStringList& lines, int at) {
                 std::string& here = lines[static_cast<std::size_t>(at)];
+                // The line holds another marker after this one: exactly this
+                // one's comment goes, the other stays as it is written.
+                if (const auto span = TTextSourceFileOperation::TagSpan(here, kMarkerTag);
+                    span && LineHoldsMarker(here, marker) &&
+                    TTextSourceFileOperation::IsMarkerLine(std::string_view(here).substr(span->first + span->second))) {
+                    std::string rest = op.LineWithoutTag(here, kMarkerTag, true).value_or(std::string());
+                    TCodeInfoObj next("", &LibraryFactory());
+                    if (auto listed = op.ListedLine(rest, next)) {
+                        here = std::move(*listed);
+                        next.OwnerFile = marker.OwnerFile;
+                        next.FileExt = ExtractFileExt(marker.OwnerFile);
+                        surfaced.emplace(std::move(next));
+                        return;
+                    }
+                }
                 if (SameText(here, line)) {
                     lines.erase(lines.begin() + at);
                     return;
@@ -596,11 +627,19 @@ TCommandResult RemoveMarker(const TCodeInfoObj& marker, bool fromFile, TMarkerVi
                     lines.erase(lines.begin() + at);
             });
         }
-        return Store(change, found ? &text : nullptr, deleteRow);
+        return Store(change, found ? &text : nullptr, [&] {
+            if (!deleteRow()) return false;
+            if (!surfaced) return true;
+            surfaced->Id.clear();
+            surfaced->State = dosNew;
+            surfaced->Save();
+            return surfaced->State == dosSaved;
+        });
     });
     if (!result.Ok()) return result;
     if (found) {
         views.FileWritten(marker.OwnerFile);
+        if (surfaced) views.MarkerAdded(*surfaced);
     } else if (fromFile) {
         result.Message = "The marker " + Quoted(marker.Title) + " was no longer in the file " +
                          Quoted(marker.OwnerFile) + "; it left the library, the file was not changed.";

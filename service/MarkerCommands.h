@@ -107,13 +107,27 @@ public:
 
 // The type path with a trailing "\" added when missing.
 std::string WithTrailingBackslash(const std::string& typePath);
-// The checks of the marker editor and of the commands: an empty title or type
-// (blanks count as text), and a title, type path or hint holding a marker tag
-// or the comment end of the file's type, which would end the marker's comment
-// early and turn the rest of it into code. Refused with a message naming the
-// sequence; Done when the texts can be written into fileName.
+// The type path as a marker line holding it reads it back, which is what the
+// library stores: a trailing "\" added when missing, and every line break
+// (CR LF, a lone CR or LF, the text "_13_10") as CR LF. Every command that
+// takes a type path from the user, to write or to look up, takes it so.
+std::string TypePathAsRead(const std::string& typePath);
+// What a marker line may hold: the one check of every command and of the
+// marker editor, made on the values as the user typed them, before anything
+// is written. Refused with a message naming the fault:
+//  - an empty title or type (blanks count as text);
+//  - a title, type path or hint holding a tag text of the marker line (an
+//    opening or a closing one) or the comment end of the file's type, which
+//    would end the marker (or its comment) early: the line would read back
+//    other values and turn the rest into code;
+//  - a type path with a type of no name: one that starts with "\" or holds
+//    "\\" (after the trailing "\" is added). A type path equal to keptTypePath
+//    (the marker's own, as the library holds it) is not held to this rule, so
+//    that a marker read from a file keeps the type it has.
+// Line breaks are held (as "_13_10"). Done when the texts can be written into
+// fileName (an empty name: into a file of any type but its comment end).
 TCommandResult CheckMarkerTexts(const std::string& title, const std::string& typePath, const std::string& hint,
-                                const std::string& fileName);
+                                const std::string& fileName, const std::string* keptTypePath = nullptr);
 
 // The type path offered for a new marker in the file: the last one used in a
 // file of its type ([LastTypePath]), else the type's name.

@@ -69,9 +69,10 @@ std::string Base64(std::string_view bytes) {
 }
 
 std::string JsonObject(const TMarkerRecord& r) {
-    return "{" + JsonPathMembers("file", r.File) + ",\"line\":" + std::to_string(r.Line) +
-           ",\"title\":" + JsonString(r.Title) + ",\"type\":" + JsonString(r.Type) + ",\"hint\":" + JsonString(r.Hint) +
-           ",\"favourite\":" + (r.Favourite ? "true" : "false") + ",\"read\":" + (r.FileRead ? "true" : "false") + "}";
+    return "{" + JsonPathMembers("file", r.File) + ",\"line\":" + std::to_string(r.Line) + "," +
+           JsonPathMembers("title", r.Title) + "," + JsonPathMembers("type", r.Type) + "," +
+           JsonPathMembers("hint", r.Hint) + ",\"favourite\":" + (r.Favourite ? "true" : "false") +
+           ",\"read\":" + (r.FileRead ? "true" : "false") + "}";
 }
 
 // A Markdown table cell: characters that would end the cell or start markup
@@ -275,6 +276,10 @@ std::string JsonString(std::string_view text) {
         ++i;
     }
     return out + "\"";
+}
+
+std::string JsonListItem(std::string_view key, std::string_view text) {
+    return IsUtf8(text) ? JsonString(text) : "{" + JsonPathMembers(key, text) + "}";
 }
 
 std::string JsonPathMembers(std::string_view key, std::string_view path) {

@@ -5,7 +5,9 @@
 // a Markdown table a type.
 //
 // Texts are kept as bytes everywhere but in JSON, which must be UTF-8: there
-// a byte that does not belong to a valid UTF-8 sequence becomes U+FFFD.
+// a byte that does not belong to a valid UTF-8 sequence becomes U+FFFD, and
+// a text holding one comes with its bytes in base64 as well ("file_base64",
+// "title_base64", "type_base64", "hint_base64").
 #include <functional>
 #include <iosfwd>
 #include <optional>
@@ -76,10 +78,14 @@ private:
 // A JSON string literal of the text (quotes included). Bytes that are not
 // UTF-8 become U+FFFD.
 std::string JsonString(std::string_view text);
-// The JSON member "key":"path"; when the path's bytes are not all UTF-8 it is
-// followed by "key_base64" holding them in base64 (RFC 4648), so that a
-// reader gets the exact name a file system gave.
+// The JSON member "key":"text" for a path or a marker's value; when the
+// text's bytes are not all UTF-8 it is followed by "key_base64" holding them
+// in base64 (RFC 4648), so that a reader gets the exact name a file system
+// gave, or the exact value a marker line holds.
 std::string JsonPathMembers(std::string_view key, std::string_view path);
+// An item of a JSON list of texts: its string literal, or, when its bytes are
+// not all UTF-8, the object {JsonPathMembers(key, text)}.
+std::string JsonListItem(std::string_view key, std::string_view text);
 // One CSV field, quoted when needed. Unless raw, a text a spreadsheet would
 // run as a formula (it begins with "=", "+", "-", "@", a tab or a CR) gets a
 // leading "'", as spreadsheet programs' own CSV writers do.

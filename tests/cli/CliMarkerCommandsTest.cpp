@@ -117,6 +117,58 @@ TEST_F(CliMarkerCommands, RefusedValuesClashesAndMissingMarkersChangeNothing) {
     EXPECT_EQ(Ok({"markers"}), A + ":1: Same [T\\]\n");
 }
 
+// Every command refuses what a marker line cannot hold, before it writes
+// anything: a tag text would end the title, type or hint early, and the line
+// would read back other values.
+TEST_F(CliMarkerCommands, ValuesAMarkerLineCannotHoldAreRefusedByEveryCommand) {
+    Ok({"new", A, "1", "--title", "A", "--type", "T", "--hint", "keep"});
+    const std::string before = ReadBytes(A);
+    ASSERT_EQ(before, PasLine("A", "T\\", "keep") + "\nbegin\nx;\nend.\n");
+    const std::string at = A + ":1";
+    const std::vector<std::string> cases[] = {
+        {"rename", at, "x</-M->y"},
+        {"rename", at, "x</-C->y"},
+        {"edit", at, "--title", "x</-T->y"},
+        {"edit", at, "--hint", "a</-H->b"},
+        {"edit", at, "--hint", "a</-M->b"},
+        {"edit", at, "--type", "A</-T->B"},
+        {"edit", at, "--type", "A\\\\B"},
+        {"new", A, "2", "--title", "B", "--type", "\\"},
+        {"new", A, "2", "--title", "B", "--type", "\\\\"},
+        {"new", A, "2", "--title", "B", "--type", "\\A"},
+        {"new", A, "2", "--title", "B", "--type", "Trail\\\\"},
+        {"new", A, "2", "--title", "B", "--type", "T", "--hint", "a</-R->"},
+        {"rename-type", "T", "N</-T->"},
+        {"rename-type", "T", "\\"},
+        {"rename-type", "Nothing", "x</-H->"},  // checked though no marker has the old type
+        {"rename-type", "Nothing", "\\A"},
+        {"rename-type", "", "N"},
+    };
+    for (const auto& args : cases) {
+        TRun r = Run(args);
+        EXPECT_EQ(r.Status, 2) << args[0] << " " << args.back() << ": " << r.Err;
+        EXPECT_THAT(r.Err, HasSubstr("pinlore-cli: ")) << args.back();
+        EXPECT_EQ(ReadBytes(A), before) << args[0] << " " << args.back();
+    }
+    EXPECT_EQ(Ok({"export", "--format", "jsonl"}),
+              "{\"file\":\"" + A +
+                  "\",\"line\":1,\"title\":\"A\",\"type\":\"T\\\\\",\"hint\":\"keep\","
+                  "\"favourite\":false,\"read\":false}\n");
+}
+
+// rename-type takes both type paths as the marker lines read them back: a
+// type ending in two backslashes, or holding a line break (written "_13_10"),
+// is found by either spelling.
+TEST_F(CliMarkerCommands, RenameTypeFindsEveryTypeTheLibraryHolds) {
+    WriteBytes(
+        A, PasLine("a", "Trail\\\\") + "\n" + PasLine("b", "L_13_10B\\") + "\n" + PasLine("c", "M_13_10N\\") + "\n");
+    Ok({"reload", Src.Path().string()});
+    EXPECT_EQ(Ok({"rename-type", "Trail\\\\", "X"}), "Markers:  1.\n");
+    EXPECT_EQ(Ok({"rename-type", "L_13_10B", "Y"}), "Markers:  1.\n");
+    EXPECT_EQ(Ok({"rename-type", "M\r\nN\\", "Z"}), "Markers:  1.\n");
+    EXPECT_EQ(ReadBytes(A), PasLine("a", "X\\") + "\n" + PasLine("b", "Y\\") + "\n" + PasLine("c", "Z\\") + "\n");
+}
+
 TEST_F(CliMarkerCommands, AReadOnlyFileIsRefusedNamingTheFile) {
     Ok({"new", A, "1", "--title", "M", "--type", "T"});
     const std::string before = ReadBytes(A);

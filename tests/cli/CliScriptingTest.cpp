@@ -87,6 +87,25 @@ TEST_F(CliScripting, ListingsAsJsonOrNulSeparated) {
     EXPECT_EQ(Run({"markers", "--json", "-0"}).Status, 2);
 }
 
+// Titles, types and hints that are not UTF-8 come with their bytes, as
+// paths do, in every JSON listing.
+TEST_F(CliScripting, JsonValuesThatAreNotUtf8ComeWithTheirBytes) {
+    const std::string file = Src.File("latin.c");
+    WriteBytes(file, "//<-M-><-C->T\xff</-C-><-T->Y\xfe\\</-T-><-H->\xe9t\xe9</-H-></-M->\n");
+    ASSERT_EQ(Run({"import", Src.Path().string()}).Status, 0);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"export", "--format", "jsonl", "--file", file},
+          {"markers", "--json", "--file", file}}) {
+        const std::string out = Run(args).Out;
+        EXPECT_THAT(out, HasSubstr(",\"title_base64\":\"VP8=\",")) << args[0];
+        EXPECT_THAT(out, HasSubstr(",\"type_base64\":\"Wf5c\",")) << args[0];
+        EXPECT_THAT(out, HasSubstr(",\"hint_base64\":\"6XTp\",")) << args[0];
+    }
+    const std::string types = Run({"types", "--json"}).Out;
+    EXPECT_THAT(types, HasSubstr("\",{\"type\":\"Y"));
+    EXPECT_THAT(types, HasSubstr(",\"type_base64\":\"Wf5c\"}]\n"));
+}
+
 TEST_F(CliScripting, MarkersExitOneWhenNothingMatchesUnlessEmptyIsAllowed) {
     ASSERT_EQ(Run({"import", Src.Path().string()}).Status, 0);
     TRun none = Run({"markers", "--key", "no such title"});

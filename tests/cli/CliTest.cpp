@@ -112,9 +112,9 @@ TEST_F(CliEndToEnd, RenameTypeRewritesLibraryAndFilesOfThatTypeOnly) {
     EXPECT_EQ(r.Out, "Markers:  1.\n");
     EXPECT_EQ(Run({"markers", "--file", A}).Out, A + ":2: Open [Net\\Tcp\\]\n" + A + ":4: Star [Network\\]\n");
     EXPECT_THAT(ReadBytes(A), HasSubstr(Slash("-Star", "Network\\")));
-    r = Run({"rename-type", "\\", "X"});
-    EXPECT_EQ(r.Status, 1);
-    EXPECT_THAT(r.Err, HasSubstr("is no type path"));
+    r = Run({"rename-type", "X", "\\"});
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_THAT(r.Err, HasSubstr("names a type without a name"));
 }
 
 TEST_F(CliEndToEnd, ImportOfAMissingFolderLeavesTheLibraryAlone) {

@@ -409,6 +409,10 @@ TEST(LineWithoutTag, KeepsTheCodeBesideTheComment) {
     } cases[] = {
         {"//", "", "int a = 1; //<-M-><-C->A</-C-></-M->", "int a = 1; "},
         {"//", "", "//<-M-><-C->A</-C-></-M->", nullptr},
+        // A line comment going on after the tags keeps its start, unless
+        // another comment starts there.
+        {"//", "", "x; //<-M->a</-M-> note", "x; // note"},
+        {"//", "", "x; //<-M->a</-M-> //note", "x;  //note"},
         {"{", "}", "x := 1; {<-M-><-C->A</-C-></-M->} y := 2;", "x := 1;  y := 2;"},
         {"{", "}", "  {<-M-><-C->A</-C-></-M->}  ", nullptr},
         {"/*", "*/", "int x = 1; /* <-M->a</-M-> */ int y = 2;", "int x = 1;  int y = 2;"},

@@ -62,14 +62,19 @@ const std::pair<const char*, const char*> kOtherDelimiters[] = {
 
 // Values as marker lines in files hold them (escaped).
 const char* const kFileTitles[] = {"abc", "ABC", "Abc", "fix me", "-fav", "--x", "a_13_10b", "x", "", "-"};
-const char* const kFileTypes[] = {"T\\", "t\\", "A\\B\\", "a\\b\\", "A_13_10B\\", "Ty", ""};
+const char* const kFileTypes[] = {"T\\", "t\\", "A\\B\\", "a\\b\\", "A_13_10B\\", "Ty", "", "Trail\\\\"};
 const char* const kFileHints[] = {"", "h", "H", "two_13_10lines", "-"};
+// The second marker of a line holding two: as a scan leaves it, for the scan
+// normalises only a line's first marker.
+const char* const kSecondTitles[] = {"abc", "ABC", "fix me", "-fav", "--x", "a_13_10b", "x"};
+const char* const kSecondTypes[] = {"T\\", "t\\", "A\\B\\", "A_13_10B\\"};
 const char* const kCode[] = {"int a = 1;", "x := y;", "", "   ", "end", "a <- b", "<-M- no tag", "f(x) -> y"};
 
 // Values as a user types them (raw line breaks included).
 const char* const kTypedTitles[] = {"abc",  "ABC",  "new",    "New",      "-star", "--x",    "-",
                                     "a\rb", "a\nb", "a\r\nb", "p_13_10q", "x",     "fix me", "Unname"};
-const char* const kTypedTypes[] = {"T", "T\\", "t\\", "A\\B", "N_13_10L\\", "CR\r\\", "LF\nX", "A\\B\\"};
+const char* const kTypedTypes[] = {"T",     "T\\",    "t\\", "A\\B", "N_13_10L\\", "CR\r\\",
+                                   "LF\nX", "A\\B\\", "\\",  "\\A",  "T\\\\"};
 const char* const kTypedHints[] = {"", "h", "H", "line\r\nbreak", "lone\rcr", "lone\nlf", "x_13_10y"};
 
 std::string Show(const std::string& bytes) {
@@ -261,7 +266,7 @@ private:
             const char* values[] = {"True", "False", " true "};
             return start + "<-R->" + Pick(values) + "</-R->" + finish;
         };
-        switch (Rand(16)) {
+        switch (Rand(18)) {
             case 0:
             case 1:
             case 2:
@@ -297,6 +302,12 @@ private:
                 return std::string(Pick(kCode)) + " " + marker(s, f) + " note";  // a comment goes on, or code
             case 14:
                 return read(s, f) + " note";
+            case 15:
+            case 16: {  // two markers on one line
+                const std::string second = s + "<-M-><-C->" + Pick(kSecondTitles) + "</-C-><-T->" + Pick(kSecondTypes) +
+                                           "</-T-><-H->" + Pick(kFileHints) + "</-H-></-M->" + f;
+                return marker(s, f) + (Rand(2) == 0 ? " " : "") + second;
+            }
             default: {
                 const auto& [os, of] = Pick(kOtherDelimiters);
                 return read(os, of);
@@ -458,18 +469,36 @@ private:
         return false;
     }
 
-    // A value the file cannot hold: a tag text, or its type's comment end.
-    static bool Unwritable(const std::string& value, const FileKind& kind) {
+    // A value no marker line can hold: a tag text, opening or closing.
+    static bool HoldsTag(const std::string& value) {
         for (const char* tag : {"-M-", "-C-", "-T-", "-H-", "-R-"})
             if (value.find(std::string("<") + tag + ">") != std::string::npos ||
                 value.find(std::string("</") + tag + ">") != std::string::npos)
                 return true;
-        return *kind.Finish && value.find(kind.Finish) != std::string::npos;
+        return false;
+    }
+    // A value the file cannot hold: a tag text, or its type's comment end.
+    static bool Unwritable(const std::string& value, const FileKind& kind) {
+        return HoldsTag(value) || (*kind.Finish && value.find(kind.Finish) != std::string::npos);
+    }
+    // A typed type path naming a type without a name ("\" first, or "\\").
+    static bool NamelessType(std::string type) {
+        if (type.empty()) return false;
+        if (type.back() != '\\') type += '\\';
+        return type.front() == '\\' || type.find("\\\\") != std::string::npos;
     }
 
-    // Sometimes a typed value the file cannot hold.
+    // Sometimes a typed value the file cannot hold: a tag text (any of
+    // them) or the file's comment end, somewhere in it.
     std::string MaybeUnwritable(std::string value, const FileKind& kind) {
-        if (Rand(25) == 0) return value + (*kind.Finish ? kind.Finish : "<-H->");
+        if (Rand(25) != 0) return value;
+        const char* const texts[] = {"</-M->", "</-C->", "</-T->", "</-H->", "</-R->",
+                                     "<-M->",  "<-C->",  "<-T->",  "<-H->",  "<-R->"};
+        const int pick = Rand(std::size(texts) + 1);
+        const std::string bad = pick < static_cast<int>(std::size(texts)) ? texts[pick]
+                                : *kind.Finish                            ? kind.Finish
+                                                                          : "</-M->";
+        value.insert(static_cast<std::size_t>(Rand(value.size() + 1)), bad);
         return value;
     }
 
@@ -498,7 +527,7 @@ private:
         TCommandStatus expected = TCommandStatus::Done;
         const ref::Values v = Typed("", title, type, hint);
         if (title.empty() || type.empty() || Unwritable(title, kind) || Unwritable(type, kind) ||
-            Unwritable(hint, kind))
+            Unwritable(hint, kind) || NamelessType(type))
             expected = TCommandStatus::Refused;
         else if (Clashes(file, v, ""))
             expected = TCommandStatus::Clash;
@@ -568,8 +597,10 @@ private:
                 run = [&, title] { return RenameMarker(row, title, views).Status; };
             }
             now = Typed(was.Prefix, title, type, hint);
-            if (title.empty() || type.empty() || Unwritable(now.Title, kind) || Unwritable(now.Type, kind) ||
-                Unwritable(now.Hint, kind))
+            // The values as typed: a tag text in one must not be lost to
+            // the reading back. The marker's own type may stay as it is.
+            if (title.empty() || type.empty() || Unwritable(title, kind) || Unwritable(type, kind) ||
+                Unwritable(hint, kind) || (now.Type != was.Type && NamelessType(type)))
                 expected = TCommandStatus::Refused;
             else if (now == was)
                 expected = TCommandStatus::Unchanged;
@@ -606,7 +637,12 @@ private:
             const std::string old = ref::Compose(kind.Start, kind.Finish, was);
             std::string& line = lines[static_cast<std::size_t>(index)];
             std::optional<std::string> rest;
-            if (ref::FindCI(line, old) == std::string::npos)
+            const auto first = ref::Between(line, "<-M->", "</-M->");
+            // Another marker after it on the line: exactly its comment goes,
+            // and the line reads as the other (the library takes that one).
+            if (first && ref::Parse(line) == was && ref::HasPair(line.substr(first->first + first->second + 6), "-M-"))
+                rest = ref::CutComments(line, "-M-", kind.Start, kind.Finish, true);
+            else if (ref::FindCI(line, old) == std::string::npos)
                 rest = ref::CutComments(line, "-M-", kind.Start, kind.Finish, true);
             else if (!ref::EqualCI(line, old))
                 rest = ref::CutAllCI(line, old, kind.Start, !*kind.Finish);
@@ -677,7 +713,8 @@ private:
                 if (auto v = ref::Parse(line)) types.push_back(v->Type);
         std::string oldType = types.empty() ? "T\\" : types[Rand(types.size())];
         if (Rand(4) == 0) oldType = FlipCase(oldType);
-        const char* const news[] = {"N\\", "n\\", "A\\B\\", "New_13_10Line\\", "CR\rX\\", "LF\nX\\", "T\\", "x\\y\\"};
+        const char* const news[] = {"N\\", "n\\",    "A\\B\\", "New_13_10Line\\", "CR\rX\\", "LF\nX\\",
+                                    "T\\", "x\\y\\", "\\",     "\\A\\",           "B\\\\",   "N</-T->\\"};
         std::string newType = Pick(news);
         if (Rand(15) == 0) newType = "<-T->\\";
         if (Rand(15) == 0) newType = "end}\\";
@@ -686,8 +723,9 @@ private:
         const TTypeRenameResult result = RenameTypeInStep(oldType, newType);
 
         // Every marker of that type path (in any letters, not its subtypes)
-        // takes the new one, as its line reads it back.
-        bool refused = false;
+        // takes the new one, as its line reads it back. A new type path no
+        // line could hold is refused whether or not any marker has the old.
+        bool refused = HoldsTag(newType) || NamelessType(newType);
         int renamed = 0;
         for (const auto& [path, bytes] : Files_) {
             for (const auto& line : ref::Split(bytes)) {
@@ -963,6 +1001,14 @@ TCommandStatus TypeRenamed(const std::string& oldType, const std::string& newTyp
     return r.Error.empty() && r.FailedFiles.empty() ? TCommandStatus::Done : TCommandStatus::Failed;
 }
 
+// Removes the marker at the 1-based line (as pinlore-cli names it) with its text.
+std::function<TCommandStatus(const std::string&)> RemoveAt(int line) {
+    return [line](const std::string& f) {
+        TMarkerViews none;
+        return RemoveMarker(*MarkerAtLine(f, line), true, none).Status;
+    };
+}
+
 // The faults the random run found, each in its smallest form: the file, the
 // command, the file afterwards; the library then holds what a scan stores.
 TEST_F(CommandModelTest, FoundCasesChangeOnlyTheirMarkerText) {
@@ -1045,6 +1091,37 @@ TEST_F(CommandModelTest, FoundCasesChangeOnlyTheirMarkerText) {
              return RenameMarker(*MarkerAtLine(f, 1), "-x", none).Status;
          },
          MarkerLine("--x") + "\n"},
+        {"remove of the first of two markers on a line leaves the second, in the library too", "a.c",
+         MarkerLine("b1", "T\\", "//", "") + MarkerLine("b2", "T\\", "//", "") + "\n", RemoveAt(1),
+         MarkerLine("b2", "T\\", "//", "") + "\n"},
+        {"remove of the first of two block comments on a line", "a.pas",
+         MarkerLine("b1") + " " + MarkerLine("b2") + "\n", RemoveAt(1), " " + MarkerLine("b2") + "\n"},
+        {"remove of the first of twins on a line leaves the other", "a.c",
+         "x; " + MarkerLine("b", "T\\", "//", "") + " " + MarkerLine("b", "T\\", "//", "") + "\n", RemoveAt(1),
+         "x;  " + MarkerLine("b", "T\\", "//", "") + "\n"},
+        {"the marker left first on its line takes the form a scan gives it", "a.c",
+         MarkerLine("b1", "T\\", "//", "") + "//<-M-><-T->T</-T-><-C->b2</-C-></-M->\n", RemoveAt(1),
+         MarkerLine("b2", "T\\", "//", "") + "\n"},
+        {"rename refuses a closing tag text instead of storing what the line reads back", "a.pas",
+         MarkerLine("A") + "\n",
+         [](const std::string& f) {
+             TMarkerViews none;
+             return RenameMarker(*MarkerAtLine(f, 1), "x</-M->y", none).Status;
+         },
+         MarkerLine("A") + "\n", S::Refused},
+        {"rename-type finds a type ending in two backslashes", "a.pas", MarkerLine("a", "Trail\\\\") + "\n",
+         [](const std::string&) { return TypeRenamed("Trail\\\\", "Good"); }, MarkerLine("a", "Good\\") + "\n"},
+        {"rename-type finds a type read back from _13_10, named either way", "a.pas",
+         MarkerLine("a", "A_13_10B\\") + "\n" + MarkerLine("b", "C_13_10D\\") + "\n",
+         [](const std::string&) {
+             const S first = TypeRenamed("A_13_10B", "X");
+             return first == S::Done ? TypeRenamed("C\r\nD\\", "Y") : first;
+         },
+         MarkerLine("a", "X\\") + "\n" + MarkerLine("b", "Y\\") + "\n"},
+        {"rename-type refuses a new type without a name though no marker has the old one", "a.pas", a + "\n",
+         [](const std::string&) { return TypeRenamed("None\\", "A\\\\"); }, a + "\n", S::Refused},
+        {"rename-type refuses a tag text in the new type though no marker has the old one", "a.pas", a + "\n",
+         [](const std::string&) { return TypeRenamed("None\\", "x</-T->"); }, a + "\n", S::Refused},
         {"a favourite titled -x is not the favourite x", "a.pas", MarkerLine("-x") + "\n",
          [](const std::string& f) {
              TCodeInfoObj m("", &LibraryFactory());

@@ -55,8 +55,7 @@ std::string Hex(const std::string& bytes) {
 std::string Expected(const std::vector<TMarkerRecord>& records, bool json) {
     std::string out;
     for (const auto& r : records) {
-        std::string title = r.Title;
-        if (json && title == "caf\xE9") title = "caf\xEF\xBF\xBD";  // U+FFFD for the stray byte
+        const std::string& title = r.Title;
         auto flag = [&](bool b) { return Hex(json ? (b ? "True" : "False") : (b ? "true" : "false")); };
         out += Hex(r.File) + " " + Hex(std::to_string(r.Line)) + " " + Hex(title) + " " + Hex(r.Type) + " " +
                Hex(r.Hint) + " " + flag(r.Favourite) + " " + flag(r.FileRead) + "\n";
@@ -70,12 +69,20 @@ TEST(MarkerExport, JsonAndJsonLinesReadBackByAJsonReader) {
     WriteBytes(dir.File("m.json"), ExportMarkers(records, TExportFormat::Json));
     WriteBytes(dir.File("m.jsonl"), ExportMarkers(records, TExportFormat::JsonLines));
     const std::string fields = "['file', 'line', 'title', 'type', 'hint', 'favourite', 'read']";
-    std::string script = std::string("import json, sys\n") + kDumpFields + "F = " + fields +
+    // A text that is not UTF-8 comes with its bytes in base64 right after it;
+    // the reader takes them for the text, which it sees with U+FFFD.
+    std::string script = std::string("import base64, json, sys\n") + kDumpFields + "F = " + fields +
                          "\n"
                          "data = open(sys.argv[1], 'rb').read().decode('utf-8')\n"  // strict: must be UTF-8
                          "rows = json.loads(data) if sys.argv[1].endswith('.json') else "
                          "[json.loads(l) for l in data.splitlines()]\n"
-                         "assert all(list(r.keys()) == F for r in rows)\n"
+                         "for r in rows:\n"
+                         "    assert [k for k in r if not k.endswith('_base64')] == F, list(r)\n"
+                         "    for k in [k for k in r if k.endswith('_base64')]:\n"
+                         "        keys = list(r)\n"
+                         "        assert keys[keys.index(k) - 1] == k[:-7], keys\n"
+                         "        assert '\\ufffd' in r[k[:-7]]\n"
+                         "        r[k[:-7]] = base64.b64decode(r[k]).decode('utf-8', 'surrogateescape')\n"
                          "dump([[r[k] for k in F] for r in rows])\n";
     EXPECT_EQ(Python(dir, script, dir.File("m.json")), Expected(records, true));
     EXPECT_EQ(Python(dir, script, dir.File("m.jsonl")), Expected(records, true));

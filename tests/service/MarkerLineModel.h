@@ -185,9 +185,10 @@ inline std::optional<std::string> CutComments(std::string line, const std::strin
         std::size_t from = at->first - tag.size() - 2;
         std::size_t to = at->first + at->second + tag.size() + 3;
         // Where the comment ends with the line, text after the tags is still
-        // comment: its start stays.
-        bool more = false;
-        for (std::size_t i = to; i < line.size(); ++i) more = more || !blank(line[i]);
+        // comment: its start stays, unless another comment starts there.
+        std::size_t next = to;
+        while (next < line.size() && blank(line[next])) ++next;
+        const bool more = next < line.size() && line.compare(next, start.size(), start) != 0;
         std::size_t s = from;
         while (s > 0 && blank(line[s - 1])) --s;
         if (!start.empty() && s >= start.size() && line.compare(s - start.size(), start.size(), start) == 0 &&

@@ -119,7 +119,7 @@ void TfrmEditCodeInfo::btnOKClick() {
     const std::string hint = mmoHint->toPlainText().toStdString();
     const std::pair<TCommandResult, QWidget*> checks[] = {
         {CheckMarkerTexts(title, any, {}, FileName), edtCaption},
-        {CheckMarkerTexts(any, type, {}, FileName), edtTypePath},
+        {CheckMarkerTexts(any, type, {}, FileName, KeptTypePath ? &*KeptTypePath : nullptr), edtTypePath},
         {CheckMarkerTexts(any, any, hint, FileName), mmoHint},
     };
     for (const auto& [check, field] : checks) {
@@ -170,6 +170,7 @@ bool TfrmEditCodeInfo::eventFilter(QObject* watched, QEvent* event) {
 bool EditMarker(TCodeInfoObj& marker, QWidget* parent) {
     TfrmEditCodeInfo editor(parent);
     editor.FileName = marker.OwnerFile;
+    if (!marker.Id.empty()) editor.KeptTypePath = marker.TypePath;
     editor.edtCaption->setText(QString::fromStdString(marker.Title));
     editor.edtTypePath->setText(QString::fromStdString(marker.TypePath));
     editor.mmoHint->setPlainText(

@@ -4,6 +4,9 @@
 #include <QDialog>
 #include <QString>
 
+#include <optional>
+#include <string>
+
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -29,6 +32,9 @@ public:
     // The file the marker belongs to: its type decides which texts would end
     // the marker's comment.
     std::string FileName;
+    // The type path of the marker edited (empty for a new one): it may stay
+    // as it is even where a new type path could not be so.
+    std::optional<std::string> KeptTypePath;
 
     void btnOKClick();
     void edtTypePathButtonClick();
