@@ -70,6 +70,9 @@ TScannedFile ScanFile(const std::string& path, bool clearReadOnly) {
 TDirectoryScan::TDirectoryScan() {
     Finder_.OnFoundFile = [this](TFileFind& finder) { FoundFile(finder); };
     Finder_.OnFoundLeftover = [this](TFileFind& finder) { FoundLeftover(finder.FoundPath()); };
+    Finder_.OnUnreadableDir = [this](TFileFind& finder) {
+        FoundUnreadableDir(finder.FoundPath(), finder.FoundError());
+    };
     Finder_.OnPathTooLong = [this](TFileFind& finder) { FoundTooLong(finder.FoundPath()); };
 }
 
@@ -116,6 +119,12 @@ void TDirectoryScan::FoundLeftover(const std::string& path) {
     if (!LeftoverIsAbandoned(path)) return;
     if (::unlink(path.c_str()) != 0) return;
     Report(path, "Removed \"" + path + "\", a temporary copy that an interrupted write left behind.");
+}
+
+void TDirectoryScan::FoundUnreadableDir(const std::string& dir, int error) {
+    if (OnUnreadableDir) OnUnreadableDir(dir);
+    Report(dir, "Cannot open folder \"" + dir + "\". " + std::strerror(error) +
+                    ". The folder was skipped; the library keeps what it knew of its files.");
 }
 
 void TDirectoryScan::FoundTooLong(const std::string& path) {
@@ -226,6 +235,10 @@ void TDirectoryScan::DeliverItem(TScanItem& item, bool announced) {
     }
     if (item.TooLong) {
         FoundTooLong(item.Path);
+        return;
+    }
+    if (item.UnreadableDir) {
+        FoundUnreadableDir(item.Path, item.DirError);
         return;
     }
     if (OnScanning && !announced && AnnounceDue()) {

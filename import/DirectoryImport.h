@@ -55,7 +55,8 @@ TScannedFile ScanFile(const std::string& path, bool clearReadOnly);
 // The scan of a directory: one walk of its tree with the mask of all enabled
 // file types; each matching file is reported once and read for its markers
 // (made writable only when it is rewritten). Symbolic links to folders are
-// not followed and unreadable folders are skipped (the file finder's rules). A file that vanishes or
+// not followed (the file finder's rules); a folder that cannot be read goes
+// to OnUnreadableDir and OnFileError and the walk goes on. A file that vanishes or
 // cannot be read during the walk goes to OnFileError and the walk goes on
 // with the next file; a file whose rewrite fails goes to OnFileError and on
 // to OnScanned with its markers as read; any other error ends the walk and
@@ -92,6 +93,11 @@ public:
     // A file of the walk could not be read (it is there, but access was
     // denied or the read failed): what the library knows of it stays.
     std::function<void(const std::string& path)> OnUnreadable;
+    // A folder of the walk could not be opened or read whole (it is there,
+    // but access was denied or the read failed): what the library knows of
+    // the files under it stays. Told before anything found in it, and to
+    // OnFileError (or the user report) as well.
+    std::function<void(const std::string& dir)> OnUnreadableDir;
     // A rewrite of the run was committed, refused or failed (the outcome says
     // which; the file's stamp as the write left it when it succeeded).
     std::function<void(const TWriteOutcome& outcome)> OnRewriteCommitted;
@@ -123,6 +129,7 @@ private:
     // alone; both are reported through OnFileError.
     void FoundLeftover(const std::string& path);
     void FoundTooLong(const std::string& path);
+    void FoundUnreadableDir(const std::string& dir, int error);
     void Report(const std::string& path, const std::string& message);
     TFileFind Finder_;
     TScanPipeline* Pipeline_ = nullptr;                                   // while a run on several threads goes on

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 #include <vector>
 
@@ -120,6 +121,9 @@ struct TFileFind::TFrame {
     std::shared_ptr<const TOpenDir> Open;
     std::vector<TEntry> Entries;
     std::size_t Next = 0;
+    // The directory is there but could not be opened or read whole (errno).
+    bool Unreadable = false;
+    int Error = 0;
 };
 
 void TFileFind::SetSearch(const std::string& value) {
@@ -157,7 +161,9 @@ void TFileFind::PassMessages() {
 // make no sense. Entries whose full path would not fit in PATH_MAX are left
 // out: no one could open them by that path (they are told by OnPathTooLong).
 // A directory that cannot be opened yields nothing; a read error ends the
-// directory with what was read. A subdirectory is opened relative to its
+// directory with what was read. Either marks the frame Unreadable, but for a
+// directory that is gone (or was replaced by a link) by the time it is
+// opened. A subdirectory is opened relative to its
 // parent's descriptor (parentFd), the start by its path; the one descriptor
 // is both listed and held for the files found in it.
 void TFileFind::ReadDirectory(TFrame& frame, int parentFd, const char* name, const std::string& lowerMask) {
@@ -165,7 +171,11 @@ void TFileFind::ReadDirectory(TFrame& frame, int parentFd, const char* name, con
     if (parentFd >= 0) flags |= O_NOFOLLOW;  // replaced by a link since it was listed
     if (Filter) Filter->EnterDirectory(frame.Dir);
     const int fd = parentFd >= 0 ? ::openat(parentFd, name, flags) : ::open(frame.Dir.c_str(), flags);
-    if (fd < 0) return;
+    if (fd < 0) {
+        frame.Error = errno;
+        frame.Unreadable = errno != ENOENT && errno != ENOTDIR && errno != ELOOP;
+        return;
+    }
     frame.Open = std::make_shared<const TOpenDir>(fd);
     alignas(alignof(dirent64)) char buffer[32 * 1024];
     ssize_t filled = 0;
@@ -176,6 +186,10 @@ void TFileFind::ReadDirectory(TFrame& frame, int parentFd, const char* name, con
         if (at >= filled) {
             filled = ::getdents64(fd, buffer, sizeof buffer);
             at = 0;
+            if (filled < 0 && errno != ENOENT) {
+                frame.Error = errno;
+                frame.Unreadable = true;
+            }
             if (filled <= 0) break;
         }
         const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
@@ -214,6 +228,15 @@ void TFileFind::ReadDirectory(TFrame& frame, int parentFd, const char* name, con
     std::sort(frame.Entries.begin(), frame.Entries.end());
 }
 
+void TFileFind::TellUnreadable(const TFrame& frame) {
+    if (!frame.Unreadable || !OnUnreadableDir || !Enabled_) return;
+    FoundPath_ = frame.Dir.size() > 1 ? frame.Dir.substr(0, frame.Dir.size() - 1) : frame.Dir;
+    FoundDir_.reset();
+    FoundNameAt_ = 0;
+    FoundError_ = frame.Error;
+    OnUnreadableDir(*this);
+}
+
 // Depth first with a stack of its own, so the depth of the tree costs heap and
 // not call stack: a subdirectory is reported, then its whole subtree, then the
 // next entry of its parent.
@@ -226,6 +249,7 @@ void TFileFind::Walk() {
     stack.back().Dir = StartPath_;
     if (stack.back().Dir.back() != '/') stack.back().Dir += '/';
     ReadDirectory(stack.back(), -1, nullptr, lowerMask);
+    TellUnreadable(stack.back());
 
     while (!stack.empty() && Enabled_) {
         TFrame& frame = stack.back();
@@ -260,6 +284,7 @@ void TFileFind::Walk() {
         sub.Dir += '/';
         // Entries come only from a directory that was opened, and it is held.
         ReadDirectory(sub, frame.Open->Fd, entry.Name.c_str(), lowerMask);
+        TellUnreadable(sub);
         stack.push_back(std::move(sub));
     }
     FoundDir_.reset();

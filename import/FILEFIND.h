@@ -170,6 +170,8 @@ public:
     // be held open) and where its name begins in FoundPath.
     const std::shared_ptr<const TOpenDir>& FoundDir() const { return FoundDir_; }
     std::size_t FoundNameAt() const { return FoundNameAt_; }
+    // The system's error code of the folder just told by OnUnreadableDir.
+    int FoundError() const { return FoundError_; }
 
     // A subdirectory was reached; its subtree is walked right after.
     TNotifyEvent OnFoundDir;
@@ -182,6 +184,11 @@ public:
     // it by that path, so it is left out (a folder with its whole tree);
     // FoundPath gives the path.
     TNotifyEvent OnPathTooLong;
+    // A folder of the walk is there but could not be opened or read whole
+    // (no right to read it, an I/O error): its files are not all reported.
+    // FoundPath gives the folder's path (without a trailing '/'); it comes
+    // before anything found in it.
+    TNotifyEvent OnUnreadableDir;
     // The walk ended: normally, by stopping, or by an error. An error thrown
     // by a handler reaches the code that set Enabled after this event.
     TNotifyEvent OnSearchCompeleted;
@@ -198,6 +205,7 @@ private:
     void Walk();
     void ReadDirectory(TFrame& frame, int parentFd, const char* name, const std::string& lowerMask);
     void PassMessages();
+    void TellUnreadable(const TFrame& frame);
 
     bool Enabled_ = false;
     std::string Search_;
@@ -205,6 +213,7 @@ private:
     std::string FoundPath_;
     std::shared_ptr<const TOpenDir> FoundDir_;
     std::size_t FoundNameAt_ = 0;
+    int FoundError_ = 0;
     bool PassDue_ = true;
     std::chrono::steady_clock::time_point LastPass_{};
 };

@@ -102,13 +102,15 @@ void TScanPipeline::Run(const std::string& dir, const std::string& mask, int thr
                 auto chunk = std::make_unique<TChunk>();
                 TFileFind finder;
                 finder.ProcessMessages = [] {};  // the calling thread passes, not this one
-                auto found = [&](TFileFind& f, bool leftover, bool tooLong = false) {
+                auto found = [&](TFileFind& f, bool leftover, bool tooLong = false, bool unreadableDir = false) {
                     auto item = std::make_unique<TScanItem>();
                     item->Path = f.FoundPath();
                     item->Dir = f.FoundDir();
                     item->NameAt = f.FoundNameAt();
                     item->Leftover = leftover;
                     item->TooLong = tooLong;
+                    item->UnreadableDir = unreadableDir;
+                    if (unreadableDir) item->DirError = f.FoundError();
                     chunk->Items.push_back(std::move(item));
                     if (chunk->Items.size() < kChunk) return;
                     if (!push(std::exchange(chunk, std::make_unique<TChunk>()))) f.SetEnabled(false);
@@ -116,6 +118,7 @@ void TScanPipeline::Run(const std::string& dir, const std::string& mask, int thr
                 finder.OnFoundFile = [&](TFileFind& f) { found(f, false); };
                 finder.OnFoundLeftover = [&](TFileFind& f) { found(f, true); };
                 finder.OnPathTooLong = [&](TFileFind& f) { found(f, false, true); };
+                finder.OnUnreadableDir = [&](TFileFind& f) { found(f, false, false, true); };
                 finder.SetSearch(mask);
                 finder.SetStartPath(dir);
                 finder.Filter = Filter;
@@ -159,7 +162,7 @@ void TScanPipeline::Run(const std::string& dir, const std::string& mask, int thr
                     lock.unlock();
                     for (auto& item : chunk->Items) {
                         if (state.Stopped) break;
-                        if (item->Leftover || item->TooLong) continue;
+                        if (item->Leftover || item->TooLong || item->UnreadableDir) continue;
                         try {
                             if (Work) Work(*item);
                         } catch (...) {

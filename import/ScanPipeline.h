@@ -31,6 +31,10 @@ struct TScanItem {
     std::size_t NameAt = 0;
     bool Leftover = false;  // a temporary file of an interrupted write; not read
     bool TooLong = false;   // a path longer than PATH_MAX; not read
+    // A folder that could not be opened or read whole (Path names it; the
+    // system's error code); not read.
+    bool UnreadableDir = false;
+    int DirError = 0;
     // The file's status as a worker first saw it, before reading it: size,
     // inode and exact time (never unsure).
     std::optional<TFileStamp> Seen;

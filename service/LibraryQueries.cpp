@@ -87,6 +87,15 @@ std::uint64_t LibraryFilesFingerprint() {
     return hash;
 }
 
+std::vector<std::string> LibraryFilesUnder(const std::string& dir) {
+    TRows rows(std::string("select ") + lib::kFullPath + " from " + lib::kFileTable + " where " +
+               PathUnderCondition(lib::kFullPath, dir) + " union select " + lib::kOwnerFile + " from " +
+               lib::kMarkerTable + " where " + PathUnderCondition(lib::kOwnerFile, dir) + " order by 1");
+    std::vector<std::string> paths;
+    while (rows.Next()) paths.emplace_back(rows.Text(0));
+    return paths;
+}
+
 void ForEachMarkerRow(const std::string& condition,
                       const std::function<void(std::string_view file, std::string_view title, std::string_view typePath,
                                                std::string_view hint)>& each) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "library/CodeLibDataUnit.h"
 
@@ -47,6 +48,10 @@ std::uint64_t LibraryFilesFingerprint();
 void ForEachMarkerRow(const std::string& condition,
                       const std::function<void(std::string_view file, std::string_view title, std::string_view typePath,
                                                std::string_view hint)>& each);
+// The paths of the files under the folder (PathUnderCondition) that the
+// library holds a file row or a marker of, each once, in byte order. Reading
+// fails with EDatabaseError.
+std::vector<std::string> LibraryFilesUnder(const std::string& dir);
 bool MarkerExists(const TCodeInfoObj& marker);
 bool SameMarker(const TCodeInfoObj& a, const TCodeInfoObj& b);
 

@@ -50,6 +50,14 @@ public:
         const std::size_t i = IndexOf(path);
         if (i != kNone) Kept_[i] = 1;
     }
+    // Every path inside the folder stays.
+    void KeepUnder(std::string_view dir) {
+        const std::string prefix = std::string(dir) + (dir.empty() || dir.back() != '/' ? "/" : "");
+        auto it = std::lower_bound(Entries_.begin(), Entries_.end(), std::string_view(prefix),
+                                   [this](const TEntry& e, std::string_view p) { return PathOf(e) < p; });
+        for (; it != Entries_.end() && PathOf(*it).starts_with(prefix); ++it)
+            Kept_[static_cast<std::size_t>(it - Entries_.begin())] = 1;
+    }
     template <class Fn>
     void ForEachNotKept(Fn fn) const {
         for (std::size_t i = 0; i < Entries_.size(); ++i)
@@ -315,6 +323,20 @@ void TPathReload::HookScan(TDirectoryScan& scan, TIncremental& state) {
             state.GiveUp = true;
             scan.Stop();
         }
+    };
+    // A folder that cannot be read keeps the rows of every file under it,
+    // as an unreadable file keeps its own.
+    scan.OnUnreadableDir = [&state, &scan](const std::string& dir) {
+        if (state.DeleteFirst && (state.MaxMarkerId > 0 || state.MaxFileId > 0)) {
+            state.GiveUp = true;
+            scan.Stop();
+            return;
+        }
+        for (std::string& file : LibraryFilesUnder(dir)) {
+            state.Known.Keep(file);
+            state.Unread.push_back(std::move(file));
+        }
+        state.Known.KeepUnder(dir);
     };
     // What a pass tells is told once: a pass given up leaves its messages
     // to the next, which finds the same.

@@ -16,12 +16,14 @@
 #include "ReloadFixture.h"
 #include "import/DirectoryImport.h"
 #include "library/SqlText.h"
+#include "service/LibraryStore.h"
 #include "service/Reload.h"
 #include "service/uPublicUnit.h"
 
 namespace pinlore::test {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 namespace fs = std::filesystem;
@@ -347,32 +349,37 @@ TEST_F(IncrementalReloadTest, EditsMadeWhileAReloadRunsAreKeptAndReadByTheNextOn
 
 // A file that is there but cannot be read keeps what the library knew of it,
 // in a full reload and in an incremental one; a file that is gone loses it.
-TEST_F(IncrementalReloadTest, UnreadableFilesKeepTheirEntries) {
-    // Root reads every file: the reloads then run as another user, in
-    // folders open to it.
+// Root reads every file and folder: a test of what cannot be read then runs
+// its reloads as another user (nobody), in folders open to that user.
+bool OpenFoldersToOtherUsers(const std::vector<std::string>& dirs) {
     const bool root = ::geteuid() == 0;
-    if (root) {
-        for (const std::string& dir : {ProgramDir(), Dir()}) {
-            ::chmod(dir.c_str(), 0777);
-            for (fs::path p = fs::path(dir).parent_path(); p != p.root_path(); p = p.parent_path()) {
-                struct stat st {};
-                if (::stat(p.c_str(), &st) == 0 && !(st.st_mode & S_IXOTH)) ::chmod(p.c_str(), st.st_mode | S_IXOTH);
-            }
+    if (!root) return false;
+    for (const std::string& dir : dirs) {
+        ::chmod(dir.c_str(), 0777);
+        for (fs::path p = fs::path(dir).parent_path(); p != p.root_path(); p = p.parent_path()) {
+            struct stat st {};
+            if (::stat(p.c_str(), &st) == 0 && !(st.st_mode & S_IXOTH)) ::chmod(p.c_str(), st.st_mode | S_IXOTH);
         }
     }
-    struct AsOtherUser {
-        bool On;
-        explicit AsOtherUser(bool on) : On(on) {
-            if (On) {
-                EXPECT_EQ(::seteuid(65534), 0);
-            }
+    return true;
+}
+
+struct AsOtherUser {
+    bool On;
+    explicit AsOtherUser(bool on) : On(on) {
+        if (On) {
+            EXPECT_EQ(::seteuid(65534), 0);
         }
-        ~AsOtherUser() {
-            if (On) {
-                EXPECT_EQ(::seteuid(0), 0);
-            }
+    }
+    ~AsOtherUser() {
+        if (On) {
+            EXPECT_EQ(::seteuid(0), 0);
         }
-    };
+    }
+};
+
+TEST_F(IncrementalReloadTest, UnreadableFilesKeepTheirEntries) {
+    const bool root = OpenFoldersToOtherUsers({ProgramDir(), Dir()});
     const std::string locked = Put("locked.c", {Marker("Locked")});
     const std::string gone = Put("gone.c", {Marker("Gone")});
     Put("open.c", {Marker("Open")});
@@ -391,6 +398,43 @@ TEST_F(IncrementalReloadTest, UnreadableFilesKeepTheirEntries) {
         EXPECT_THAT(Report.Errors, ElementsAre(HasSubstr("the library keeps what it knew of it")));
     }
     ::chmod(locked.c_str(), 0644);
+    EXPECT_EQ(Reload(false), FullReloadInside());
+}
+
+// A folder that cannot be read keeps the entries of every file under it, as
+// an unreadable file keeps its own, and is told: by a reload, a full reload
+// and an import alike.
+TEST_F(IncrementalReloadTest, UnreadableFoldersKeepTheirEntries) {
+    const bool root = OpenFoldersToOtherUsers({ProgramDir(), Dir()});
+    Put("locked/y.c", {Marker("Y")});
+    Put("locked/deep/x.c", {Marker("X1"), Marker("X2")});
+    const std::string gone = Put("gone.c", {Marker("Gone")});
+    Put("open.c", {Marker("Open")});
+    WaitForClockTick();
+    ReloadPathQuietly(Dir());
+    fs::remove(gone);
+    const Snapshot readable = FullReloadInside();
+    ASSERT_EQ(::chmod(Dir("locked").c_str(), 0), 0);
+    const std::function<void()> runs[] = {
+        [&] { Reload(false); },
+        [&] { Reload(true); },
+        [&] {
+            int markers = 0, files = 0;
+            ImportDirectory(Dir(), markers, files, false);
+        },
+    };
+    for (const auto& run : runs) {
+        Report.Errors.clear();
+        {
+            AsOtherUser other(root);
+            run();
+        }
+        const Snapshot now = TakeSnapshot(0, 0);
+        EXPECT_EQ(now.Files, readable.Files);
+        EXPECT_EQ(now.Markers, readable.Markers);
+        EXPECT_THAT(Report.Errors, ElementsAre(AllOf(HasSubstr(Dir("locked")), HasSubstr("The folder was skipped"))));
+    }
+    ::chmod(Dir("locked").c_str(), 0755);
     EXPECT_EQ(Reload(false), FullReloadInside());
 }
 
