@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iostream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -110,21 +111,35 @@ int RunWatch(const TCommandLine& line, const TCommandIo& io) {
     io.Err << "Watching " << watch.WatchCount() << (watch.WatchCount() == 1 ? " folder" : " folders")
            << "; Ctrl+C ends.\n";
     io.Err.flush();
+    // A consumer of the JSON lines learns when the watch has told everything
+    // it gathered so far: at the start, and after each batch.
+    auto ready = [&] {
+        if (json) io.Out << "{\"event\":\"ready\"}\n";
+        io.Out.flush();
+    };
+    ready();
 
+    // Once nobody reads the output any more, the watch ends: a write then
+    // fails (EPIPE, not the signal), and a pipe or terminal whose reader went
+    // is seen at once, without waiting for a change to tell.
+    ::signal(SIGPIPE, SIG_IGN);
+    const int outFd = &io.Out == &std::cout ? STDOUT_FILENO : -1;
     for (;;) {
-        pollfd fds[2] = {{watch.Fd(), POLLIN, 0}, {signals.Fd(), POLLIN, 0}};
-        const int n = ::poll(fds, 2, watch.MillisecondsUntilDue());
+        if (!io.Out) return kExitError;
+        pollfd fds[3] = {{watch.Fd(), POLLIN, 0}, {signals.Fd(), POLLIN, 0}, {outFd, 0, 0}};
+        const int n = ::poll(fds, outFd >= 0 ? 3 : 2, watch.MillisecondsUntilDue());
         if (n < 0 && errno != EINTR) {
             io.Err << "pinlore-cli: watch: " << std::strerror(errno) << '\n';
             return kExitError;
         }
         if (fds[1].revents & POLLIN) break;
+        if (fds[2].revents & (POLLERR | POLLHUP)) return kExitError;
         if (fds[0].revents & POLLIN) watch.ReadEvents();
         if (!watch.Due()) continue;
         const TWatchChanges changes = watch.Flush();
         for (const auto& message : changes.Messages) {
             if (json)
-                io.Out << "{\"event\":\"notice\",\"text\":" << JsonString(message) << "}\n";
+                io.Out << "{\"event\":\"notice\"," << JsonPathMembers("text", message) << "}\n";
             else
                 io.Err << message << '\n';
         }
@@ -140,9 +155,9 @@ int RunWatch(const TCommandLine& line, const TCommandIo& io) {
         } catch (const std::exception& e) {
             io.Err << "pinlore-cli: " << e.what() << '\n';
         }
+        if (!changes.Empty()) ready();
         io.Out.flush();
         io.Err.flush();
-        if (!io.Out) return kExitError;
     }
     return kExitOk;
 }

@@ -116,11 +116,19 @@ void TLibraryWatch::WatchLibrary() {
     Watch(roots, singles);
 }
 
+void TLibraryWatch::RefreshWatchLimit() {
+    if (!ReadWatchLimit) return;
+    if (const std::size_t limit = ReadWatchLimit(); limit > 0) WatchLimit = limit;
+}
+
 void TLibraryWatch::AddRoot(TRoot& root) {
     root.Polled = false;
+    RefreshWatchLimit();
+    SystemFull_ = false;
     if (AddTree(root.Path, root.Path)) return;
     RemoveWatchesUnder(root.Path);
     root.Polled = true;
+    root.FailedAtLimit = SystemFull_ ? 0 : WatchLimit;
     root.NextLook = TClock::now() + PollInterval;
     Messages_.push_back("Watching " + root.Path + " needs more folder watches than the system allows (" +
                         std::to_string(WatchLimit) + ", fs.inotify.max_user_watches); it is looked over every " +
@@ -135,6 +143,7 @@ bool TLibraryWatch::AddWatch(const std::string& dir, bool single) {
     std::uint32_t mask = kDirEvents;
     if (single) mask &= ~(IN_DELETE_SELF | IN_MOVE_SELF);
     const int wd = ::inotify_add_watch(Fd_, dir.c_str(), mask);
+    if (wd < 0 && errno == ENOSPC) SystemFull_ = true;
     if (wd < 0) return errno != ENOSPC;  // a folder gone meanwhile is no failure
     ByWd_[wd] = dir;
     ByPath_[dir] = wd;
@@ -217,6 +226,22 @@ void TLibraryWatch::RemoveWatchesUnder(const std::string& dir) {
     for (auto it = ByPath_.lower_bound(prefix);
          it != ByPath_.end() && it->first.compare(0, prefix.size(), prefix) == 0;)
         it = drop(it);
+}
+
+void TLibraryWatch::RetryPolled(TRoot& root) {
+    // Only when the limit changed or watches may have been freed: a try
+    // costs a watch for each folder of the tree up to the limit.
+    RefreshWatchLimit();
+    if (root.FailedAtLimit != 0 && WatchLimit <= root.FailedAtLimit) return;
+    SystemFull_ = false;
+    if (!AddTree(root.Path, root.Path)) {
+        RemoveWatchesUnder(root.Path);
+        root.FailedAtLimit = SystemFull_ ? 0 : WatchLimit;
+        return;
+    }
+    root.Polled = false;
+    Messages_.push_back("Watching " + root.Path + " live again (the limit of folder watches is " +
+                        std::to_string(WatchLimit) + " now).");
 }
 
 TLibraryWatch::TRoot* TLibraryWatch::RootOf(const std::string& path) {
@@ -340,6 +365,7 @@ TWatchChanges TLibraryWatch::Flush(TClock::time_point now) {
         } else if (root.Polled) {
             root.NextLook = now + PollInterval;
             Pending_.insert(root.Path);
+            RetryPolled(root);
         }
     }
     if (Pending_.size() > kWholeTreeAfter) {

@@ -10,6 +10,7 @@
 // and Flush (then ApplyWatchChanges) once Due.
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -71,8 +72,13 @@ public:
     // The number of folders watched.
     std::size_t WatchCount() const { return ByWd_.size(); }
     // The system's limit of watches (fs.inotify.max_user_watches); a tree
-    // that needs more than it is watched by polling instead.
+    // that needs more than it is watched by polling instead. Read anew from
+    // ReadWatchLimit (when set) whenever a tree is to be watched, so that a
+    // notice quotes the limit as it is, and a polled tree is watched live
+    // again once the limit was raised (or the system has watches to spare
+    // again), tried each time its look falls due.
     std::size_t WatchLimit = SystemWatchLimit();
+    std::function<std::size_t()> ReadWatchLimit = &TLibraryWatch::SystemWatchLimit;
     static std::size_t SystemWatchLimit();
 
     std::chrono::milliseconds QuietTime{300};
@@ -86,10 +92,16 @@ private:
     struct TRoot {
         std::string Path;
         bool Polled = false;  // too many folders: looked over every PollInterval
-        bool Lost = false;    // gone: looked for every LostInterval
+        // Polled: the limit when watching failed, or 0 when the system ran
+        // out of watches below it (other programs hold them).
+        std::size_t FailedAtLimit = 0;
+        bool Lost = false;  // gone: looked for every LostInterval
         TClock::time_point NextLook{};
     };
     void AddRoot(TRoot& root);
+    // Watches the tree of a polled root when the limit allows it now.
+    void RetryPolled(TRoot& root);
+    void RefreshWatchLimit();
     // Watches dir and the folders under it that walks of root enter; false
     // when the limit was reached.
     bool AddTree(const std::string& root, const std::string& dir);
@@ -106,6 +118,7 @@ private:
     std::set<std::string> SingleFiles_;
     std::unordered_map<int, std::string> ByWd_;
     std::map<std::string, int> ByPath_;
+    bool SystemFull_ = false;           // the last watch refused for the system's lack of them
     std::set<std::string> SingleDirs_;  // watched for their listed files only
     std::set<std::string> Pending_;
     std::vector<std::string> Messages_;

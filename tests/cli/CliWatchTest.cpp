@@ -140,11 +140,48 @@ TEST_F(CliWatch, ChangesFromOutsideAreToldAndStoredAsAFreshScanStoresThem) {
     EXPECT_EQ(watched, Library());
 }
 
-TEST_F(CliWatch, JsonLinesAndCtrlC) {
+// With --json the watch tells when it has caught up: once it watches, and
+// after each batch it told; a consumer waits for that, not for a while.
+TEST_F(CliWatch, JsonLinesTellWhenTheWatchHasCaughtUpAndCtrlCEnds) {
+    const std::string ready = "{\"event\":\"ready\"}\n";
     Start({"--json", Src.File("sub")});
-    Expect([&] { Put("sub/b.h", ""); },
-           {"{\"event\":\"changed\",\"path\":\"" + Path("sub/b.h") + "\",\"markers\":0,\"markersBefore\":1}"});
+    ASSERT_TRUE(WaitFor([&] { return Out() == ready; })) << Out();
+    Put("sub/b.h", "");
+    Put("sub/c.h", Marker("C"));
+    ASSERT_TRUE(WaitFor([&] { return Out().size() > ready.size() && Out().ends_with(ready); })) << Out();
+    EXPECT_EQ(Out(), ready + "{\"event\":\"changed\",\"path\":\"" + Path("sub/b.h") +
+                         "\",\"markers\":0,\"markersBefore\":1}\n"
+                         "{\"event\":\"added\",\"path\":\"" +
+                         Path("sub/c.h") + "\",\"markers\":1,\"markersBefore\":0}\n" + ready);
     EXPECT_EQ(Stop(SIGINT), 0) << Err();
+}
+
+// The watch ends as soon as the program reading its output is gone, without
+// waiting for a change to tell.
+TEST_F(CliWatch, EndsWhenNobodyReadsItsOutput) {
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    Pid = ::fork();
+    ASSERT_GE(Pid, 0);
+    if (Pid == 0) {
+        ::setenv("PINLORE_HOME", Home.Path().c_str(), 1);
+        ::dup2(pipeFds[1], STDOUT_FILENO);
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        if (!std::freopen(Io.File("watch.err").c_str(), "w", stderr)) ::_exit(127);
+        ::execl(PINLORE_CLI_PATH, PINLORE_CLI_PATH, "watch", "--json", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    std::string first;
+    char c = 0;
+    while (::read(pipeFds[0], &c, 1) == 1 && c != '\n') first += c;
+    EXPECT_EQ(first, "{\"event\":\"ready\"}");
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_TRUE(WaitFor([&] { return ::waitpid(Pid, &status, WNOHANG) == Pid; })) << "still watching";
+    Pid = -1;
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by a signal";
 }
 
 TEST_F(CliWatch, AFolderOutsideTheSearchPathsIsRefused) {

@@ -122,20 +122,32 @@ TEST_F(LibraryWatchTest, AVanishedSearchPathIsToldOnceAndWatchedWhenBack) {
     EXPECT_THAT(TitlesByIdOf(Dir("after.c")), ElementsAre("After"));
 }
 
-// A tree needing more watches than allowed is told so and looked over from
-// time to time instead.
-TEST_F(LibraryWatchTest, ATreeOverTheWatchLimitIsPolled) {
-    Watch.WatchLimit = 1;
+// A tree needing more watches than allowed is told so (with the limit as it
+// is then) and looked over from time to time instead; once the limit is
+// raised it is watched live again.
+TEST_F(LibraryWatchTest, ATreeOverTheWatchLimitIsPolledUntilTheLimitIsRaised) {
+    std::size_t limit = 1;
+    Watch.ReadWatchLimit = [&] { return limit; };
     Watch.PollInterval = 100ms;
     Watch.WatchLibrary();
     auto told = Settle();
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_THAT(told[0], HasSubstr("fs.inotify.max_user_watches"));
+    EXPECT_THAT(told[0], HasSubstr("(1, fs.inotify.max_user_watches)"));
     EXPECT_EQ(Watch.WatchCount(), 0u);
     Put("sub/polled.c", {Marker("P")});
     Settle();
     EXPECT_EQ(TakeLibrary(), FreshScan(Dir()));
     EXPECT_THAT(TitlesByIdOf(Dir("sub/polled.c")), ElementsAre("P"));
+
+    limit = 100;
+    told = Settle();
+    EXPECT_THAT(told, ElementsAre(HasSubstr("live again")));
+    EXPECT_GT(Watch.WatchCount(), 0u);
+    // Told by its own event now, not by a look over the tree.
+    Watch.PollInterval = 1h;
+    Put("sub/live.c", {Marker("L")});
+    Settle();
+    EXPECT_THAT(TitlesByIdOf(Dir("sub/live.c")), ElementsAre("L"));
 }
 
 }  // namespace
