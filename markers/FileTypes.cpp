@@ -113,15 +113,18 @@ std::string AllFileTypesMask(const TIniFile& settings) {
 }
 
 std::string FileTypesDialogFilter(const TIniFile& settings) {
-    std::string filter;
+    std::string filter, all;
     for (const auto& line : ReadFileTypeSection(settings)) {
         std::string name = FileTypeEntryName(line);
         if (!FileTypeEntryEnabled(line) || name.empty()) continue;
         std::string list = LeftOfFirst(std::string_view(line).substr(line.find('=') + 1), "|");
         filter += name + "(" + list + ")|" + list + "|";
+        if (!Trim(list).empty()) all += (all.empty() ? "" : ";") + list;
     }
     filter = Trim(filter);
     if (!filter.empty()) filter.pop_back();
+    // The files of every type first: a dialog opens on its first filter.
+    if (!all.empty()) filter = "All supported files(" + all + ")|" + all + "|" + filter;
     return filter;
 }
 

@@ -61,7 +61,8 @@ const std::string* FileTypeEntryOfExt(const TStringList& section, std::string_vi
 std::string FileTypeOfExt(const TIniFile& settings, std::string_view ext);
 // The extension lists of all enabled types joined with ";".
 std::string AllFileTypesMask(const TIniFile& settings);
-// 'Name(*.a;*.b)|*.a;*.b|...' of all enabled types.
+// 'All supported files(*.a;*.b;*.c)|*.a;*.b;*.c|Name(*.a;*.b)|*.a;*.b|...':
+// every enabled type's extensions first, then each enabled type.
 std::string FileTypesDialogFilter(const TIniFile& settings);
 
 // The flag text read as a boolean; throws EInvalidFileTypeFlag naming entry.

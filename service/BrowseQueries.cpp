@@ -235,6 +235,9 @@ TTypeRenameResult RenameTypeInStep(const std::string& oldTypeText, const std::st
         }
         files.Finish();
         result.Renamed = static_cast<int>(renamed.size());
+        try {
+            FollowTypeRename(oldTypePath, newTypePath);
+        } catch (const std::exception&) {}  // (a settings file that cannot be written offers the old path)
     } catch (const EDatabaseError& e) {
         return fail(std::string(e.what()) + " Nothing was changed.");
     }

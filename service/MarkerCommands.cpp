@@ -79,19 +79,11 @@ struct TFileText {
         return Edited->FindLine(found, index);
     }
     std::string_view LineAt(int index) const { return Edited->LineAt(index); }
-    // The line of the marker: the line the caller named when it still holds
-    // the marker, else the first line that reads back to it (whatever its
-    // delimiters), else the first holding its line's text in any letter case.
+    // The line of the marker (LocateMarkerLine), the line the library names
+    // for it tried first.
     bool LocateMarker(const TCodeInfoObj& marker, int& index) const {
         // (A page's text lacks the file's read marker line: no hint there.)
-        const int hint = FromPage ? -1 : marker.LineHint - 1;
-        if (hint >= 0 && hint < LineCount() && LineHoldsMarker(LineAt(hint), marker)) {
-            index = hint;
-            return true;
-        }
-        if (FirstLine([&](std::string_view line) { return LineHoldsMarker(line, marker); }, index)) return true;
-        const std::string text = OperationForMarker(marker).ComposeMarkerLine(marker);
-        return FirstLine([&](std::string_view line) { return ContainsText(text, line); }, index);
+        return LocateMarkerLine(*Edited, marker, FromPage ? -1 : marker.LineHint - 1, index);
     }
     // Changes the line at index as change changes a list of lines.
     // The change sees that one line only, in a page as on disk: a search
@@ -487,6 +479,26 @@ TCommandResult CheckMarkerTexts(const std::string& title, const std::string& typ
 std::string OfferedTypePath(const std::string& fileName) {
     std::string typeName = FileTypeOfExt(Settings(), ExtractFileExt(fileName));
     return Settings().ReadString(kLastTypePathSection, typeName, typeName);
+}
+
+std::string RenamedTypePath(std::string_view path, std::string_view oldTypePath, std::string_view newTypePath) {
+    const bool closed = !path.empty() && path.back() == '\\';
+    const std::string full = closed ? std::string(path) : std::string(path) + '\\';
+    if (oldTypePath.empty() || full.size() < oldTypePath.size() ||
+        !SameText(std::string_view(full).substr(0, oldTypePath.size()), oldTypePath))
+        return std::string(path);
+    std::string renamed = std::string(newTypePath) + full.substr(oldTypePath.size());
+    if (!closed && !renamed.empty() && renamed.back() == '\\') renamed.pop_back();
+    return renamed;
+}
+
+void FollowTypeRename(const std::string& oldTypePath, const std::string& newTypePath) {
+    TIniFile& ini = Settings();
+    for (const std::string& typeName : ini.ReadSection(kLastTypePathSection)) {
+        const std::string now = ini.ReadString(kLastTypePathSection, typeName, "");
+        const std::string renamed = RenamedTypePath(now, oldTypePath, newTypePath);
+        if (renamed != now) ini.WriteString(kLastTypePathSection, typeName, renamed);
+    }
 }
 
 TCommandResult NewMarker(TCodeInfoObj& marker, int lineIndex, TMarkerViews& views) {

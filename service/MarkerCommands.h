@@ -132,6 +132,14 @@ TCommandResult CheckMarkerTexts(const std::string& title, const std::string& typ
 // The type path offered for a new marker in the file: the last one used in a
 // file of its type ([LastTypePath]), else the type's name.
 std::string OfferedTypePath(const std::string& fileName);
+// A type path (with or without its closing "\\") after the type oldTypePath
+// became newTypePath (both closed by "\\"): the new path for the type and the
+// paths under it, in the form given; any other path as it is. Letter case is
+// ignored, as the library's type conditions ignore it.
+std::string RenamedTypePath(std::string_view path, std::string_view oldTypePath, std::string_view newTypePath);
+// A type renamed: the type paths kept for new markers that named it name the
+// new path, so that a new marker does not bring the old type back.
+void FollowTypeRename(const std::string& oldTypePath, const std::string& newTypePath);
 
 // --- commands ---
 

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "base/FileIO.h"
+#include "base/StringOps.h"
 #include "library/CodeLibDataUnit.h"
 #include "markers/SourceFileOperation.h"
 
@@ -27,6 +28,16 @@ bool LineHoldsMarker(std::string_view line, const TCodeInfoObj& marker) {
     TCodeInfoObj read;
     TTextSourceFileOperation::ReadMarkerLine(line, read);
     return MarkerKey(read) == MarkerKey(marker);
+}
+
+bool LocateMarkerLine(const TEditedText& text, const TCodeInfoObj& marker, int hint, int& index) {
+    if (hint >= 0 && hint < text.LineCount() && LineHoldsMarker(text.LineAt(hint), marker)) {
+        index = hint;
+        return true;
+    }
+    if (text.FindLine([&](std::string_view line) { return LineHoldsMarker(line, marker); }, index)) return true;
+    const std::string canonical = OperationForMarker(marker).ComposeMarkerLine(marker);
+    return text.FindLine([&](std::string_view line) { return ContainsText(canonical, line); }, index);
 }
 
 std::vector<int> MarkerLinesInFile(const std::string& file, const std::vector<const TCodeInfoObj*>& markers) {

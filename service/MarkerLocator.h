@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/EditedText.h"
 #include "library/CodeLibDataUnit.h"
 
 namespace pinlore {
@@ -20,6 +21,13 @@ std::vector<int> MarkerLinesInFile(const std::string& file, const std::vector<co
 // Whether the line is a marker line that reads back to the marker's title,
 // favourite mark, type and hint, whatever its comment delimiters.
 bool LineHoldsMarker(std::string_view line, const TCodeInfoObj& marker);
+
+// The line (0-based) of the marker in a text, as the marker commands find
+// it: the line `hint` (0-based; -1 for none) when it still holds the marker,
+// else the first line that reads back to the marker whatever its comment
+// delimiters, else the first holding the text of its canonical line in any
+// letter case. False when no line does.
+bool LocateMarkerLine(const TEditedText& text, const TCodeInfoObj& marker, int hint, int& index);
 
 // The same for markers of any files, in the order given: each file is read
 // once, and its lines are freed before the next file is read.

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "base/FileIO.h"
 #include "markers/SourceFileOperation.h"
 #include "base/StringOps.h"
@@ -43,6 +45,16 @@ TReadMarkerLine FirstReadMarkerLine(std::string_view text) {
     return found;
 }
 
+// The lines that end before the offset (a break is CR LF, LF or a lone CR).
+int LinesBefore(std::string_view text, std::size_t offset) {
+    const std::string_view head = text.substr(0, offset);
+    std::size_t lines = static_cast<std::size_t>(std::count(head.begin(), head.end(), '\n'));
+    if (head.find('\r') != std::string_view::npos)
+        for (std::size_t i = 0; i < head.size(); ++i)
+            if (head[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')) ++lines;
+    return static_cast<int>(lines);
+}
+
 TPageText Split(std::string_view fileBytes, std::string* whole) {
     TPageText page;
     page.LineBreak = LineBreakOf(fileBytes);
@@ -56,6 +68,7 @@ TPageText Split(std::string_view fileBytes, std::string* whole) {
     }
     page.HadReadMarker = true;
     page.IsRead = marker.IsRead;
+    page.ReadMarkerLine = LinesBefore(fileBytes, marker.Begin);
     const std::size_t n = fileBytes.size();
     std::size_t begin = marker.Begin;
     std::size_t end = marker.End;

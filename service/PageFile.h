@@ -21,6 +21,9 @@ struct TPageText {
     std::string LineBreak;  // the file's own first break, LF when none
     bool HadReadMarker = false;
     bool IsRead = false;  // the read marker said true
+    // The file's line (0-based) the read marker stood on, which is the line
+    // of the page before which it stood; -1 without one.
+    int ReadMarkerLine = -1;
 };
 
 // Cuts the first read marker line (with its break) out of the file's bytes.

@@ -116,6 +116,45 @@ bool MakeUserProgramFolder(const std::string& dir, const std::string& sharedDir)
     return IsDir(dir);
 }
 
+std::string ProgramFilesSource(const std::string& executableDir) {
+    if (std::string shared = SharedDataDir(executableDir); !shared.empty()) return shared;
+    if (!executableDir.empty() && (IsFile(executableDir + "/Help.html") || IsDir(executableDir + "/Example")))
+        return WithoutSlash(executableDir);
+    return "";
+}
+
+bool FillProgramFolder(const std::string& dir, const std::string& sourceDir) {
+    std::error_code ec;
+    if (!IsDir(dir)) {
+        fs::create_directories(dir, ec);
+        if (!IsDir(dir)) return false;
+    }
+    if (sourceDir.empty() || IsFile(dir + "/pinlore.INI") || IsFile(dir + "/Pinlore.Abs")) return true;
+    const fs::path from(sourceDir), to(dir);
+    if (fs::equivalent(from, to, ec)) return true;
+    bool copied = true;
+    for (const char* name : {"pinlore.INI", "Help.html"}) {
+        if (!IsFile((from / name).string()) || fs::exists(to / name, ec)) continue;
+        fs::copy_file(from / name, to / name, ec);
+        if (!ec) fs::permissions(to / name, fs::perms::owner_write, fs::perm_options::add, ec);
+        copied = copied && !ec;
+    }
+    if (IsDir((from / "Example").string()) && !fs::exists(to / "Example", ec)) {
+        std::string pattern = dir + "/Example.new-XXXXXX";
+        if (!::mkdtemp(pattern.data())) return false;
+        const fs::path staging(pattern);
+        fs::copy(from / "Example", staging, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+        for (auto it = fs::recursive_directory_iterator(staging, ec); !ec && it != fs::end(it); it.increment(ec))
+            fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ec);
+        ::chmod(staging.c_str(), 0755);
+        if (ec || ::rename(staging.c_str(), (to / "Example").c_str()) != 0) {
+            fs::remove_all(staging, ec);
+            copied = copied && IsDir(dir + "/Example");  // another program may have put it there
+        }
+    }
+    return copied;
+}
+
 std::string ResolveProgramFolder() {
     static std::mutex mutex;
     static std::string lastKey, lastDir;
@@ -124,7 +163,9 @@ std::string ResolveProgramFolder() {
     std::lock_guard lock(mutex);
     if (!lastDir.empty() && key == lastKey) return lastDir;
     std::string dir = ChooseProgramFolder(in);
-    if (in.PinloreHome.empty() && dir != WithoutSlash(in.ExecutableDir))
+    if (!in.PinloreHome.empty())
+        FillProgramFolder(dir, ProgramFilesSource(in.ExecutableDir));
+    else if (dir != WithoutSlash(in.ExecutableDir))
         MakeUserProgramFolder(dir, SharedDataDir(in.ExecutableDir));
     lastKey = key;
     lastDir = dir;

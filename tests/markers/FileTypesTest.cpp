@@ -96,13 +96,16 @@ TEST(FileTypes, LookupsMasksAndFilters) {
     // The empty list of NoExt leaves its separator behind.
     EXPECT_EQ(AllFileTypesMask(s.Ini), "*.cpp;*.hpp;*.c;*.pas;*.dpr;");
     EXPECT_EQ(FileTypesDialogFilter(s.Ini),
+              "All supported files(*.cpp;*.hpp;*.c;*.pas;*.dpr)|*.cpp;*.hpp;*.c;*.pas;*.dpr|"
               "Slashes(*.cpp;*.hpp)|*.cpp;*.hpp|Plain(*.c)|*.c|Braces(*.pas;*.dpr)|*.pas;*.dpr|NoExt()|");
 }
 
 TEST(FileTypes, PartExamples) {
     Settings s("Braces=*.pas;*.dpr|{|}|True\nSlashes=*.c;*.h|//||True\n");
     EXPECT_EQ(AllFileTypesMask(s.Ini), "*.pas;*.dpr;*.c;*.h");
-    EXPECT_EQ(FileTypesDialogFilter(s.Ini), "Braces(*.pas;*.dpr)|*.pas;*.dpr|Slashes(*.c;*.h)|*.c;*.h");
+    EXPECT_EQ(FileTypesDialogFilter(s.Ini),
+              "All supported files(*.pas;*.dpr;*.c;*.h)|*.pas;*.dpr;*.c;*.h|Braces(*.pas;*.dpr)|*.pas;*.dpr|"
+              "Slashes(*.c;*.h)|*.c;*.h");
     EXPECT_EQ(ReadFileTypeSection(s.Ini), (TStringList{"Braces=*.pas;*.dpr|{|}|True", "Slashes=*.c;*.h|//||True"}));
 }
 

@@ -22,6 +22,7 @@ TEST(PageFileTest, PageShowsTheFileWithoutItsReadMarkerAndWritesItBack) {
         std::string file, page, lineBreak;
         bool isRead;
         std::string saved;  // what a save of the unchanged page writes
+        int readLine = -1;  // the file's line the read marker stood on
     };
     const std::string latin1 = "caf\xE9\n\xFF\xFE bytes\n";
     const std::string nul = std::string("a\0b\nc\0\n", 8);
@@ -35,11 +36,13 @@ TEST(PageFileTest, PageShowsTheFileWithoutItsReadMarkerAndWritesItBack) {
         {"NUL bytes", nul, nul, "\n", false, nul},
         {"empty", "", "", "\n", false, ""},
         {"read marker line 5 goes to line 1", "1\n2\n3\n4\n" + kRead + "\n6\n", "1\n2\n3\n4\n6\n", "\n", true,
-         kHead + "\n1\n2\n3\n4\n6\n"},
-        {"read marker false disappears", kUnread + "\r\nx\r\n", "x\r\n", "\r\n", false, "x\r\n"},
-        {"read marker last without break", "a\nb\n" + kRead, "a\nb", "\n", true, kHead + "\na\nb"},
-        {"only a read marker", kRead + "\n", "", "\n", true, kHead + "\n"},
-        {"read marker with CR break", "a\r" + kRead + "\rb\r", "a\rb\r", "\r", true, kHead + "\ra\rb\r"},
+         kHead + "\n1\n2\n3\n4\n6\n", 4},
+        {"read marker false disappears", kUnread + "\r\nx\r\n", "x\r\n", "\r\n", false, "x\r\n", 0},
+        {"read marker after CR LF and lone CR", "a\r\nb\rc\n" + kRead + "\nd\n", "a\r\nb\rc\nd\n", "\r\n", true,
+         kHead + "\r\na\r\nb\rc\nd\n", 3},
+        {"read marker last without break", "a\nb\n" + kRead, "a\nb", "\n", true, kHead + "\na\nb", 2},
+        {"only a read marker", kRead + "\n", "", "\n", true, kHead + "\n", 0},
+        {"read marker with CR break", "a\r" + kRead + "\rb\r", "a\rb\r", "\r", true, kHead + "\ra\rb\r", 1},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -47,6 +50,7 @@ TEST(PageFileTest, PageShowsTheFileWithoutItsReadMarkerAndWritesItBack) {
         EXPECT_EQ(page.Text, r.page);
         EXPECT_EQ(page.LineBreak, r.lineBreak);
         EXPECT_EQ(page.IsRead, r.isRead);
+        EXPECT_EQ(page.ReadMarkerLine, r.readLine);
         EXPECT_EQ(ComposePageFile("x.unknown", page.Text, page.IsRead, page.LineBreak), r.saved);
     }
 }

@@ -82,5 +82,40 @@ TEST(ProgramFolder, FirstStartCopiesTheSharedFilesOnceAndWritably) {
     EXPECT_TRUE(fs::is_empty(t.File("bare/pinlore")));
 }
 
+// A folder named by PINLORE_HOME that is new or empty gets the first files
+// from the installed share folder or from the build tree's program folder;
+// one that holds settings or a library is the user's and stays as it is.
+TEST(ProgramFolder, AHomeVariableFolderThatIsNewOrEmptyGetsTheFirstFiles) {
+    TempDir t;
+    fs::create_directories(t.Path() / "build/app/Example/sub");
+    WriteBytes(t.File("build/app/pinlore"), "");
+    WriteBytes(t.File("build/app/pinlore.INI"), "[FileType]\n");
+    WriteBytes(t.File("build/app/Help.html"), "<html>");
+    WriteBytes(t.File("build/app/Example/sub/a.c"), "int a;\n");
+    const std::string source = ProgramFilesSource(t.File("build/app"));
+    EXPECT_EQ(source, t.File("build/app"));
+    EXPECT_EQ(ProgramFilesSource(t.File("build")), "");
+
+    for (const char* name : {"empty", "new/deeper"}) {
+        SCOPED_TRACE(name);
+        const std::string dir = t.File(name);
+        if (std::string(name) == "empty") fs::create_directories(dir);
+        ASSERT_TRUE(FillProgramFolder(dir, source));
+        EXPECT_EQ(ReadBytes(dir + "/pinlore.INI"), "[FileType]\n");
+        EXPECT_EQ(ReadBytes(dir + "/Help.html"), "<html>");
+        EXPECT_EQ(ReadBytes(dir + "/Example/sub/a.c"), "int a;\n");
+        EXPECT_FALSE(fs::exists(dir + "/pinlore"));
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);  // no staging left
+    }
+
+    const std::string used = t.File("used");
+    fs::create_directories(used);
+    WriteBytes(used + "/pinlore.INI", "mine");
+    ASSERT_TRUE(FillProgramFolder(used, source));
+    EXPECT_EQ(ReadBytes(used + "/pinlore.INI"), "mine");
+    EXPECT_FALSE(fs::exists(used + "/Example"));
+    EXPECT_FALSE(fs::exists(used + "/Help.html"));
+}
+
 }  // namespace
 }  // namespace pinlore::test
