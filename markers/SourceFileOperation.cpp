@@ -629,7 +629,7 @@ std::vector<TMarkerValues> TTextSourceFileOperation::ListMarkers(const std::stri
         AssignValues(RawValues(line, tags), *record);
         ApplyReadDefaults(*record);
         record->FileExt = ext;
-        if (IsCanonicalBody(line, tags)) return;  // the usual case: nothing to compose
+        if (options.LeaveText || IsCanonicalBody(line, tags)) return;  // the usual case: nothing to compose
         std::string_view body = tags.Value(line, TTagSpans::M);
         std::string fresh = ComposeMarkerLine(*record);
         if (IsStoredForm(fresh, body)) return;  // canonical, the usual case
