@@ -1,6 +1,11 @@
 #include "base/StringOps.h"
 
+#include <utf8proc.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -118,6 +123,33 @@ void StripTrailingBackslash(std::string& text) {
 std::string_view WithoutTrailingSlash(std::string_view path) {
     while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
     return path;
+}
+
+std::string FoldedCase(std::string_view text) {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return AsciiLowerCase(text);
+    utf8proc_uint8_t* folded = nullptr;
+    const utf8proc_ssize_t size =
+        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()), static_cast<utf8proc_ssize_t>(text.size()),
+                     &folded, static_cast<utf8proc_option_t>(UTF8PROC_CASEFOLD | UTF8PROC_COMPOSE | UTF8PROC_STABLE));
+    if (size < 0) return AsciiLowerCase(text);
+    std::string out(reinterpret_cast<const char*>(folded), static_cast<std::size_t>(size));
+    std::free(folded);
+    return out;
+}
+
+std::string CleanPath(std::string_view path) {
+    std::filesystem::path full(path);
+    if (!full.is_absolute()) {
+        std::error_code ec;
+        full = std::filesystem::current_path(ec) / full;
+    }
+    return std::string(WithoutTrailingSlash(full.lexically_normal().string()));
+}
+
+bool IsPathUnder(std::string_view path, std::string_view folder) {
+    if (folder == "/") return path.size() > 1 && path.front() == '/';
+    return path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/';
 }
 
 std::string LeftOfNth(std::string_view text, std::string_view separator, int n) {

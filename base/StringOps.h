@@ -2,7 +2,7 @@
 // Plain text operations shared by the marker codec, the file type table, the
 // settings file and the windows. Texts are byte strings; every comparison that
 // ignores letter case folds ASCII A-Z only, so multi-byte characters are never
-// touched.
+// touched; FoldedCase alone folds all of Unicode, for searches by letters.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -34,6 +34,14 @@ TStringList SplitString(std::string_view text, char separator);
 void StripTrailingBackslash(std::string& text);
 // The path without its trailing slashes; the root "/" stays.
 std::string_view WithoutTrailingSlash(std::string_view path);
+// The one form of a path every caller compares: absolute (a relative path is
+// taken from the working folder), "." and ".." resolved by the names alone
+// (never above "/", no link followed), no doubled or trailing "/". Every
+// path that comes in from outside is cleaned once where it enters.
+std::string CleanPath(std::string_view path);
+// Whether the clean path lies inside the clean folder (not the folder
+// itself), compared a whole name at a time: "/a/bc" is not under "/a/b".
+bool IsPathUnder(std::string_view path, std::string_view folder);
 
 // The text before the n-th separator counted from the start; the whole text
 // when there are fewer separators or n is 0.
@@ -48,6 +56,10 @@ std::string RightOfLast(std::string_view text, std::string_view separator);
 char AsciiLower(char c);
 std::string AsciiLowerCase(std::string_view text);
 std::string AsciiUpperCase(std::string_view text);
+// The text with letter case folded over all of Unicode ("ÜNÏ" and "ünï"
+// fold alike; composed and decomposed letters too), for matching by letters
+// rather than bytes. A text that is no UTF-8 has its ASCII letters folded.
+std::string FoldedCase(std::string_view text);
 bool SameText(std::string_view a, std::string_view b);
 // Position of the first occurrence of part in text at or after from, ignoring
 // ASCII letter case; npos when none (and for an empty part).

@@ -9,7 +9,13 @@
 //   workspace/symbol for queries that hit a title's start, a title's middle,
 //                  a type path, only hints, nothing; first (the found files
 //                  read for their lines) and the median of the next runs
-//   documentSymbol for the 100- and the 10,000-marker file as opened
+//   documentSymbol for the 100- and the 10,000-marker file as opened, and
+//                  for a file of 600,000 markers (time and the server's peak
+//                  memory, against the 10,000's times 60)
+//   didChange      1,000 one-line changes in one message on a 1 MB document
+//   live list      a marker stored by another program (pinlore-cli reload
+//                  of a changed file): until workspace/symbol finds it, asked
+//                  at once and asked after the server was left idle
 // Peers on the same input: the same search as one SQL statement with bound
 // LIKE parameters over the library file (best first through ORDER BY, LIMIT
 // 1,000), and the core's listing of a file's markers (ListMarkerValuesOfFile).
@@ -109,6 +115,17 @@ public:
             for (std::size_t at = 0; at < length; ++at) body[at] = Byte();
             if (body.find(mark) != std::string::npos && body.find("\"method\"") == std::string::npos) return body;
         }
+    }
+    // The server's peak resident memory so far, in MB.
+    double PeakMb() const {
+        FILE* f = std::fopen(("/proc/" + std::to_string(Pid_) + "/status").c_str(), "r");
+        if (!f) return 0;
+        char line[256];
+        double kb = 0;
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "VmHWM: %lf kB", &kb) == 1) break;
+        std::fclose(f);
+        return kb / 1024;
     }
     std::string Request(int id, const std::string& method, const std::string& params) {
         Send("{\"jsonrpc\":\"2.0\",\"id\":" + std::to_string(id) + ",\"method\":\"" + method +
@@ -295,6 +312,81 @@ int main(int argc, char** argv) {
                         Count(first, "\"selectionRange\"") - Count(first, "\"children\""), firstMs, Median(runs),
                         Median(listing), Median(runs) / Median(listing));
         }
+
+        // Many ranges in one change: each applied where it falls.
+        {
+            const std::string uri = "file://" + (tree / "scratch.cpp").string();
+            std::string text;
+            for (int i = 0; text.size() < (1u << 20); ++i) text += "int scratch_line_" + std::to_string(i) + ";\n";
+            server.Send(
+                "{\"jsonrpc\":\"2.0\",\"method\":\"textDocument/didOpen\",\"params\":{\"textDocument\":{\"uri\":" +
+                JsonString(uri) + ",\"languageId\":\"cpp\",\"version\":1,\"text\":" + JsonString(text) + "}}}");
+            std::string changes;
+            for (int i = 0; i < 1000; ++i) {
+                const std::string at = "{\"line\":" + std::to_string(i * 37) + ",\"character\":4}";
+                changes +=
+                    std::string(i ? "," : "") + "{\"range\":{\"start\":" + at + ",\"end\":" + at + "},\"text\":\"x\"}";
+            }
+            server.Request(id++, "workspace/symbol", "{\"query\":\"nothing like it\"}");
+            const auto a = Clock::now();
+            server.Send(
+                "{\"jsonrpc\":\"2.0\",\"method\":\"textDocument/didChange\",\"params\":{\"textDocument\":{"
+                "\"uri\":" +
+                JsonString(uri) + ",\"version\":2},\"contentChanges\":[" + changes + "]}}");
+            server.Request(id++, "workspace/symbol", "{\"query\":\"nothing like it\"}");
+            std::printf("didChange of 1,000 ranges on a 1 MB document: %.1f ms\n", Ms(a, Clock::now()));
+        }
+
+        // A marker stored by another program: found by the next request, and
+        // by one made after the server was left alone a while.
+        for (int round = 0; round < 2; ++round) {
+            const std::string title = "Stored elsewhere " + std::to_string(round);
+            const fs::path file = tree / "module3" / ("elsewhere" + std::to_string(round) + ".cpp");
+            FILE* f = std::fopen(file.c_str(), "wb");
+            const std::string line = "//<-M-><-C->" + title + "</-C-><-T->Else\\</-T-><-H-></-H-></-M->\n";
+            std::fwrite(line.data(), 1, line.size(), f);
+            std::fclose(f);
+            const std::string command = "'" + cli + "' reload >/dev/null 2>&1";
+            if (std::system(command.c_str()) != 0) throw std::runtime_error("pinlore-cli reload failed");
+            if (round == 1) ::usleep(400000);  // idle: the server looks by itself
+            const auto asked = Clock::now();
+            const std::string found = server.Request(id++, "workspace/symbol", "{\"query\":" + JsonString(title) + "}");
+            std::printf("marker stored by another program, %s: found=%d, answer %.1f ms\n",
+                        round == 0 ? "asked at once" : "asked after 400 ms idle", Count(found, "\"containerName\""),
+                        Ms(asked, Clock::now()));
+        }
+    }
+
+    // 600,000 markers in one file (30 MB): linear in time and memory.
+    {
+        const fs::path huge = tree / "huge" / "huge.cpp";
+        WriteFile(huge, 0, 600000);
+        {
+            TPublicModule module;
+            int markers = 0, files = 0;
+            ImportDirectory(huge.parent_path().string(), markers, files, false);
+        }
+        TServer server(cli, home.string());
+        server.Request(1, "initialize", "{\"capabilities\":{},\"rootUri\":null}");
+        std::string text;
+        {
+            FILE* f = std::fopen(huge.c_str(), "rb");
+            char buffer[65536];
+            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+            std::fclose(f);
+        }
+        const std::string uri = "file://" + huge.string();
+        server.Send("{\"jsonrpc\":\"2.0\",\"method\":\"textDocument/didOpen\",\"params\":{\"textDocument\":{\"uri\":" +
+                    JsonString(uri) + ",\"languageId\":\"cpp\",\"version\":1,\"text\":" + JsonString(text) + "}}}");
+        server.Request(2, "workspace/symbol", "{\"query\":\"nothing like it\"}");
+        const double before = server.PeakMb();
+        const auto a = Clock::now();
+        const std::string answer =
+            server.Request(3, "textDocument/documentSymbol", "{\"textDocument\":{\"uri\":" + JsonString(uri) + "}}");
+        std::printf(
+            "documentSymbol of 600,000 markers (%.0f MB of text): %.0f ms, answer %.0f MB, server peak %.0f MB "
+            "(%.0f MB before)\n",
+            text.size() / 1048576.0, Ms(a, Clock::now()), answer.size() / 1048576.0, server.PeakMb(), before);
     }
     fs::remove_all(work);
     return 0;

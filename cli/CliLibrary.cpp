@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <unordered_map>
-#include <filesystem>
 
 #include "library/SqlText.h"
 #include "base/FileIO.h"
@@ -39,8 +38,6 @@ std::vector<std::string> AllTypePaths() {
     return all;
 }
 
-std::string AbsolutePath(const std::string& path) {
-    return std::string(WithoutTrailingSlash(std::filesystem::absolute(path).lexically_normal().string()));
-}
+std::string AbsolutePath(const std::string& path) { return CleanPath(path); }
 
 }  // namespace pinlore::cli

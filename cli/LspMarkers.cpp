@@ -1,7 +1,9 @@
 #include "cli/LspMarkers.h"
 
-#include <map>
+#include <algorithm>
 #include <memory>
+#include <unordered_map>
+#include <utility>
 
 #include "base/StringOps.h"
 #include "markers/FileTypes.h"
@@ -16,6 +18,7 @@ namespace {
 
 enum TSymbolKind { kModule = 2, kNamespace = 3, kString = 15, kKey = 20 };
 enum TSeverity { kWarning = 2, kHint = 4 };
+enum TCompletionKind { kTextItem = 1, kFolderItem = 19 };
 
 int MarkerKind(bool favourite) { return favourite ? kKey : kString; }
 
@@ -45,8 +48,12 @@ std::vector<std::string> ValueLines(const std::string& value) {
 
 TJson Edit(const TLspFile& file, std::string_view changed) {
     TJson edit = TextEditBetween(file.Text, changed);
+    TJson edits = edit.is_null() ? TJson::array() : TJson::array({edit});
+    if (file.VersionedEdits)
+        return {{"documentChanges",
+                 TJson::array({{{"textDocument", {{"uri", file.Uri}, {"version", file.Version}}}, {"edits", edits}}})}};
     TJson changes = TJson::object();
-    changes[file.Uri] = edit.is_null() ? TJson::array() : TJson::array({edit});
+    changes[file.Uri] = std::move(edits);
     return {{"changes", changes}};
 }
 
@@ -81,60 +88,94 @@ TJson WorkspaceSymbols(const std::vector<TSymbolHit>& hits) {
     return symbols;
 }
 
-TJson DocumentSymbols(const TLspFile& file) {
-    TJson top = TJson::array();
-    if (!file.InLibrary) return top;
-    // A node of the tree: a type path segment or a marker.
+std::string DocumentSymbolsText(const TLspFile& file) {
+    if (!file.InLibrary) return "[]";
+    // The tree of type path segments and markers, kept in one vector; a
+    // segment spans its children, from the first line to the last.
     struct TNode {
-        TJson Symbol;
-        std::vector<std::unique_ptr<TNode>> Children;
-        std::map<std::string, TNode*> Segments;
+        std::string Name, Detail;
+        int Kind = 0;
+        int First = -1, Last = -1;  // lines
+        std::size_t LastEnd = 0;    // characters of the last line
+        std::vector<std::size_t> Children;
+        std::unordered_map<std::string, std::size_t> Segments;
     };
-    TNode root;
+    std::vector<TNode> nodes(1);
     const TTextLines lines(file.Text);
+    std::vector<std::size_t> path;
     for (int i = 0; i < lines.Count(); ++i) {
         const std::string_view line = lines.Line(i);
         if (!TTextSourceFileOperation::IsMarkerLine(line)) continue;
         TMarkerValues values;
         TTextSourceFileOperation::ReadMarkerLine(line, values);
-        TNode* parent = &root;
+        const std::size_t end = PositionLength(line);
+        path.assign(1, 0);
         int depth = 0;
-        for (const std::string& segment : TypeSegments(values.TypePath)) {
-            TNode*& child = parent->Segments[segment];
-            if (!child) {
-                auto node = std::make_unique<TNode>();
-                node->Symbol = {{"name", segment}, {"kind", depth == 0 ? kNamespace : kModule}};
-                child = node.get();
-                parent->Children.push_back(std::move(node));
+        for (std::string& segment : TypeSegments(values.TypePath)) {
+            const auto [it, added] = nodes[path.back()].Segments.try_emplace(segment, nodes.size());
+            const std::size_t id = it->second;
+            if (added) {
+                nodes[path.back()].Children.push_back(nodes.size());
+                TNode& node = nodes.emplace_back();
+                node.Name = std::move(segment);
+                node.Kind = depth == 0 ? kNamespace : kModule;
             }
-            parent = child;
+            path.push_back(id);
             ++depth;
         }
-        auto marker = std::make_unique<TNode>();
-        const TJson range = lines.LineRange(i);
-        const std::vector<std::string> hint = ValueLines(values.Hint);
-        marker->Symbol = {{"name", std::move(values.Title)},
-                          {"kind", MarkerKind(values.IsFavourite())},
-                          {"range", range},
-                          {"selectionRange", range}};
-        if (!hint.empty()) marker->Symbol["detail"] = hint.front();
-        parent->Children.push_back(std::move(marker));
-    }
-    // A segment spans its children, from the first line to the last.
-    auto finish = [](auto& self, TNode& node) -> TJson {
-        TJson children = TJson::array();
-        for (auto& child : node.Children) children.push_back(self(self, *child));
-        if (!node.Symbol.contains("range")) {
-            const TJson range = {{"start", children.front()["range"]["start"]},
-                                 {"end", children.back()["range"]["end"]}};
-            node.Symbol["range"] = range;
-            node.Symbol["selectionRange"] = range;
+        for (std::size_t at : path) {
+            TNode& node = nodes[at];
+            if (node.First < 0) node.First = i;
+            node.Last = i;
+            node.LastEnd = end;
         }
-        if (!children.empty()) node.Symbol["children"] = std::move(children);
-        return std::move(node.Symbol);
+        nodes[path.back()].Children.push_back(nodes.size());
+        TNode& marker = nodes.emplace_back();
+        marker.Kind = MarkerKind(values.IsFavourite());
+        marker.Name = std::move(values.Title);
+        const std::vector<std::string> hint = ValueLines(values.Hint);
+        if (!hint.empty()) marker.Detail = hint.front();
+        marker.First = marker.Last = i;
+        marker.LastEnd = end;
+    }
+    // Written out as it goes, without a JSON value in between: a file of
+    // many markers costs its answer's text and the tree, nothing more.
+    std::string out;
+    auto text = [&out](const std::string& value) { out += JsonText(value); };
+    auto open = [&](const TNode& node) {
+        const std::string range = "{\"start\":{\"line\":" + std::to_string(node.First) +
+                                  ",\"character\":0},\"end\":{\"line\":" + std::to_string(node.Last) +
+                                  ",\"character\":" + std::to_string(node.LastEnd) + "}}";
+        out += "{\"name\":";
+        text(node.Name);
+        out += ",\"kind\":" + std::to_string(node.Kind) + ",\"range\":" + range + ",\"selectionRange\":" + range;
+        if (!node.Detail.empty()) {
+            out += ",\"detail\":";
+            text(node.Detail);
+        }
     };
-    for (auto& child : root.Children) top.push_back(finish(finish, *child));
-    return top;
+    // Depth first without recursion: a type path may have any number of segments.
+    struct TFrame {
+        std::size_t Node, Next;
+    };
+    std::vector<TFrame> stack{{0, 0}};
+    out += '[';
+    while (!stack.empty()) {
+        TFrame& frame = stack.back();
+        const TNode& node = nodes[frame.Node];
+        if (frame.Next == node.Children.size()) {
+            stack.pop_back();
+            if (!stack.empty()) out += node.Children.empty() ? "}" : "]}";
+            continue;
+        }
+        if (frame.Next > 0) out += ',';
+        const std::size_t child = node.Children[frame.Next++];
+        open(nodes[child]);
+        if (!nodes[child].Children.empty()) out += ",\"children\":[";
+        stack.push_back({child, 0});
+    }
+    out += ']';
+    return out;
 }
 
 TJson MarkerHover(const TLspFile& file, int line) {
@@ -159,11 +200,9 @@ TJson MarkerCodeActions(const TLspFile& file, int line) {
     const TTextLines lines(file.Text);
     if (line < 0 || line > lines.Count()) return actions;
     if (FileTypeKnown(file.Path)) {
-        // The title to be filled in; the type offered as a new marker's is.
-        TMarkerValues blank;
-        blank.TypePath = WithTrailingBackslash(OfferedTypePath(file.Path));
+        const TMarkerValues offered = OfferedNewMarker(file.Path, file.Text, line);
         actions.push_back(
-            Action(kAddMarkerAbove, "refactor", file, TextWithNewMarker(file.Path, file.Text, line, blank)));
+            Action(kAddMarkerAbove, "refactor", file, TextWithNewMarker(file.Path, file.Text, line, offered)));
     }
     if (!file.InLibrary) return actions;
     if (auto values = MarkerValuesAt(file.Path, file.Text, line)) {
@@ -202,6 +241,89 @@ TJson MarkerDiagnostics(const TLspFile& file) {
         if (check.Kind != TMarkerLineCheck::Fine) diagnostics.push_back(Diagnostic(lines, i, check));
     }
     return diagnostics;
+}
+
+TJson MarkerCompletions(const TLspFile& file, int line, std::size_t at, const std::vector<std::string>& typePaths) {
+    TJson items = TJson::array();
+    const TTextLines lines(file.Text);
+    if (file.InLibrary && line >= 0 && line < lines.Count()) {
+        const std::string_view text = lines.Line(line);
+        at = std::min(at, text.size());
+        const std::string_view typed = text.substr(0, at);
+        auto range = [&](std::size_t from) {
+            return TJson{{"start", {{"line", line}, {"character", PositionLength(text.substr(0, from))}}},
+                         {"end", {{"line", line}, {"character", PositionLength(typed)}}}};
+        };
+        const std::string open = TTextSourceFileOperation::OpenTag(kTypeTag);
+        const std::size_t tag = typed.rfind(open);
+        if (tag != std::string_view::npos &&
+            typed.find(TTextSourceFileOperation::CloseTag(kTypeTag), tag) == std::string_view::npos) {
+            // The segment being typed, after the last "\\" of the path.
+            const std::string_view path = typed.substr(tag + open.size());
+            const std::size_t cut = path.rfind('\\');
+            const std::size_t from = tag + open.size() + (cut == std::string_view::npos ? 0 : cut + 1);
+            for (const std::string& segment : NextTypeSegments(typePaths, path))
+                items.push_back({{"label", segment},
+                                 {"kind", kFolderItem},
+                                 {"filterText", segment},
+                                 {"textEdit", {{"range", range(from)}, {"newText", segment + "\\"}}}});
+        } else if (auto completed = CompletedMarkerLine(file.Path, file.Text, line, typed)) {
+            items.push_back({{"label", "Marker line"},
+                             {"kind", kTextItem},
+                             {"detail", completed->Line},
+                             {"filterText", std::string(typed.substr(completed->From))},
+                             {"textEdit", {{"range", range(completed->From)}, {"newText", completed->Line}}}});
+        }
+    }
+    return {{"isIncomplete", false}, {"items", std::move(items)}};
+}
+
+TJson SemanticTokensLegend() {
+    return {{"tokenTypes", {"string", "namespace", "comment", "keyword"}}, {"tokenModifiers", TJson::array()}};
+}
+
+TJson MarkerSemanticTokens(const TLspFile& file) {
+    enum TToken { kTitleToken = 0, kTypeToken = 1, kHintToken = 2, kFavouriteToken = 3 };
+    TJson data = TJson::array();
+    if (!file.InLibrary) return {{"data", data}};
+    const TTextLines lines(file.Text);
+    int lastLine = 0;
+    std::size_t lastStart = 0;
+    for (int i = 0; i < lines.Count(); ++i) {
+        const std::string_view line = lines.Line(i);
+        if (!TTextSourceFileOperation::IsMarkerLine(line)) continue;
+        struct TSpan {
+            std::size_t From, To;
+            int Type;
+        };
+        std::vector<TSpan> spans;
+        for (const auto& [tag, type] :
+             {std::pair{kTitleTag, kTitleToken}, std::pair{kTypeTag, kTypeToken}, std::pair{kHintTag, kHintToken}}) {
+            const std::string open = TTextSourceFileOperation::OpenTag(tag);
+            const std::size_t at = line.find(open);
+            if (at == std::string_view::npos) continue;
+            std::size_t from = at + open.size();
+            const std::size_t to = line.find(TTextSourceFileOperation::CloseTag(tag), from);
+            if (to == std::string_view::npos) continue;
+            if (type == kTitleToken && line.substr(from, to - from).starts_with(kFavouritePrefix)) {
+                spans.push_back({from, from + 1, kFavouriteToken});
+                ++from;
+            }
+            if (from < to) spans.push_back({from, to, type});
+        }
+        std::sort(spans.begin(), spans.end(), [](const TSpan& a, const TSpan& b) { return a.From < b.From; });
+        for (const TSpan& span : spans) {
+            const std::size_t start = PositionLength(line.substr(0, span.From));
+            data.push_back(i - lastLine);
+            data.push_back(i == lastLine ? start - lastStart : start);
+            data.push_back(PositionLength(line.substr(span.From, span.To - span.From)));
+            data.push_back(span.Type);
+            data.push_back(0);
+            lastLine = i;
+            lastStart = start;
+        }
+    }
+    return {{"data", std::move(data)}};
 }
 
 }  // namespace pinlore::cli

@@ -21,18 +21,32 @@ struct TLspFile {
     // Under a search path of the library (or listed by it): only then are its
     // markers answered for.
     bool InLibrary = false;
+    // The document's version as the editor announced it (null for a file
+    // not open in it); with VersionedEdits, every edit names it, so that the
+    // editor refuses it on any other text.
+    TJson Version;
+    bool VersionedEdits = false;
 };
 
 // SymbolInformation[] of the index's finds.
 TJson WorkspaceSymbols(const std::vector<TSymbolHit>& hits);
-// DocumentSymbol[]: the file's markers under their type paths' segments.
-TJson DocumentSymbols(const TLspFile& file);
+// DocumentSymbol[] as JSON text: the file's markers under their type paths'
+// segments.
+std::string DocumentSymbolsText(const TLspFile& file);
 // Hover of the marker on the line; null elsewhere.
 TJson MarkerHover(const TLspFile& file, int line);
 // CodeAction[] at the line.
 TJson MarkerCodeActions(const TLspFile& file, int line);
 // Diagnostic[] of the file's marker lines.
 TJson MarkerDiagnostics(const TLspFile& file);
+// CompletionList at byte at of the line: inside a type path's tag the next
+// segments of the library's type paths, and where a marker line is begun
+// the whole line.
+TJson MarkerCompletions(const TLspFile& file, int line, std::size_t at, const std::vector<std::string>& typePaths);
+// SemanticTokens of the file's marker lines: title, type path, hint and the
+// favourite mark, typed as SemanticTokensLegend names them.
+TJson MarkerSemanticTokens(const TLspFile& file);
+TJson SemanticTokensLegend();
 
 // Code action titles, as the editor shows them.
 inline constexpr const char* kAddMarkerAbove = "Add marker above";

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
+#include <limits>
 #include <istream>
 #include <map>
 #include <mutex>
@@ -15,12 +17,15 @@
 #include "base/StringOps.h"
 #include "cli/CliLibrary.h"
 #include "cli/LspMarkers.h"
+#include "cli/LspMessages.h"
 #include "cli/LspSymbolIndex.h"
 #include "cli/LspText.h"
 #include "import/DirectoryImport.h"
 #include "library/UserReport.h"
 #include "markers/FileTypes.h"
+#include "service/LibraryChanges.h"
 #include "service/LibraryStore.h"
+#include "service/MarkerTextEdits.h"
 #include "service/Progress.h"
 #include "service/ReloadFiles.h"
 #include "service/SearchPaths.h"
@@ -34,29 +39,19 @@ namespace pinlore::cli {
 
 namespace {
 
-enum TErrorCode : int {
-    kParseError = -32700,
-    kInvalidRequest = -32600,
-    kMethodNotFound = -32601,
-    kInvalidParams = -32602,
-    kInternalError = -32603,
-    kServerNotInitialized = -32002,
-    kRequestCancelled = -32800,
-};
 enum TMessageType : int { kErrorMessage = 1, kWarningMessage = 2, kInfoMessage = 3 };
 
 constexpr std::size_t kDefaultMaxSymbols = 1000;
+constexpr int kMaxNesting = 64;
+// How often an idle server looks whether the library changed.
+constexpr auto kLibraryLook = std::chrono::milliseconds(250);
 
-class ELspError : public std::runtime_error {
-public:
-    ELspError(int code, const std::string& message) : std::runtime_error(message), Code(code) {}
-    int Code;
-};
-
-// Whether path is the folder or lies inside it.
-bool IsUnder(const std::string& path, const std::string& folder) {
-    if (folder == "/") return path.starts_with("/");
-    return path == folder || (path.starts_with(folder) && path.size() > folder.size() && path[folder.size()] == '/');
+// Whether a folder is the root of a version-controlled tree.
+bool IsRepositoryRoot(const std::string& folder) {
+    std::error_code error;
+    for (const char* mark : {"/.git", "/.hg", "/.svn"})
+        if (std::filesystem::exists(std::filesystem::path(folder + mark), error)) return true;
+    return false;
 }
 
 class TLspServer;
@@ -112,8 +107,13 @@ public:
 private:
     struct TDocument {
         std::string Path;
-        std::string Text;
+        TDocumentText Text;
         TJson Version;
+    };
+    enum class TImportChoice {
+        Repositories,  // a workspace folder that is a version-control root
+        Always,
+        Never,
     };
 
     // --- the reading thread ---
@@ -123,27 +123,39 @@ private:
         Log_ << "pinlore-cli: lsp: " << text << '\n';
         Log_.flush();
     }
+    void WriteError(const TJson& id, int code, const std::string& message) {
+        Writer_.Write(JsonText({{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}}));
+    }
 
     // --- the working thread ---
     void Handle(const TJson& message);
     TJson Answer(const std::string& method, const TJson& params);
+    TJson CodeActions(const TJson& params);
     void Notification(const std::string& method, const TJson& params);
+    void ChangeDocument(const TJson& params);
+    void ChangeWorkspaceFolders(const TJson& params);
     void Respond(const TJson& id, TJson result) {
         Writer_.Write(JsonText({{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}}));
     }
-    void RespondError(const TJson& id, int code, const std::string& message) {
-        Writer_.Write(JsonText({{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}}));
+    // The result given as JSON text.
+    void RespondText(const TJson& id, const std::string& result) {
+        Writer_.Write("{\"jsonrpc\":\"2.0\",\"id\":" + JsonText(id) + ",\"result\":" + result + "}");
     }
     // A request to the client; waits a little for its answer (not at all once
     // the input has ended).
     void RequestClient(const std::string& method, TJson params);
     bool TakeCancelled(const TJson& id);
+    // Whether a change of the document waits behind the request at hand: an
+    // edit computed now would apply to a text the editor no longer holds.
+    bool ChangePending(const std::string& uri);
 
     TJson Initialize(const TJson& params);
     void EnsureReady();
-    void ImportWorkspace();
+    void ImportFolder(const std::string& folder);
     void RegisterWatchers();
     void ReloadChanged(const std::vector<std::string>& paths);
+    // Takes in what other programs changed in the library since the last look.
+    void FollowLibrary();
     std::string SearchPathOf(const std::string& path) const;
     TLspFile FileOf(const TJson& textDocument);
     void PublishDiagnostics(const std::string& uri);
@@ -167,14 +179,16 @@ private:
     bool Initialized_ = false;
     bool Ready_ = false;
     bool ShutDown_ = false;
-    bool ImportWorkspace_ = true;
+    TImportChoice Import_ = TImportChoice::Repositories;
     std::size_t MaxSymbols_ = kDefaultMaxSymbols;
     bool ProgressSupported_ = false;
     bool WatchRegistration_ = false;
+    bool VersionedEdits_ = false;
     std::vector<std::string> WorkspaceFolders_;
-    std::vector<std::string> SearchPaths_;
+    std::vector<std::string> SearchPaths_;  // clean
     std::map<std::string, TDocument> Documents_;
     TMarkerSymbolIndex Index_;
+    std::int64_t DataVersion_ = 0;
     int RequestCount_ = 0;
 };
 
@@ -191,8 +205,10 @@ void TClientProgress::Text(const std::string& title) {
 }
 
 void TLspServer::ReadInput() {
+    bool lengthNamed = false;
     for (;;) {
-        TLspFrame frame = ReadLspFrame(In_, Options_.MessageLimit);
+        TLspFrame frame = ReadLspFrame(In_, Options_.MessageLimit, lengthNamed);
+        lengthNamed = frame.NextLengthNamed;
         if (frame.Kind == TLspFrame::End) break;
         if (frame.Kind == TLspFrame::TooLarge) {
             LogLine(frame.Error);
@@ -202,48 +218,46 @@ void TLspServer::ReadInput() {
         if (frame.Kind == TLspFrame::BadHeader) {
             // Where the next message starts cannot be told: the server ends.
             LogLine("unreadable message header (" + frame.Error + "); the server ends");
-            Writer_.Write(
-                JsonText({{"jsonrpc", "2.0"},
-                          {"id", nullptr},
-                          {"error", {{"code", kParseError}, {"message", "Unreadable header: " + frame.Error}}}}));
+            WriteError(nullptr, kParseError, "Unreadable header: " + frame.Error);
             std::lock_guard<std::mutex> hold(Lock_);
             HeaderBroken_ = true;
             break;
         }
+        // No message needs deep nesting; refused before the parse (and
+        // whatever recurses over the value later) meets it.
+        if (!JsonDepthWithin(frame.Body, kMaxNesting)) {
+            WriteError(nullptr, kInvalidRequest,
+                       "The message nests arrays or objects deeper than " + std::to_string(kMaxNesting) + " levels.");
+            continue;
+        }
         TJson message = TJson::parse(frame.Body, nullptr, false);
         frame.Body.clear();
         if (message.is_discarded()) {
-            Writer_.Write(JsonText({{"jsonrpc", "2.0"},
-                                    {"id", nullptr},
-                                    {"error", {{"code", kParseError}, {"message", "The message is no JSON text."}}}}));
+            WriteError(nullptr, kParseError, "The message is no JSON text.");
             continue;
         }
-        const bool named = message.is_object() && message.contains("method") && message["method"].is_string();
-        if (message.is_object() && !message.contains("method") && message.contains("id")) {
+        const TJson* method = Nested(message, {"method"});
+        const TJson* id = Nested(message, {"id"});
+        if (!method && id) {
             // The client's answer to a request of ours.
             std::lock_guard<std::mutex> hold(Lock_);
-            Answered_.insert(message["id"].dump());
+            Answered_.insert(id->dump());
             Changed_.notify_all();
             continue;
         }
-        if (!named) {
-            const TJson id = message.is_object() && message.contains("id") ? message["id"] : TJson(nullptr);
-            Writer_.Write(
-                JsonText({{"jsonrpc", "2.0"},
-                          {"id", id},
-                          {"error", {{"code", kInvalidRequest}, {"message", "The message is no request."}}}}));
+        if (!method || !method->is_string()) {
+            WriteError(id ? *id : TJson(nullptr), kInvalidRequest, "The message is no request.");
             continue;
         }
-        const std::string method = message["method"];
+        const std::string name = method->get<std::string>();
         std::lock_guard<std::mutex> hold(Lock_);
-        if (method == "$/cancelRequest") {
-            if (message.contains("params") && message["params"].is_object() && message["params"].contains("id"))
-                Cancelled_.insert(message["params"]["id"].dump());
+        if (name == "$/cancelRequest") {
+            if (const TJson* cancelled = Nested(message, {"params", "id"})) Cancelled_.insert(cancelled->dump());
             continue;
         }
         Queue_.push_back(std::move(message));
         Changed_.notify_all();
-        if (method == "exit") break;
+        if (name == "exit") break;
     }
     std::lock_guard<std::mutex> hold(Lock_);
     InputEnded_ = true;
@@ -253,6 +267,16 @@ void TLspServer::ReadInput() {
 bool TLspServer::TakeCancelled(const TJson& id) {
     std::lock_guard<std::mutex> hold(Lock_);
     return Cancelled_.erase(id.dump()) > 0;
+}
+
+bool TLspServer::ChangePending(const std::string& uri) {
+    std::lock_guard<std::mutex> hold(Lock_);
+    for (const TJson& message : Queue_) {
+        const TJson* method = Nested(message, {"method"});
+        const TJson* changed = Nested(message, {"params", "textDocument", "uri"});
+        if (method && *method == "textDocument/didChange" && changed && *changed == uri) return true;
+    }
+    return false;
 }
 
 void TLspServer::RequestClient(const std::string& method, TJson params) {
@@ -271,7 +295,17 @@ int TLspServer::Run() {
         TJson message;
         {
             std::unique_lock<std::mutex> hold(Lock_);
-            Changed_.wait(hold, [&] { return InputEnded_ || (!Queue_.empty() && !Options_.ReadAllFirst); });
+            const auto ready = [&] { return InputEnded_ || (!Queue_.empty() && !Options_.ReadAllFirst); };
+            // While idle, the library is looked at now and then.
+            while (!ready()) {
+                if (!Ready_ || Options_.ReadAllFirst) {
+                    Changed_.wait(hold, ready);
+                } else if (!Changed_.wait_for(hold, kLibraryLook, ready)) {
+                    hold.unlock();
+                    FollowLibrary();
+                    hold.lock();
+                }
+            }
             if (Queue_.empty()) break;
             message = std::move(Queue_.front());
             Queue_.pop_front();
@@ -280,6 +314,7 @@ int TLspServer::Run() {
             status = ShutDown_ ? 0 : 1;
             break;
         }
+        if (Ready_) FollowLibrary();
         Handle(message);
         // The input ended after a shutdown: the client left as it should.
         status = ShutDown_ ? 0 : 1;
@@ -290,8 +325,10 @@ int TLspServer::Run() {
 
 void TLspServer::Handle(const TJson& message) {
     const std::string method = message["method"];
-    const TJson params = message.contains("params") ? message["params"] : TJson::object();
-    if (!message.contains("id")) {
+    const TJson* given = Nested(message, {"params"});
+    const TJson params = given ? *given : TJson::object();
+    const TJson* id = Nested(message, {"id"});
+    if (!id) {
         if (!Initialized_) return;  // notifications before initialize are dropped
         try {
             Notification(method, params);
@@ -300,31 +337,36 @@ void TLspServer::Handle(const TJson& message) {
         }
         return;
     }
-    const TJson& id = message["id"];
-    if (!id.is_string() && !id.is_number_integer()) {
-        RespondError(nullptr, kInvalidRequest, "A request's id is a number or a string.");
+    if (!id->is_string() && !id->is_number_integer()) {
+        WriteError(nullptr, kInvalidRequest, "A request's id is a number or a string.");
         return;
     }
-    if (TakeCancelled(id)) {
-        RespondError(id, kRequestCancelled, "The request was cancelled.");
+    if (TakeCancelled(*id)) {
+        WriteError(*id, kRequestCancelled, "The request was cancelled.");
         return;
     }
     if (!Initialized_ && method != "initialize") {
-        RespondError(id, kServerNotInitialized, "The server has not been initialized.");
+        WriteError(*id, kServerNotInitialized, "The server has not been initialized.");
         return;
     }
     if (ShutDown_) {
-        RespondError(id, kInvalidRequest, "The server is shutting down.");
+        WriteError(*id, kInvalidRequest, "The server is shutting down.");
         return;
     }
     try {
-        Respond(id, Answer(method, params));
+        if (method == "textDocument/documentSymbol") {
+            // An outline may hold a great many markers: written as text.
+            EnsureReady();
+            RespondText(*id, DocumentSymbolsText(FileOf(Member(params, "textDocument"))));
+        } else {
+            Respond(*id, Answer(method, params));
+        }
     } catch (const ELspError& e) {
-        RespondError(id, e.Code, e.what());
+        WriteError(*id, e.Code, e.what());
     } catch (const TJson::exception& e) {
-        RespondError(id, kInvalidParams, std::string("Invalid parameters: ") + e.what());
+        WriteError(*id, kInvalidParams, std::string("Invalid parameters: ") + e.what());
     } catch (const std::exception& e) {
-        RespondError(id, kInternalError, e.what());
+        WriteError(*id, kInternalError, e.what());
     }
 }
 
@@ -335,108 +377,172 @@ TJson TLspServer::Answer(const std::string& method, const TJson& params) {
         ShutDown_ = true;
         return nullptr;
     }
-    if (method == "workspace/symbol")
-        return WorkspaceSymbols(Index_.Find(params.at("query").get<std::string>(), MaxSymbols_));
-    if (method == "textDocument/documentSymbol") return DocumentSymbols(FileOf(params.at("textDocument")));
-    if (method == "textDocument/hover")
-        return MarkerHover(FileOf(params.at("textDocument")), params.at("position").at("line").get<int>());
-    if (method == "textDocument/codeAction") {
-        TJson actions =
-            MarkerCodeActions(FileOf(params.at("textDocument")), params.at("range").at("start").at("line").get<int>());
-        const TJson* only = nullptr;
-        if (params.contains("context") && params["context"].contains("only")) only = &params["context"]["only"];
-        if (!only || !only->is_array()) return actions;
-        TJson kept = TJson::array();
-        for (const TJson& action : actions) {
-            const std::string kind = action["kind"];
-            for (const TJson& wanted : *only)
-                if (wanted.is_string() && (kind == wanted || kind.starts_with(wanted.get<std::string>() + "."))) {
-                    kept.push_back(action);
-                    break;
-                }
-        }
-        return kept;
+    if (method == "workspace/symbol") return WorkspaceSymbols(Index_.Find(StringMember(params, "query"), MaxSymbols_));
+    if (method == "textDocument/hover") {
+        const TPosition at = PositionMember(params, "position");
+        return MarkerHover(FileOf(Member(params, "textDocument")), LineOf(at));
     }
+    if (method == "textDocument/codeAction") return CodeActions(params);
+    if (method == "textDocument/completion") {
+        const TPosition at = PositionMember(params, "position");
+        const TLspFile file = FileOf(Member(params, "textDocument"));
+        const TTextLines lines(file.Text);
+        const int line = LineOf(at);
+        const std::size_t byte =
+            line < lines.Count() ? BytesOfCharacters(lines.Line(line), at.Character) : std::size_t(0);
+        return MarkerCompletions(file, line, byte, Index_.TypePaths());
+    }
+    if (method == "textDocument/references") {
+        const TPosition at = PositionMember(params, "position");
+        const TLspFile file = FileOf(Member(params, "textDocument"));
+        TJson locations = TJson::array();
+        if (!file.InLibrary) return locations;
+        const auto values = MarkerValuesAt(file.Path, file.Text, LineOf(at));
+        if (!values) return locations;
+        for (const TSymbolHit& hit : Index_.OfType(values->TypePath)) {
+            const TJson start = {{"line", hit.Line - 1}, {"character", 0}};
+            locations.push_back({{"uri", UriOfPath(hit.File)}, {"range", {{"start", start}, {"end", start}}}});
+        }
+        return locations;
+    }
+    if (method == "textDocument/semanticTokens/full")
+        return MarkerSemanticTokens(FileOf(Member(params, "textDocument")));
     throw ELspError(kMethodNotFound, "Unknown method: " + method);
+}
+
+TJson TLspServer::CodeActions(const TJson& params) {
+    const TJson& range = Member(params, "range");
+    const TPosition start = PositionMember(range, "start");
+    PositionMember(range, "end");
+    const TLspFile file = FileOf(Member(params, "textDocument"));
+    // Nothing for a folder, nor for a text about to change.
+    if (file.Path.empty() || ChangePending(file.Uri)) return TJson::array();
+    TJson actions = MarkerCodeActions(file, LineOf(start));
+    const TJson* only = Nested(params, {"context", "only"});
+    if (!only || !only->is_array()) return actions;
+    TJson kept = TJson::array();
+    for (const TJson& action : actions) {
+        const std::string kind = action["kind"];
+        for (const TJson& wanted : *only)
+            if (wanted.is_string() && (kind == wanted || kind.starts_with(wanted.get<std::string>() + "."))) {
+                kept.push_back(action);
+                break;
+            }
+    }
+    return kept;
 }
 
 TJson TLspServer::Initialize(const TJson& params) {
     if (Initialized_) throw ELspError(kInvalidRequest, "The server is initialized already.");
-    const TJson options = params.contains("initializationOptions") && params["initializationOptions"].is_object()
-                              ? params["initializationOptions"]
-                              : TJson::object();
-    if (options.contains("importWorkspace") && options["importWorkspace"].is_boolean())
-        ImportWorkspace_ = options["importWorkspace"].get<bool>();
-    if (options.contains("maxSymbols") && options["maxSymbols"].is_number_integer() &&
-        options["maxSymbols"].get<long long>() > 0)
-        MaxSymbols_ = static_cast<std::size_t>(options["maxSymbols"].get<long long>());
-    const TJson capabilities = params.value("capabilities", TJson::object());
-    ProgressSupported_ = capabilities.contains("window") && capabilities["window"].value("workDoneProgress", false);
-    WatchRegistration_ = capabilities.contains("workspace") &&
-                         capabilities["workspace"].contains("didChangeWatchedFiles") &&
-                         capabilities["workspace"]["didChangeWatchedFiles"].value("dynamicRegistration", false);
-    auto addFolder = [&](const TJson& uri) {
-        if (!uri.is_string()) return;
-        if (auto path = PathOfUri(uri.get<std::string>())) WorkspaceFolders_.push_back(*path);
+    if (!params.is_object()) throw ELspError(kInvalidParams, "The parameters of initialize are no object.");
+    if (const TJson* import = Nested(params, {"initializationOptions", "importWorkspace"});
+        import && import->is_boolean())
+        Import_ = import->get<bool>() ? TImportChoice::Always : TImportChoice::Never;
+    if (const TJson* most = Nested(params, {"initializationOptions", "maxSymbols"});
+        most && most->is_number_integer() && most->get<long long>() > 0)
+        MaxSymbols_ = static_cast<std::size_t>(most->get<long long>());
+    const TJson* capabilities = Nested(params, {"capabilities"});
+    const TJson none = TJson::object();
+    if (!capabilities) capabilities = &none;
+    ProgressSupported_ = NestedTrue(*capabilities, {"window", "workDoneProgress"});
+    WatchRegistration_ = NestedTrue(*capabilities, {"workspace", "didChangeWatchedFiles", "dynamicRegistration"});
+    VersionedEdits_ = NestedTrue(*capabilities, {"workspace", "workspaceEdit", "documentChanges"});
+    // Bytes when the client counts them: no recounting, and no doubt about
+    // characters outside the Basic Multilingual Plane.
+    SetPositionEncoding(TPositionEncoding::Utf16);
+    if (const TJson* encodings = Nested(*capabilities, {"general", "positionEncodings"});
+        encodings && encodings->is_array())
+        for (const TJson& encoding : *encodings)
+            if (encoding == "utf-8") SetPositionEncoding(TPositionEncoding::Utf8);
+    auto addFolder = [&](const TJson* uri) {
+        if (!uri || !uri->is_string()) return;
+        if (auto path = PathOfUri(uri->get<std::string>())) WorkspaceFolders_.push_back(*path);
     };
-    if (params.contains("workspaceFolders") && params["workspaceFolders"].is_array()) {
-        for (const TJson& folder : params["workspaceFolders"])
-            if (folder.is_object() && folder.contains("uri")) addFolder(folder["uri"]);
-    } else if (params.contains("rootUri")) {
-        addFolder(params["rootUri"]);
+    if (const TJson* folders = Nested(params, {"workspaceFolders"}); folders && folders->is_array()) {
+        for (const TJson& folder : *folders) addFolder(Nested(folder, {"uri"}));
+    } else {
+        addFolder(Nested(params, {"rootUri"}));
     }
     Initialized_ = true;
+    const bool utf8 = PositionEncoding() == TPositionEncoding::Utf8;
     return {{"capabilities",
-             {{"positionEncoding", "utf-16"},
+             {{"positionEncoding", utf8 ? "utf-8" : "utf-16"},
               {"textDocumentSync", {{"openClose", true}, {"change", 1}, {"save", {{"includeText", false}}}}},
               {"workspaceSymbolProvider", true},
               {"documentSymbolProvider", true},
               {"hoverProvider", true},
-              {"codeActionProvider", {{"codeActionKinds", {"quickfix", "refactor", "source"}}}}}},
+              {"codeActionProvider", {{"codeActionKinds", {"quickfix", "refactor", "source"}}}},
+              {"completionProvider", {{"triggerCharacters", {"\\", ">", "/", "{", "#"}}}},
+              {"referencesProvider", true},
+              {"semanticTokensProvider", {{"legend", SemanticTokensLegend()}, {"full", true}}},
+              {"workspace", {{"workspaceFolders", {{"supported", true}, {"changeNotifications", true}}}}}}},
             {"serverInfo", {{"name", "pinlore-cli"}, {"version", PINLORE_VERSION}}}};
 }
 
 void TLspServer::EnsureReady() {
     if (Ready_) return;
     Ready_ = true;
-    ImportWorkspace();
-    SearchPaths_ = SearchPathNames();
+    for (const std::string& folder : WorkspaceFolders_) ImportFolder(folder);
+    SearchPaths_.clear();
+    for (const std::string& path : SearchPathNames()) SearchPaths_.push_back(CleanPath(path));
+    // The version first: a change made while the index loads is taken again.
+    DataVersion_ = LibraryDataVersion();
     Index_.Load();
     if (WatchRegistration_) RegisterWatchers();
 }
 
-void TLspServer::ImportWorkspace() {
-    if (!ImportWorkspace_) return;
-    for (const std::string& folder : WorkspaceFolders_) {
-        const std::vector<std::string> paths = SearchPathNames();
-        if (!DirectoryExists(folder)) continue;
-        bool under = false;
-        for (const std::string& path : paths) under = under || IsUnder(folder, path);
-        if (under) continue;
-        TJson token = nullptr;
-        if (ProgressSupported_) {
-            token = "pinlore-import-" + std::to_string(RequestCount_ + 1);
-            RequestClient("window/workDoneProgress/create", {{"token", token}});
-            Notify("$/progress",
-                   {{"token", token},
-                    {"value", {{"kind", "begin"}, {"title", "Pinlore: importing"}, {"message", folder}}}});
-        }
-        std::string summary;
-        try {
-            std::optional<TClientProgress> progress;
-            if (ProgressSupported_) progress.emplace(*this, token);
-            int markers = 0, files = 0;
-            ImportDirectory(folder, markers, files, ProgressSupported_);
-            LibraryFactory().RebuildTypeTable();
-            summary = std::to_string(files) + " files, " + std::to_string(markers) + " markers";
-            LogMessage(kInfoMessage, "Imported " + folder + ": " + summary + ".");
-        } catch (const std::exception& e) {
-            summary = e.what();
-            LogMessage(kWarningMessage, folder + " was not imported: " + summary);
-        }
-        if (ProgressSupported_)
-            Notify("$/progress", {{"token", token}, {"value", {{"kind", "end"}, {"message", summary}}}});
+void TLspServer::FollowLibrary() {
+    try {
+        const std::int64_t version = LibraryDataVersion();
+        if (version == DataVersion_) return;
+        DataVersion_ = version;
+        SearchPaths_.clear();
+        for (const std::string& path : SearchPathNames()) SearchPaths_.push_back(CleanPath(path));
+        Index_.RefreshChangedFiles();
+    } catch (const std::exception& e) {
+        LogMessage(kWarningMessage, std::string("The library's changes could not be read: ") + e.what());
     }
+}
+
+void TLspServer::ImportFolder(const std::string& folder) {
+    if (Import_ == TImportChoice::Never || !DirectoryExists(folder)) return;
+    for (const std::string& path : SearchPathNames()) {
+        const std::string clean = CleanPath(path);
+        if (folder == clean || IsPathUnder(folder, clean)) return;
+    }
+    if (Import_ == TImportChoice::Repositories && !IsRepositoryRoot(folder)) {
+        // A folder an editor merely started in (the home folder, say) is not
+        // scanned unasked.
+        Notify("window/showMessage",
+               {{"type", kInfoMessage},
+                {"message", "Pinlore: " + folder +
+                                " is no search path of the library and no version-control root, so it was not "
+                                "imported. Add it with: pinlore-cli path add " +
+                                folder + " (or set the option importWorkspace to true)."}});
+        return;
+    }
+    TJson token = nullptr;
+    if (ProgressSupported_) {
+        token = "pinlore-import-" + std::to_string(RequestCount_ + 1);
+        RequestClient("window/workDoneProgress/create", {{"token", token}});
+        Notify("$/progress", {{"token", token},
+                              {"value", {{"kind", "begin"}, {"title", "Pinlore: importing"}, {"message", folder}}}});
+    }
+    std::string summary;
+    try {
+        std::optional<TClientProgress> progress;
+        if (ProgressSupported_) progress.emplace(*this, token);
+        int markers = 0, files = 0;
+        ImportDirectory(folder, markers, files, ProgressSupported_);
+        LibraryFactory().RebuildTypeTable();
+        summary = std::to_string(files) + " files, " + std::to_string(markers) + " markers";
+        LogMessage(kInfoMessage, "Imported " + folder + ": " + summary + ".");
+    } catch (const std::exception& e) {
+        summary = e.what();
+        LogMessage(kWarningMessage, folder + " was not imported: " + summary);
+    }
+    if (ProgressSupported_)
+        Notify("$/progress", {{"token", token}, {"value", {{"kind", "end"}, {"message", summary}}}});
 }
 
 void TLspServer::RegisterWatchers() {
@@ -455,13 +561,18 @@ void TLspServer::RegisterWatchers() {
 std::string TLspServer::SearchPathOf(const std::string& path) const {
     std::string best;
     for (const std::string& folder : SearchPaths_)
-        if (IsUnder(path, folder) && folder.size() > best.size()) best = folder;
+        if (IsPathUnder(path, folder) && folder.size() > best.size()) best = folder;
     return best;
 }
 
 void TLspServer::ReloadChanged(const std::vector<std::string>& paths) {
     if (paths.empty()) return;
-    const TReloadFilesResult result = ReloadFiles(paths);
+    // The files the editor holds open are read, never rewritten behind it;
+    // their marker lines out of form get a diagnostic and a fix instead.
+    std::set<std::string> open;
+    for (const auto& [uri, document] : Documents_)
+        if (!document.Path.empty()) open.insert(document.Path);
+    const TReloadFilesResult result = ReloadFiles(paths, open);
     if (result.Empty()) return;
     LibraryFactory().RebuildTypeTable();
     std::vector<std::string> changed;
@@ -471,13 +582,16 @@ void TLspServer::ReloadChanged(const std::vector<std::string>& paths) {
 
 TLspFile TLspServer::FileOf(const TJson& textDocument) {
     TLspFile file;
-    file.Uri = textDocument.at("uri").get<std::string>();
+    file.Uri = StringMember(textDocument, "uri");
+    file.VersionedEdits = VersionedEdits_;
     auto path = PathOfUri(file.Uri);
-    if (!path) return file;
+    // A folder has no text to answer about.
+    if (!path || DirectoryExists(*path)) return file;
     file.Path = *path;
     file.InLibrary = !SearchPathOf(file.Path).empty();
     if (auto open = Documents_.find(file.Uri); open != Documents_.end()) {
-        file.Text = open->second.Text;
+        file.Text = open->second.Text.Text();
+        file.Version = open->second.Version;
     } else if (IsExistingFile(file.Path)) {
         try {
             file.Text = ReadFileBytes(file.Path);
@@ -497,12 +611,77 @@ void TLspServer::PublishDiagnostics(const std::string& uri) {
     TLspFile file;
     file.Uri = uri;
     file.Path = open->second.Path;
-    file.Text = open->second.Text;
+    file.Text = open->second.Text.Text();
     file.InLibrary = !file.Path.empty() && !SearchPathOf(file.Path).empty();
     if (!file.InLibrary) return;
     TJson params = {{"uri", uri}, {"diagnostics", MarkerDiagnostics(file)}};
     if (open->second.Version.is_number_integer()) params["version"] = open->second.Version;
     Notify("textDocument/publishDiagnostics", params);
+}
+
+TJson VersionOf(const TJson& textDocument) {
+    const TJson* version = Nested(textDocument, {"version"});
+    return version && version->is_number_integer() ? *version : TJson(nullptr);
+}
+
+void TLspServer::ChangeDocument(const TJson& params) {
+    const TJson& document = Member(params, "textDocument");
+    const std::string uri = StringMember(document, "uri");
+    // Every change read before the first is applied: a malformed one
+    // leaves the text as it was.
+    struct TChange {
+        bool Whole = true;
+        TPosition From, To;
+        std::string Text;
+    };
+    std::vector<TChange> changes;
+    for (const TJson& change : ArrayMember(params, "contentChanges")) {
+        TChange& one = changes.emplace_back();
+        one.Text = StringMember(change, "text");
+        if (change.contains("range")) {
+            const TJson& range = Member(change, "range");
+            one.Whole = false;
+            one.From = PositionMember(range, "start");
+            one.To = PositionMember(range, "end");
+        }
+    }
+    auto open = Documents_.find(uri);
+    if (open == Documents_.end()) return;
+    TDocumentText& text = open->second.Text;
+    for (TChange& change : changes) {
+        if (change.Whole) {
+            text = TDocumentText(std::move(change.Text));
+            continue;
+        }
+        const std::size_t from = text.Offset(change.From.Line, change.From.Character);
+        const std::size_t to = text.Offset(change.To.Line, change.To.Character);
+        text.Replace(from, std::max(from, to), change.Text);
+    }
+    open->second.Version = VersionOf(document);
+    PublishDiagnostics(uri);
+}
+
+void TLspServer::ChangeWorkspaceFolders(const TJson& params) {
+    const TJson& event = Member(params, "event");
+    std::vector<std::string> added, removed;
+    for (const TJson& folder : ArrayMember(event, "removed"))
+        if (auto path = PathOfUri(StringMember(folder, "uri"))) removed.push_back(*path);
+    for (const TJson& folder : ArrayMember(event, "added"))
+        if (auto path = PathOfUri(StringMember(folder, "uri"))) added.push_back(*path);
+    for (const std::string& path : removed) std::erase(WorkspaceFolders_, path);
+    bool imported = false;
+    for (const std::string& path : added) {
+        if (std::find(WorkspaceFolders_.begin(), WorkspaceFolders_.end(), path) != WorkspaceFolders_.end()) continue;
+        WorkspaceFolders_.push_back(path);
+        ImportFolder(path);
+        imported = true;
+    }
+    // What the imports stored comes in as any other change to the library.
+    if (imported) {
+        SearchPaths_.clear();
+        for (const std::string& path : SearchPathNames()) SearchPaths_.push_back(CleanPath(path));
+        Index_.RefreshChangedFiles();
+    }
 }
 
 void TLspServer::Notification(const std::string& method, const TJson& params) {
@@ -512,40 +691,26 @@ void TLspServer::Notification(const std::string& method, const TJson& params) {
     }
     EnsureReady();
     if (method == "textDocument/didOpen") {
-        const TJson& document = params.at("textDocument");
-        const std::string uri = document.at("uri");
-        Documents_[uri] = {PathOfUri(uri).value_or(""), document.at("text").get<std::string>(),
-                           document.value("version", TJson(nullptr))};
+        const TJson& document = Member(params, "textDocument");
+        const std::string uri = StringMember(document, "uri");
+        std::string text = StringMember(document, "text");
+        Documents_[uri] = {PathOfUri(uri).value_or(""), TDocumentText(std::move(text)), VersionOf(document)};
         PublishDiagnostics(uri);
     } else if (method == "textDocument/didChange") {
-        const std::string uri = params.at("textDocument").at("uri");
-        auto open = Documents_.find(uri);
-        if (open == Documents_.end()) return;
-        for (const TJson& change : params.at("contentChanges")) {
-            std::string& text = open->second.Text;
-            if (change.contains("range")) {
-                const TTextLines lines(text);
-                const TJson& range = change["range"];
-                const std::size_t from = lines.Offset(range["start"]["line"], range["start"]["character"]);
-                const std::size_t to = lines.Offset(range["end"]["line"], range["end"]["character"]);
-                text.replace(from, to > from ? to - from : 0, change.at("text").get<std::string>());
-            } else {
-                text = change.at("text").get<std::string>();
-            }
-        }
-        open->second.Version = params["textDocument"].value("version", TJson(nullptr));
-        PublishDiagnostics(uri);
+        ChangeDocument(params);
     } else if (method == "textDocument/didClose") {
-        const std::string uri = params.at("textDocument").at("uri");
+        const std::string uri = StringMember(Member(params, "textDocument"), "uri");
         const bool had = Documents_.erase(uri) > 0;
         if (had) PublishDiagnostics(uri);
     } else if (method == "textDocument/didSave") {
-        if (auto path = PathOfUri(params.at("textDocument").at("uri").get<std::string>())) ReloadChanged({*path});
+        if (auto path = PathOfUri(StringMember(Member(params, "textDocument"), "uri"))) ReloadChanged({*path});
     } else if (method == "workspace/didChangeWatchedFiles") {
         std::vector<std::string> paths;
-        for (const TJson& change : params.at("changes"))
-            if (auto path = PathOfUri(change.at("uri").get<std::string>())) paths.push_back(*path);
+        for (const TJson& change : ArrayMember(params, "changes"))
+            if (auto path = PathOfUri(StringMember(change, "uri"))) paths.push_back(*path);
         ReloadChanged(paths);
+    } else if (method == "workspace/didChangeWorkspaceFolders") {
+        ChangeWorkspaceFolders(params);
     }
     // Other notifications ($/setTrace, configuration changes...) need nothing.
 }
@@ -560,12 +725,18 @@ int RunLspServer(std::istream& in, std::ostream& out, std::ostream& log, const T
         log << "pinlore-cli: lsp: " << e.what() << '\n';
         return 1;
     }
-    // A read of a stream tied to the output flushes the output first: from
-    // the reading thread, that would race the answers being written.
-    std::ostream* const tied = in.tie(nullptr);
+    // A stream tied to the output flushes it before each of its own reads or
+    // writes: from the reading thread (a read, a line logged), that flush
+    // would write outside the writer's lock, in the middle of an answer. The
+    // writer alone flushes the output.
+    std::ostream* const inTied = in.tie(nullptr);
+    std::ostream* const logTied = log.tie(nullptr);
+    SetPositionEncoding(TPositionEncoding::Utf16);
     TLspServer server(in, out, log, options);
     const int status = server.Run();
-    in.tie(tied);
+    SetPositionEncoding(TPositionEncoding::Utf16);
+    log.tie(logTied);
+    in.tie(inTied);
     return status;
 }
 

@@ -30,6 +30,7 @@ void TMarkerSymbolIndex::Refresh(const std::vector<std::string>& files) {
         TFile& file = FileNamed(path);
         Size_ -= file.Entries.size();
         file.Entries.clear();
+        file.Digest = {};
         file.LinesKnown = false;
         BlocksBuilt_ = false;
         ForEachMarkerRow(FileCondition(lib::kOwnerFile, path),
@@ -38,9 +39,22 @@ void TMarkerSymbolIndex::Refresh(const std::vector<std::string>& files) {
     }
 }
 
+bool TMarkerSymbolIndex::RefreshChangedFiles() {
+    const std::unordered_map<std::string, TMarkerFileDigest> now = MarkerFileDigests();
+    std::vector<std::string> changed;
+    for (const TFile& file : Files_) {
+        auto it = now.find(file.Path);
+        if (it == now.end() ? !file.Entries.empty() : !(it->second == file.Digest)) changed.push_back(file.Path);
+    }
+    for (const auto& [path, digest] : now)
+        if (!FileIds_.contains(path)) changed.push_back(path);
+    Refresh(changed);
+    return !changed.empty();
+}
+
 TMarkerSymbolIndex::TFile& TMarkerSymbolIndex::FileNamed(std::string_view path) {
     auto [it, added] = FileIds_.try_emplace(std::string(path), Files_.size());
-    if (added) Files_.push_back(TFile{std::string(path), {}, false, {}, {}});
+    if (added) Files_.push_back(TFile{std::string(path), {}, {}, false, {}, {}});
     return Files_[it->second];
 }
 
@@ -56,10 +70,12 @@ void TMarkerSymbolIndex::AddRow(std::string_view file, std::string_view title, s
     auto [type, added] = TypeIds_.try_emplace(std::string(typePath), static_cast<std::uint32_t>(Types_.size()));
     if (added) {
         Types_.emplace_back(typePath);
-        TypesLower_.push_back(AsciiLowerCase(typePath));
+        TypesLower_.push_back(FoldedCase(typePath));
     }
     entry.Type = type->second;
     TFile& owner = FileNamed(file);
+    ++owner.Digest.Markers;
+    owner.Digest.Digest += MarkerRowDigest(title, typePath, hint);
     owner.Entries.push_back(std::move(entry));
     owner.LinesKnown = false;
     BlocksBuilt_ = false;
@@ -77,10 +93,10 @@ void TMarkerSymbolIndex::BuildBlocks() {
         for (std::size_t e = 0; e < entries.size(); ++e) {
             Places_.push_back({static_cast<std::uint32_t>(f), static_cast<std::uint32_t>(e)});
             TitleStarts_.push_back(Titles_.size());
-            Titles_ += AsciiLowerCase(entries[e].Title);
+            Titles_ += FoldedCase(entries[e].Title);
             Titles_ += '\0';
             HintStarts_.push_back(Hints_.size());
-            Hints_ += AsciiLowerCase(entries[e].Hint);
+            Hints_ += FoldedCase(entries[e].Hint);
             Hints_ += '\0';
         }
     }
@@ -116,7 +132,7 @@ std::vector<TSymbolHit> TMarkerSymbolIndex::Find(std::string_view query, std::si
     std::vector<TSymbolHit> hits;
     if (max == 0) return hits;
     if (!BlocksBuilt_) BuildBlocks();
-    std::string key = AsciiLowerCase(query);
+    std::string key = FoldedCase(query);
     std::erase(key, '\0');  // no text holds the blocks' separator
     std::vector<char> typeHolds(Types_.size());
     for (std::size_t t = 0; t < Types_.size(); ++t) typeHolds[t] = TypesLower_[t].find(key) != std::string::npos;
@@ -167,6 +183,24 @@ std::vector<TSymbolHit> TMarkerSymbolIndex::Find(std::string_view query, std::si
             if (line <= 0) continue;
             const TEntry& entry = file.Entries[Places_[i].Entry];
             hits.push_back({file.Path, entry.Title, Types_[entry.Type], entry.Favourite, line});
+        }
+    }
+    return hits;
+}
+
+std::vector<TSymbolHit> TMarkerSymbolIndex::OfType(const std::string& typePath) {
+    std::vector<TSymbolHit> hits;
+    const auto type = TypeIds_.find(typePath);
+    if (type == TypeIds_.end()) return hits;
+    for (TFile& file : Files_) {
+        bool holds = false;
+        for (const TEntry& entry : file.Entries) holds = holds || entry.Type == type->second;
+        if (!holds) continue;
+        const std::vector<int>& lines = LinesOf(file);
+        for (std::size_t e = 0; e < file.Entries.size(); ++e) {
+            const TEntry& entry = file.Entries[e];
+            if (entry.Type == type->second && lines[e] > 0)
+                hits.push_back({file.Path, entry.Title, Types_[entry.Type], entry.Favourite, lines[e]});
         }
     }
     return hits;

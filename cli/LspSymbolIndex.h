@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "service/LibraryChanges.h"
 #include "service/PageFile.h"
 
 namespace pinlore::cli {
@@ -29,13 +30,21 @@ public:
     void Load();
     // The rows of these files again (a file without rows any more is dropped).
     void Refresh(const std::vector<std::string>& files);
+    // The rows of the files whose markers another program changed in the
+    // library since the index last read them; whether there were any.
+    bool RefreshChangedFiles();
     std::size_t Size() const { return Size_; }
 
     // At most max markers whose title, type path or hint holds the query
-    // (ASCII letters in any case), best first: titles beginning with it,
+    // (letters in any case, over all of Unicode), best first: titles beginning with it,
     // then titles holding it, then type paths, then hints; within each, by
     // title. A marker no longer found in its file is left out.
     std::vector<TSymbolHit> Find(std::string_view query, std::size_t max);
+    // Every marker of exactly this type path, in library order (a marker no
+    // longer found in its file left out).
+    std::vector<TSymbolHit> OfType(const std::string& typePath);
+    // The type paths of the markers, each once.
+    const std::vector<std::string>& TypePaths() const { return Types_; }
 
 private:
     struct TEntry {
@@ -46,6 +55,7 @@ private:
     struct TFile {
         std::string Path;
         std::vector<TEntry> Entries;
+        TMarkerFileDigest Digest;  // of the entries, as the library's
         // Where the entries stand, while the file is as it was then.
         bool LinesKnown = false;
         TPageStamp Stamp;
@@ -63,7 +73,7 @@ private:
     };
     bool BlocksBuilt_ = false;
     std::vector<TPlace> Places_;  // every marker, in block order
-    std::string Titles_, Hints_;  // lower-cased, each ended by a NUL
+    std::string Titles_, Hints_;  // case folded, each ended by a NUL
     std::vector<std::size_t> TitleStarts_, HintStarts_;
 
     std::vector<std::string> Types_, TypesLower_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/StringOps.h"
+
 namespace pinlore::cli {
 
 namespace {
@@ -29,7 +31,39 @@ std::size_t SequenceLength(std::string_view text, std::size_t i) {
     return n;
 }
 
+TPositionEncoding Encoding = TPositionEncoding::Utf16;
+
+// Where the line starting at start ends (its break left out), and where the
+// next one starts.
+std::size_t LineEnd(std::string_view text, std::size_t start) {
+    std::size_t end = start;
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+    return end;
+}
+std::size_t NextStart(std::string_view text, std::size_t end) {
+    return end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? end + 2 : end + 1;
+}
+
 }  // namespace
+
+void SetPositionEncoding(TPositionEncoding encoding) { Encoding = encoding; }
+TPositionEncoding PositionEncoding() { return Encoding; }
+
+bool JsonDepthWithin(std::string_view text, int depth) {
+    int level = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            for (++i; i < text.size() && text[i] != '"'; ++i)
+                if (text[i] == '\\') ++i;
+        } else if (c == '[' || c == '{') {
+            if (++level > depth) return false;
+        } else if (c == ']' || c == '}') {
+            --level;
+        }
+    }
+    return true;
+}
 
 std::string UriOfPath(std::string_view path) {
     static const char* hex = "0123456789ABCDEF";
@@ -68,9 +102,8 @@ std::optional<std::string> PathOfUri(std::string_view uri) {
             path += rest[i];
         }
     }
-    // No trailing "/" but on the root, as the library stores folders.
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
+    if (path.find('\0') != std::string::npos) return std::nullopt;
+    return CleanPath(path);
 }
 
 TTextLines::TTextLines(std::string_view text) : Text_(text) {
@@ -102,7 +135,7 @@ TJson TTextLines::Position(std::size_t offset) const {
     std::size_t line = static_cast<std::size_t>(it - Starts_.begin()) - 1;
     const std::size_t lineEnd = Starts_[line] + Lengths_[line];
     if (offset > lineEnd) return {{"line", line + 1}, {"character", 0}};
-    return {{"line", line}, {"character", Utf16Length(Text_.substr(Starts_[line], offset - Starts_[line]))}};
+    return {{"line", line}, {"character", PositionLength(Text_.substr(Starts_[line], offset - Starts_[line]))}};
 }
 
 TJson TTextLines::LineRange(int index) const {
@@ -113,14 +146,64 @@ TJson TTextLines::LineRange(int index) const {
 std::size_t TTextLines::Offset(int line, int character) const {
     if (line < 0) return 0;
     if (line >= Count()) return Text_.size();
-    const std::string_view text = Line(line);
+    return Start(line) + BytesOfCharacters(Line(line), character);
+}
+
+std::size_t BytesOfCharacters(std::string_view line, long long character) {
+    if (character <= 0) return 0;
+    if (Encoding == TPositionEncoding::Utf8)
+        return static_cast<std::size_t>(
+            std::min<unsigned long long>(static_cast<unsigned long long>(character), line.size()));
     std::size_t i = 0;
-    for (int units = 0; i < text.size() && units < character;) {
-        const std::size_t n = SequenceLength(text, i);
+    for (long long units = 0; i < line.size() && units < character;) {
+        const std::size_t n = SequenceLength(line, i);
         units += n == 4 ? 2 : 1;
         i += n;
     }
-    return Start(line) + i;
+    return i;
+}
+
+std::size_t PositionLength(std::string_view text) {
+    return Encoding == TPositionEncoding::Utf8 ? text.size() : Utf16Length(text);
+}
+
+TDocumentText::TDocumentText(std::string text) : Text_(std::move(text)) {
+    for (std::size_t start = 0; start < Text_.size(); start = NextStart(Text_, LineEnd(Text_, start)))
+        Starts_.push_back(start);
+}
+
+std::size_t TDocumentText::Offset(long long line, long long character) const {
+    if (line < 0) return 0;
+    if (line >= static_cast<long long>(Starts_.size())) return Text_.size();
+    const std::size_t start = Starts_[static_cast<std::size_t>(line)];
+    return start + BytesOfCharacters(std::string_view(Text_).substr(start, LineEnd(Text_, start) - start), character);
+}
+
+void TDocumentText::Replace(std::size_t from, std::size_t to, std::string_view text) {
+    // The lines are cut again from the line before the one changed (a break
+    // just before the change may join one in it: CR, then LF), until a start
+    // past the change meets one of the old starts after it: from there on
+    // the old starts hold, moved by the change's length.
+    const auto first = std::upper_bound(Starts_.begin(), Starts_.end(), from);
+    std::size_t keep = first == Starts_.begin() ? 0 : static_cast<std::size_t>(first - Starts_.begin()) - 1;
+    if (keep > 0) --keep;
+    const std::size_t origin = keep < Starts_.size() ? Starts_[keep] : 0;
+    std::vector<std::size_t> tail(std::lower_bound(Starts_.begin(), Starts_.end(), to), Starts_.end());
+    Text_.replace(from, to - from, text);
+    for (std::size_t& start : tail) start = start - (to - from) + text.size();
+    Starts_.resize(keep);
+    const std::size_t changedEnd = from + text.size();
+    std::size_t t = 0;
+    for (std::size_t start = origin; start < Text_.size(); start = NextStart(Text_, LineEnd(Text_, start))) {
+        if (start >= changedEnd) {
+            while (t < tail.size() && tail[t] < start) ++t;
+            if (t < tail.size() && tail[t] == start) {
+                Starts_.insert(Starts_.end(), tail.begin() + static_cast<std::ptrdiff_t>(t), tail.end());
+                return;
+            }
+        }
+        Starts_.push_back(start);
+    }
 }
 
 std::size_t Utf16Length(std::string_view text) {

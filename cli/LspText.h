@@ -18,9 +18,24 @@ using TJson = nlohmann::json;
 // "file://" and the path, every byte but letters, digits, "/" and "-._~"
 // percent-encoded.
 std::string UriOfPath(std::string_view path);
-// The path of a "file:" URI (percent-decoding undone); nullopt for another
-// scheme, a remote host or a relative path.
+// The clean path (CleanPath) of a "file:" URI, percent-decoding undone
+// first: "%2e%2e" and ".." name the parent folder alike and are resolved
+// before any caller compares the path. nullopt for another scheme, a remote
+// host, a relative path or one holding a NUL byte.
 std::optional<std::string> PathOfUri(std::string_view uri);
+
+// Whether no array or object of the JSON text lies deeper than depth (the
+// outermost value is depth 1); strings are skipped, so brackets in them do
+// not count. Checked before the text is parsed, so that nothing recursing
+// over a value ever meets a deeper one.
+bool JsonDepthWithin(std::string_view text, int depth);
+
+// How positions count a line's characters: the protocol's default UTF-16
+// code units, or bytes when the client takes UTF-8. One setting for the
+// process, made when a server starts.
+enum class TPositionEncoding { Utf16, Utf8 };
+void SetPositionEncoding(TPositionEncoding encoding);
+TPositionEncoding PositionEncoding();
 
 class TTextLines {
 public:
@@ -46,6 +61,28 @@ private:
 // Code units of UTF-16 the bytes take (a byte that begins no valid UTF-8
 // sequence counts as one).
 std::size_t Utf16Length(std::string_view text);
+// The characters of the bytes as positions count them.
+std::size_t PositionLength(std::string_view text);
+// The bytes of line taken by character units of the position encoding
+// (clamped to the line).
+std::size_t BytesOfCharacters(std::string_view line, long long character);
+
+// An open document's text with the starts of its lines, kept as changes
+// arrive: a change reads only the lines around it again, so a batch of many
+// small changes costs no more than the changes themselves.
+class TDocumentText {
+public:
+    explicit TDocumentText(std::string text = {});
+    const std::string& Text() const { return Text_; }
+    // The byte offset of an LSP position, clamped to the text.
+    std::size_t Offset(long long line, long long character) const;
+    // The bytes from..to (to >= from, both within the text) become text.
+    void Replace(std::size_t from, std::size_t to, std::string_view text);
+
+private:
+    std::string Text_;
+    std::vector<std::size_t> Starts_;  // as TTextLines cuts the text
+};
 
 // One TextEdit turning before into after: the lines from the first that
 // differs to the last that differs replaced; null when the texts are equal.

@@ -36,15 +36,45 @@ TLspFrame Bad(std::string error) {
     return frame;
 }
 
+constexpr std::string_view kLengthName = "content-length:";
+
+enum class TSkip { Done, NextHeader, End };
+
+// Skips up to length bytes, stopping early past a "Content-Length:" (any
+// case). The name's first letter occurs only once in it, so a failed match
+// starts again at the byte that broke it.
+TSkip SkipBody(std::istream& in, unsigned long long length) {
+    std::size_t matched = 0;
+    std::streambuf* const buffer = in.rdbuf();
+    for (unsigned long long left = length; left > 0; --left) {
+        const int c = buffer->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            return TSkip::End;
+        }
+        const char lower = AsciiLower(static_cast<char>(c));
+        if (lower == kLengthName[matched]) {
+            if (++matched == kLengthName.size()) return TSkip::NextHeader;
+        } else {
+            matched = lower == kLengthName[0] ? 1 : 0;
+        }
+    }
+    return TSkip::Done;
+}
+
 }  // namespace
 
-TLspFrame ReadLspFrame(std::istream& in, std::size_t limit) {
+TLspFrame ReadLspFrame(std::istream& in, std::size_t limit, bool lengthNamed) {
     TLspFrame frame;
     std::string line;
     bool haveLength = false, anyLine = false;
     unsigned long long length = 0;
     for (int count = 0;; ++count) {
-        const TLine got = ReadHeaderLine(in, line);
+        TLine got = ReadHeaderLine(in, line);
+        if (lengthNamed && got != TLine::End) {
+            line.insert(0, "Content-Length:");
+            lengthNamed = false;
+        }
         if (got == TLine::End) {
             // The input ended between messages, or inside a header.
             frame.Kind = TLspFrame::End;
@@ -77,18 +107,14 @@ TLspFrame ReadLspFrame(std::istream& in, std::size_t limit) {
     if (!haveLength) return Bad("a header without Content-Length");
 
     if (length > limit) {
-        // Skipped unread, a piece at a time: the next message can follow.
-        char piece[65536];
-        unsigned long long left = length;
-        while (left > 0) {
-            in.read(piece, static_cast<std::streamsize>(std::min<unsigned long long>(left, sizeof piece)));
-            if (in.gcount() <= 0) {
-                frame.Kind = TLspFrame::End;
-                return frame;
-            }
-            left -= static_cast<unsigned long long>(in.gcount());
+        // Skipped unread: the next message can follow.
+        const TSkip skip = SkipBody(in, length);
+        if (skip == TSkip::End) {
+            frame.Kind = TLspFrame::End;
+            return frame;
         }
         frame.Kind = TLspFrame::TooLarge;
+        frame.NextLengthNamed = skip == TSkip::NextHeader;
         frame.Error = "a message of " + std::to_string(length) + " bytes, more than the " + std::to_string(limit) +
                       " bytes taken, was skipped";
         return frame;

@@ -23,11 +23,18 @@ struct TLspFrame {
     TKind Kind = End;
     std::string Body;
     std::string Error;  // TooLarge, BadHeader: what was wrong, in plain words
+    // TooLarge: the skip ended at the next message's "Content-Length:",
+    // which is read; the next call is told so (lengthNamed).
+    bool NextLengthNamed = false;
 };
 
 // Reads the next frame. A body over limit is read in small pieces and thrown
-// away, so no more than a piece is ever held of it.
-TLspFrame ReadLspFrame(std::istream& in, std::size_t limit = kLspMessageLimit);
+// away, so no more than a piece is ever held of it. Its length is not
+// trusted: a header may promise more than will ever come, so the skip stops
+// early where a header line naming "Content-Length:" begins, and the server
+// hears the next message. lengthNamed: the frame's header begins after a
+// "Content-Length:" already read (the previous frame's NextLengthNamed).
+TLspFrame ReadLspFrame(std::istream& in, std::size_t limit = kLspMessageLimit, bool lengthNamed = false);
 
 // Writes whole messages, one at a time, from any thread.
 class TLspWriter {

@@ -654,7 +654,7 @@ std::vector<TMarkerValues> TTextSourceFileOperation::ListMarkers(const std::stri
         AssignValues(RawValues(line, tags), *record);
         ApplyReadDefaults(*record);
         record->FileExt = ext;
-        if (IsCanonicalBody(line, tags)) return;  // the usual case: nothing to compose
+        if (options.LeaveText || IsCanonicalBody(line, tags)) return;  // the usual case: nothing to compose
         if (auto replaced = RewrittenMarkerLine(line, *record)) {
             if (streaming)
                 needsRewrite = true;

@@ -186,6 +186,9 @@ public:
         // directory DirFd (the caller holds it open); fileName names it.
         int DirFd = -1;
         const char* Name = nullptr;
+        // The file is only read, never rewritten: an editor holds it open,
+        // and a write behind it would stop its next save.
+        bool LeaveText = false;
     };
     std::vector<TMarkerValues> ListMarkers(const std::string& fileName, bool& isRead) const;
     std::vector<TMarkerValues> ListMarkers(const std::string& fileName, bool& isRead,

@@ -1,5 +1,7 @@
 #include "service/MarkerTextEdits.h"
 
+#include <set>
+
 #include "base/EditedText.h"
 #include "base/StringOps.h"
 #include "service/MarkerCommands.h"
@@ -12,9 +14,13 @@ TTextSourceFileOperation OperationOfFile(const std::string& fileName) {
     return OperationForExt(AsciiUpperCase(ExtractFileExt(fileName)));
 }
 
-std::string Joined(const TEditedText& edited) {
+// The edited text; a text whose last line had no break keeps it so (an
+// editor's buffer is changed where the marker changes, and nowhere else).
+std::string Joined(const TEditedText& edited, std::string_view text) {
     std::string scratch, out;
     for (std::string_view piece : edited.Pieces(scratch)) out.append(piece);
+    const bool openEnd = !text.empty() && text.back() != '\n' && text.back() != '\r';
+    if (openEnd && out.ends_with(edited.LineBreak())) out.resize(out.size() - edited.LineBreak().size());
     return out;
 }
 
@@ -85,13 +91,36 @@ bool TextIsRead(std::string_view text) {
            TTextSourceFileOperation::ReadMarkerValue(edited.LineAt(index));
 }
 
+TMarkerValues OfferedNewMarker(const std::string& fileName, std::string_view text, int lineIndex) {
+    TMarkerValues offered;
+    offered.Title = "New marker";
+    TEditedText edited(text);
+    const int count = edited.LineCount();
+    lineIndex = lineIndex < 0 ? 0 : (lineIndex > count ? count : lineIndex);
+    auto typeAt = [&](int index) -> bool {
+        const std::string_view line = edited.LineAt(index);
+        if (!TTextSourceFileOperation::IsMarkerLine(line)) return false;
+        TMarkerValues values;
+        TTextSourceFileOperation::ReadMarkerLine(line, values);
+        if (Trim(values.TypePath).empty()) return false;
+        offered.TypePath = values.TypePath;
+        return true;
+    };
+    for (int i = lineIndex - 1; i >= 0; --i)
+        if (typeAt(i)) return offered;
+    for (int i = lineIndex; i < count; ++i)
+        if (typeAt(i)) return offered;
+    offered.TypePath = WithTrailingBackslash(OfferedTypePath(fileName));
+    return offered;
+}
+
 std::string TextWithNewMarker(const std::string& fileName, std::string_view text, int lineIndex,
                               const TMarkerValues& marker) {
     TEditedText edited(text);
     const int count = edited.LineCount();
     edited.InsertBefore(lineIndex < 0 ? 0 : (lineIndex > count ? count : lineIndex),
                         OperationOfFile(fileName).ComposeMarkerLine(marker));
-    return Joined(edited);
+    return Joined(edited, text);
 }
 
 std::optional<std::string> TextWithoutMarker(const std::string& fileName, std::string_view text, int lineIndex) {
@@ -100,7 +129,7 @@ std::optional<std::string> TextWithoutMarker(const std::string& fileName, std::s
     TEditedText edited(text);
     auto rest = LineWithoutMarker(OperationOfFile(fileName), edited.LineAt(lineIndex), *marker);
     edited.Replace(lineIndex, rest ? TStringList{std::move(*rest)} : TStringList{});
-    return Joined(edited);
+    return Joined(edited, text);
 }
 
 std::optional<std::string> TextWithFavourite(const std::string& fileName, std::string_view text, int lineIndex,
@@ -113,7 +142,7 @@ std::optional<std::string> TextWithFavourite(const std::string& fileName, std::s
     now.TitlePrefix = std::string(favourite ? kFavouritePrefix : "");
     TEditedText edited(text);
     edited.Replace(lineIndex, {OperationOfFile(fileName).LineWithValues(edited.LineAt(lineIndex), now)});
-    return Joined(edited);
+    return Joined(edited, text);
 }
 
 std::string TextWithReadState(const std::string& fileName, std::string_view text, bool isRead) {
@@ -125,7 +154,34 @@ std::string TextWithReadState(const std::string& fileName, std::string_view text
         edited.Replace(i, rest ? TStringList{std::move(*rest)} : TStringList{});
     }
     if (isRead) edited.InsertBefore(0, op.ComposeReadMarkerLine());
-    return Joined(edited);
+    return Joined(edited, text);
+}
+
+std::optional<TMarkerLineCompletion> CompletedMarkerLine(const std::string& fileName, std::string_view text,
+                                                         int lineIndex, std::string_view typed) {
+    const TTextSourceFileOperation op = OperationOfFile(fileName);
+    std::size_t from = 0;
+    while (from < typed.size() && (typed[from] == ' ' || typed[from] == '\t')) ++from;
+    const std::string_view start = typed.substr(from);
+    if (op.CommentStart.empty() || start.size() < op.CommentStart.size()) return std::nullopt;
+    std::string line = op.ComposeMarkerLine(OfferedNewMarker(fileName, text, lineIndex));
+    if (!line.starts_with(start)) return std::nullopt;
+    return TMarkerLineCompletion{from, std::move(line)};
+}
+
+std::vector<std::string> NextTypeSegments(const std::vector<std::string>& typePaths, std::string_view typed) {
+    const std::size_t cut = typed.rfind('\\');
+    const std::string_view done = cut == std::string_view::npos ? std::string_view() : typed.substr(0, cut + 1);
+    std::vector<std::string> segments;
+    std::set<std::string> seen;
+    for (const std::string& path : typePaths) {
+        if (path.size() <= done.size() || !SameText(std::string_view(path).substr(0, done.size()), done)) continue;
+        const std::size_t end = path.find('\\', done.size());
+        std::string segment =
+            path.substr(done.size(), end == std::string::npos ? std::string::npos : end - done.size());
+        if (!segment.empty() && seen.insert(AsciiLowerCase(segment)).second) segments.push_back(std::move(segment));
+    }
+    return segments;
 }
 
 TMarkerLineCheck CheckMarkerLine(const std::string& fileName, std::string_view line) {

@@ -4,13 +4,15 @@
 // that holds a file's text (unsaved changes included) asks for the change and
 // applies it itself. The lines are cut and written back as a command on the
 // file would (CR LF, lone CR and lone LF breaks; a changed line keeps the
-// break it had, a new one gets the text's own first break).
+// break it had, a new one gets the text's own first break). A text whose
+// last line has no break is left without one.
 //
 // fileName names the file the text belongs to: its extension gives the
 // delimiters of the file's type.
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "markers/MarkerValues.h"
 #include "markers/SourceFileOperation.h"
@@ -32,6 +34,12 @@ std::optional<TMarkerValues> MarkerValuesAt(const std::string& fileName, std::st
 // Whether the text reads as read: its first read marker line says so.
 bool TextIsRead(std::string_view text);
 
+// What a new marker at line lineIndex of the text is offered: the title "New
+// marker" (to be typed over; a marker needs one), and the type path of the
+// nearest marker line above it, else below it, else the one offered for a
+// new marker in a file of the type (OfferedTypePath).
+TMarkerValues OfferedNewMarker(const std::string& fileName, std::string_view text, int lineIndex);
+
 // A new marker line (the values composed with the delimiters of the file's
 // type) goes in before line lineIndex (0..line count); nothing else changes.
 std::string TextWithNewMarker(const std::string& fileName, std::string_view text, int lineIndex,
@@ -47,6 +55,24 @@ std::optional<std::string> TextWithFavourite(const std::string& fileName, std::s
 // Every read marker goes (code beside one stays), then with isRead the read
 // marker line comes first.
 std::string TextWithReadState(const std::string& fileName, std::string_view text, bool isRead);
+
+// A whole marker line offered where a line holds, before the cursor, only
+// the start of one: the file type's comment start, or more of the line as it
+// would be composed ("//", "//<-M"). From is the byte where the typed start
+// begins (blanks before it stay); Line replaces it up to the cursor: the
+// values OfferedNewMarker gives, composed for the file's type.
+struct TMarkerLineCompletion {
+    std::size_t From = 0;
+    std::string Line;
+};
+std::optional<TMarkerLineCompletion> CompletedMarkerLine(const std::string& fileName, std::string_view text,
+                                                         int lineIndex, std::string_view typed);
+
+// The next segments of the type paths that go on from typed, the part of a
+// type path written so far up to its last "\" (ASCII letters in any case):
+// each once, in the order of typePaths ("A\B\", "A\C\" after "a\" give B
+// and C).
+std::vector<std::string> NextTypeSegments(const std::vector<std::string>& typePaths, std::string_view typed);
 
 // What is wrong with a marker line as the library would keep it.
 struct TMarkerLineCheck {

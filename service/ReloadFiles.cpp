@@ -36,20 +36,6 @@ namespace pinlore {
 
 namespace {
 
-std::string CleanPath(const std::string& name) {
-    std::string path = name;
-    if (path.empty() || path.front() != '/') {
-        std::error_code ec;
-        path = std::filesystem::absolute(path, ec).lexically_normal().string();
-    }
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
-
-bool IsUnder(const std::string& path, const std::string& dir) {
-    return path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 && (path[dir.size()] == '/' || dir == "/");
-}
-
 // Whether the walk of a search path reaches a file: every folder on the way
 // is a real folder the walk enters, and the file is of an enabled type and
 // not left out. The folders entered stay entered for the next file, so files
@@ -253,7 +239,7 @@ void DeleteRowsOfSet(TLibraryTransaction& transaction) {
 
 }  // namespace
 
-TReloadFilesResult ReloadFiles(const std::vector<std::string>& fileNames) {
+TReloadFilesResult ReloadFiles(const std::vector<std::string>& fileNames, const std::set<std::string>& leaveText) {
     TReloadFilesResult result;
     if (fileNames.empty()) return result;
     TFileTypeSettingsHold hold;
@@ -264,7 +250,8 @@ TReloadFilesResult ReloadFiles(const std::vector<std::string>& fileNames) {
     std::vector<std::string> roots;
     for (const auto& root : SearchPathNames()) roots.push_back(CleanPath(root));
     auto underRoot = [&roots](const std::string& path) {
-        return std::any_of(roots.begin(), roots.end(), [&](const std::string& root) { return IsUnder(path, root); });
+        return std::any_of(roots.begin(), roots.end(),
+                           [&](const std::string& root) { return IsPathUnder(path, root); });
     };
 
     TLibraryTransaction transaction;
@@ -302,7 +289,7 @@ TReloadFilesResult ReloadFiles(const std::vector<std::string>& fileNames) {
         // not inside another one looked at.
         std::string last;
         for (const auto& dir : fileDirs) {
-            if (!last.empty() && (dir == last || IsUnder(dir, last))) continue;
+            if (!last.empty() && (dir == last || IsPathUnder(dir, last))) continue;
             last = dir;
             known.merge(stats->LoadUnder(dir.empty() ? "/" : dir));
         }
@@ -335,7 +322,7 @@ TReloadFilesResult ReloadFiles(const std::vector<std::string>& fileNames) {
         for (const auto& path : files) {
             TCandidate c{path};
             for (auto& r : reach) {
-                if (!IsUnder(path, r->Root())) continue;
+                if (!IsPathUnder(path, r->Root())) continue;
                 c.InRoot = true;
                 if (r->Reaches(path)) c.Reached = true;
             }
@@ -386,7 +373,8 @@ TReloadFilesResult ReloadFiles(const std::vector<std::string>& fileNames) {
                                              {.MakeWritable = true,
                                               .RewriteError = &rewriteError,
                                               .Stamp = &file.Stamp,
-                                              .Rewritten = &file.Rewritten});
+                                              .Rewritten = &file.Rewritten,
+                                              .LeaveText = leaveText.count(c.Path) > 0});
         } catch (const EFileError& e) {
             UserReport().ShowError(
                 FileLeftOutMessage(e, "The file was skipped; the library keeps what it knew of it."));

@@ -3,6 +3,7 @@
 // reload of the search paths would leave it, without walking the rest of the
 // trees: what a watcher of the folders, the language server and pinlore-cli
 // hand over when they know which files changed.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,12 @@ struct TReloadFilesResult {
 // order) and the same read flag is no change: a file Pinlore wrote itself
 // reads back as nothing new. All of it runs in one transaction.
 //
+// The files of leaveText (clean paths) are read but never rewritten, their
+// marker lines stored as they read: an editor holds them open.
+//
 // Raises EImportError when no file type is enabled (nothing changes) and
 // EDatabaseError when the library is busy or cannot be written.
-TReloadFilesResult ReloadFiles(const std::vector<std::string>& fileNames);
+TReloadFilesResult ReloadFiles(const std::vector<std::string>& fileNames, const std::set<std::string>& leaveText = {});
 
 // One line for a change: "added /src/a.c (3 markers)", "changed /src/a.c
 // (2 -> 3 markers)", "removed /src/a.c (3 markers)".

@@ -1,5 +1,10 @@
 // pinlore-cli lsp as an editor starts it: the built program, its standard
 // input a stream of messages that may be broken, huge, or cut off.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 
 #include <gmock/gmock.h>
@@ -105,6 +110,93 @@ TEST_F(LspProcess, AClientThatDisappearsEndsTheServer) {
     EXPECT_EQ(promised.Status, 1) << promised.Err;
     EXPECT_THAT(promised.Out, HasSubstr("\"id\":1"));
     LibraryIntact();
+}
+
+// The server as an editor keeps it: running, a pipe each way.
+class LiveServer {
+public:
+    LiveServer(const TempDir& home) {
+        int in[2], out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe");
+        Pid_ = ::fork();
+        if (Pid_ == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            ::close(in[1]);
+            ::close(out[0]);
+            ::setenv("PINLORE_HOME", home.Path().c_str(), 1);
+            ::execl(PINLORE_CLI_PATH, PINLORE_CLI_PATH, "lsp", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        To_ = ::fdopen(in[1], "w");
+        From_ = ::fdopen(out[0], "r");
+    }
+    ~LiveServer() {
+        std::fclose(To_);
+        std::fclose(From_);
+        int status = 0;
+        ::waitpid(Pid_, &status, 0);
+    }
+    void Send(const TJson& message) {
+        const std::string framed = Framed(message);
+        std::fwrite(framed.data(), 1, framed.size(), To_);
+        std::fflush(To_);
+    }
+    // The answer to request id (what comes before it is passed over).
+    TJson AnswerTo(int id) {
+        for (;;) {
+            std::string line;
+            std::size_t length = 0;
+            for (int c; (c = std::fgetc(From_)) != EOF;) {
+                if (c != '\n') {
+                    line += static_cast<char>(c);
+                    continue;
+                }
+                if (line == "\r") break;
+                if (line.starts_with("Content-Length: ")) length = std::stoul(line.substr(16));
+                line.clear();
+            }
+            if (length == 0) return nullptr;
+            std::string body(length, '\0');
+            if (std::fread(body.data(), 1, length, From_) != length) return nullptr;
+            TJson message = TJson::parse(body);
+            if (!message.contains("method") && message.value("id", TJson()) == id) return message;
+        }
+    }
+
+private:
+    pid_t Pid_ = -1;
+    FILE* To_ = nullptr;
+    FILE* From_ = nullptr;
+};
+
+TEST_F(LspProcess, TheSymbolsFollowWhatOtherProgramsChangeInTheLibrary) {
+    LiveServer server(Home);
+    server.Send({{"jsonrpc", "2.0"},
+                 {"id", 1},
+                 {"method", "initialize"},
+                 {"params", {{"capabilities", TJson::object()}, {"rootUri", nullptr}}}});
+    auto titles = [&](int id, const std::string& query) {
+        server.Send({{"jsonrpc", "2.0"}, {"id", id}, {"method", "workspace/symbol"}, {"params", {{"query", query}}}});
+        std::vector<std::string> found;
+        const TJson symbols = server.AnswerTo(id)["result"];
+        for (const TJson& symbol : symbols) found.push_back(symbol["name"]);
+        return found;
+    };
+    EXPECT_THAT(titles(2, "loop"), ::testing::ElementsAre("Loop"));
+    // Renamed by another program, then a file added to the library by one.
+    ASSERT_EQ(RunCli(Home, Io, {"rename", File + ":2", "Renamed"}).Status, 0) << ReadBytes(Io.File("err"));
+    EXPECT_THAT(titles(3, "loop"), ::testing::IsEmpty());
+    EXPECT_THAT(titles(4, "renamed"), ::testing::ElementsAre("Renamed"));
+    const std::string added = Src.File("b.pas");
+    WriteBytes(added, "{<-M-><-C->Added</-C-><-T->Flow\\</-T-><-H-></-H-></-M->}\n");
+    ASSERT_EQ(RunCli(Home, Io, {"reload"}).Status, 0) << ReadBytes(Io.File("err"));
+    EXPECT_THAT(titles(5, "added"), ::testing::ElementsAre("Added"));
+    server.Send({{"jsonrpc", "2.0"}, {"id", 6}, {"method", "shutdown"}});
+    EXPECT_TRUE(server.AnswerTo(6)["result"].is_null());
+    server.Send({{"jsonrpc", "2.0"}, {"method", "exit"}});
 }
 
 }  // namespace

@@ -47,10 +47,11 @@ local function run()
   check(add, "no Add marker above among " .. vim.inspect(actions))
   vim.lsp.util.apply_workspace_edit(add.edit, "utf-16")
 
-  -- The new line stands above line 3; its title is filled in by hand.
+  -- The new line stands above line 3, of the type of the marker above it;
+  -- its title is typed over by hand.
   local line = vim.api.nvim_buf_get_lines(buf, 2, 3, false)[1]
-  check(line and line:find("<-C-></-C->", 1, true), "the new marker line: " .. tostring(line))
-  local titled = line:gsub("<%-C%-></%-C%->", "<-C->Written in nvim</-C->", 1)
+  check(line and line:find("<-C->New marker</-C-><-T->Flow\\</-T->", 1, true), "the new marker line: " .. tostring(line))
+  local titled = line:gsub("<%-C%->New marker</%-C%->", "<-C->Written in nvim</-C->", 1)
   vim.api.nvim_buf_set_lines(buf, 2, 3, false, { titled })
   vim.cmd("write")
 

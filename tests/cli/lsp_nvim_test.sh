@@ -10,7 +10,8 @@ if ! command -v nvim >/dev/null; then
 fi
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
-mkdir -p "$WORK/home" "$WORK/tree" "$WORK/user"
+# The tree is a repository's: the server imports it unasked.
+mkdir -p "$WORK/home" "$WORK/tree/.git" "$WORK/user"
 cp "$HERE/../../resources/pinlore.INI" "$WORK/home/"
 FILE="$WORK/tree/main.c"
 printf '%s\n' 'int main(void) {' '//<-M-><-C->Loop</-C-><-T->Flow\</-T-><-H->runs twice</-H-></-M->' \
