@@ -141,6 +141,7 @@ std::string DocumentSymbolsText(const TLspFile& file) {
     // Written out as it goes, without a JSON value in between: a file of
     // many markers costs its answer's text and the tree, nothing more.
     std::string out;
+    out.reserve(file.Text.size() * 2);
     auto text = [&out](const std::string& value) { out += JsonText(value); };
     auto open = [&](const TNode& node) {
         const std::string range = "{\"start\":{\"line\":" + std::to_string(node.First) +

@@ -495,10 +495,11 @@ void TLspServer::FollowLibrary() {
     try {
         const std::int64_t version = LibraryDataVersion();
         if (version == DataVersion_) return;
-        DataVersion_ = version;
         SearchPaths_.clear();
         for (const std::string& path : SearchPathNames()) SearchPaths_.push_back(CleanPath(path));
         Index_.RefreshChangedFiles();
+        // Taken as seen only once read: a library busy now is looked at again.
+        DataVersion_ = version;
     } catch (const std::exception& e) {
         LogMessage(kWarningMessage, std::string("The library's changes could not be read: ") + e.what());
     }

@@ -21,6 +21,7 @@ void TMarkerSymbolIndex::Load() {
     FileIds_.clear();
     Size_ = 0;
     BlocksBuilt_ = false;
+    Marks_ = ReadLibraryMarks();
     ForEachMarkerRow({}, [this](std::string_view file, std::string_view title, std::string_view typePath,
                                 std::string_view hint) { AddRow(file, title, typePath, hint); });
 }
@@ -40,16 +41,43 @@ void TMarkerSymbolIndex::Refresh(const std::vector<std::string>& files) {
 }
 
 bool TMarkerSymbolIndex::RefreshChangedFiles() {
-    const std::unordered_map<std::string, TMarkerFileDigest> now = MarkerFileDigests();
-    std::vector<std::string> changed;
-    for (const TFile& file : Files_) {
-        auto it = now.find(file.Path);
-        if (it == now.end() ? !file.Entries.empty() : !(it->second == file.Digest)) changed.push_back(file.Path);
+    // A file's rows are read by a pass over the marker table: past a few
+    // dozen files, one pass for all of them is cheaper.
+    constexpr std::size_t kMostFilesRead = 32;
+    TLibraryMarks now = ReadLibraryMarks();
+    std::vector<std::string> changed = FilesOfMarkersAfter(Marks_.MaxMarkerId);
+    const bool stamped = now.HasStamps && Marks_.HasStamps;
+    if (stamped) {
+        std::vector<std::string> stamps = FilesStampedDifferently(Marks_, now);
+        changed.insert(changed.end(), stamps.begin(), stamps.end());
+        std::sort(changed.begin(), changed.end());
+        changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+        if (changed.size() > kMostFilesRead) {
+            Load();
+            return true;
+        }
+        Refresh(changed);
     }
-    for (const auto& [path, digest] : now)
-        if (!FileIds_.contains(path)) changed.push_back(path);
-    Refresh(changed);
-    return !changed.empty();
+    const bool found = !changed.empty();
+    if (!stamped || Size_ != static_cast<std::size_t>(now.Markers)) {
+        // Not told by the marks: every file's digest against the index's.
+        const std::unordered_map<std::string, TMarkerFileDigest> digests = MarkerFileDigests();
+        changed.clear();
+        for (const TFile& file : Files_) {
+            auto it = digests.find(file.Path);
+            if (it == digests.end() ? !file.Entries.empty() : !(it->second == file.Digest))
+                changed.push_back(file.Path);
+        }
+        for (const auto& [path, digest] : digests)
+            if (!FileIds_.contains(path)) changed.push_back(path);
+        if (changed.size() > kMostFilesRead) {
+            Load();
+            return true;
+        }
+        Refresh(changed);
+    }
+    Marks_ = std::move(now);
+    return found || !changed.empty();
 }
 
 TMarkerSymbolIndex::TFile& TMarkerSymbolIndex::FileNamed(std::string_view path) {

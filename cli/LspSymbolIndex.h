@@ -31,7 +31,10 @@ public:
     // The rows of these files again (a file without rows any more is dropped).
     void Refresh(const std::vector<std::string>& files);
     // The rows of the files whose markers another program changed in the
-    // library since the index last read them; whether there were any.
+    // library since the index last read them; whether there were any. The
+    // library's marks (new ids, file stamps, the count) name the files; when
+    // they cannot (no stamps, or a count that still differs), every file's
+    // digest is compared.
     bool RefreshChangedFiles();
     std::size_t Size() const { return Size_; }
 
@@ -78,6 +81,7 @@ private:
 
     std::vector<std::string> Types_, TypesLower_;
     std::unordered_map<std::string, std::uint32_t> TypeIds_;
+    TLibraryMarks Marks_;  // as read before the rows last read
     std::vector<TFile> Files_;
     std::unordered_map<std::string, std::size_t> FileIds_;
     std::size_t Size_ = 0;

@@ -95,4 +95,56 @@ std::unordered_map<std::string, TMarkerFileDigest> MarkerFileDigests() {
     return digests;
 }
 
+TLibraryMarks ReadLibraryMarks() {
+    sqlite3* const db = LibrarySource().Handle();
+    TLibraryMarks marks;
+    TStatement counts(db, std::string("select max(") + lib::kMarkerId + "), count(*) from " + lib::kMarkerTable);
+    if (counts.Next()) {
+        marks.MaxMarkerId = sqlite3_column_int64(*counts, 0);
+        marks.Markers = sqlite3_column_int64(*counts, 1);
+    }
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, "select Path, Size, Mtime, Inode, Ctime, Markers from FileStat", -1, &raw, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return marks;  // no stamps kept in this library
+    }
+    sqlite3_finalize(raw);
+    TStatement stamps(db, "select Path, Size, Mtime, Inode, Ctime, Markers from FileStat");
+    marks.HasStamps = true;
+    while (stamps.Next()) {
+        std::string stamp;
+        for (int column = 1; column <= 5; ++column)
+            stamp += std::to_string(sqlite3_column_int64(*stamps, column)) + ' ';
+        const auto* path = reinterpret_cast<const char*>(sqlite3_column_text(*stamps, 0));
+        marks.Stamps.emplace(std::string(path ? path : "", static_cast<std::size_t>(sqlite3_column_bytes(*stamps, 0))),
+                             std::move(stamp));
+    }
+    return marks;
+}
+
+std::vector<std::string> FilesOfMarkersAfter(std::int64_t id) {
+    sqlite3* const db = LibrarySource().Handle();
+    TStatement rows(db, std::string("select distinct ") + lib::kOwnerFile + " from " + lib::kMarkerTable + " where " +
+                            lib::kMarkerId + " > ?1");
+    sqlite3_bind_int64(*rows, 1, id);
+    std::vector<std::string> files;
+    while (rows.Next()) {
+        const auto* path = reinterpret_cast<const char*>(sqlite3_column_text(*rows, 0));
+        files.emplace_back(path ? path : "", static_cast<std::size_t>(sqlite3_column_bytes(*rows, 0)));
+    }
+    return files;
+}
+
+std::vector<std::string> FilesStampedDifferently(const TLibraryMarks& before, const TLibraryMarks& now) {
+    std::vector<std::string> files;
+    for (const auto& [path, stamp] : now.Stamps) {
+        const auto it = before.Stamps.find(path);
+        if (it == before.Stamps.end() || it->second != stamp) files.push_back(path);
+    }
+    for (const auto& [path, stamp] : before.Stamps)
+        if (!now.Stamps.contains(path)) files.push_back(path);
+    return files;
+}
+
 }  // namespace pinlore

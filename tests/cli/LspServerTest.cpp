@@ -347,10 +347,11 @@ TEST_F(LspServer, MalformedMessagesAreRefusedAndChangeNothing) {
     s.Request(5, "textDocument/documentSymbol", {{"textDocument", TJson::array()}});
     s.Request(6, "workspace/symbol", TJson::array({1}));
     s.Request(7, "workspace/symbol", {{"query", 7}});
-    // Nested far deeper than any message: refused before it is parsed.
+    // Nested far deeper than any message: refused before it is parsed (or
+    // copied, or written back, each of which recurses over the value).
     const int depth = 100000;
-    s.Raw("{\"jsonrpc\":\"2.0\",\"id\":" + std::string(depth, '[') + std::string(depth, ']') +
-          ",\"method\":\"shutdown\"}");
+    s.Raw("{\"jsonrpc\":\"2.0\",\"id\":10,\"method\":\"workspace/symbol\",\"params\":{\"query\":\"x\",\"a\":" +
+          std::string(depth, '[') + std::string(depth, ']') + "}}");
     s.Raw("{\"jsonrpc\":\"2.0\",\"id\":8,\"method\":\"x\",\"params\":{\"a\":\"\\\"" + std::string(100, '[') + "\"}}");
     s.Request(9, "textDocument/documentSymbol", {{"textDocument", {{"uri", Uri}}}});
     s.Run();
