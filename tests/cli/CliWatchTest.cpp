@@ -173,10 +173,7 @@ TEST_F(CliWatch, EndsWhenNobodyReadsItsOutput) {
         ::_exit(127);
     }
     ::close(pipeFds[1]);
-    std::string first;
-    char c = 0;
-    while (::read(pipeFds[0], &c, 1) == 1 && c != '\n') first += c;
-    EXPECT_EQ(first, "{\"event\":\"ready\"}");
+    ASSERT_TRUE(WaitFor([&] { return Err().find("Watching") != std::string::npos; })) << Err();
     ::close(pipeFds[0]);
     int status = 0;
     ASSERT_TRUE(WaitFor([&] { return ::waitpid(Pid, &status, WNOHANG) == Pid; })) << "still watching";

@@ -129,6 +129,7 @@ TEST_F(MarkerDialogsTest, EditorRefusesEmptyAndCommentEndingTextsAndStaysOpen) {
         {"A", "", "", "The Type of Marker not be empty!", "edtTypePath"},
         {"a}b", "T", "", "The Title of Marker must not contain \"}\"", "edtCaption"},
         {"A", "T", "x</-H->", "The Hint of Marker must not contain \"</-H->\"", "mmoHint"},
+        {"A", "\\A", "", "The Type of Marker \"\\A\" names a type without a name", "edtTypePath"},
     };
     for (const auto& c : cases) {
         TCodeInfoObj m = Marker();
