@@ -278,57 +278,10 @@ int CopyContents(int from, int to, std::size_t size) {
     return 0;
 }
 
-// --- the journal of in-place writes ------------------------------------------
-
-std::mutex gJournalMutex;
-std::string gJournalFolder;
-
-// The note of one in-place write: a file in the journal folder naming the
-// target and its backup, locked while the write runs so that no other
-// program takes a live write for an interrupted one.
-class TJournalNote {
-public:
-    // Returns 0 or errno; without a journal folder nothing is noted.
-    int Open(const std::string& target, const std::string& backup) {
-        std::string folder;
-        {
-            std::lock_guard<std::mutex> lock(gJournalMutex);
-            folder = gJournalFolder;
-        }
-        if (folder.empty()) return 0;
-        ::mkdir(folder.c_str(), 0700);
-        for (int attempt = 0; attempt < 100 && Fd_.Get() < 0; ++attempt) {
-            Name_ = folder + "/" + RandomLetters(12) + ".inplace";
-            Fd_ = TFd(::open(Name_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600));
-            if (Fd_.Get() < 0 && errno != EEXIST) return errno;
-        }
-        if (Fd_.Get() < 0) return EEXIST;
-        ::flock(Fd_.Get(), LOCK_EX);
-        int err = WriteAllAt(Fd_.Get(), target + "\n" + backup + "\n", 0);
-        if (err == 0 && ::fsync(Fd_.Get()) != 0) err = errno;
-        if (err != 0) {
-            Close();
-            return err;
-        }
-        SyncDir(folder);
-        return 0;
-    }
-    void Close() {
-        if (Fd_.Get() < 0) return;
-        ::unlink(Name_.c_str());
-        Fd_.Close();
-    }
-    ~TJournalNote() { Close(); }
-
-private:
-    std::string Name_;
-    TFd Fd_;
-};
-
 // Writes a hard-linked file in place, keeping a backup until it is done; 0,
 // errno, or -1 when the file is no longer the expected version.
 int WriteInPlace(const std::string& target, TPieces bytes, const TFileVersion* expected) {
-    TFd fd(::open(target.c_str(), O_RDWR | O_CLOEXEC));
+    TFd fd(::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
     if (fd.Get() < 0) return errno;
     struct stat before {};
     if (::fstat(fd.Get(), &before) != 0) return errno;
@@ -338,7 +291,7 @@ int WriteInPlace(const std::string& target, TPieces bytes, const TFileVersion* e
     // only once complete, so a backup by that name is always whole.
     const std::string backupName = BackupName(target);
     TJournalNote note;
-    if (int err = note.Open(target, backupName)) return err;
+    if (int err = note.Open(target, backupName, before, bytes)) return err;
     // Unnamed where the file system allows it, so that a kill during the
     // copy leaves nothing behind.
     std::string tempName;
@@ -395,8 +348,14 @@ EFileError::EFileError(TKind kind, const std::string& fileName, const std::strin
       Kind(kind),
       FileName(fileName) {}
 
+std::string SystemErrorText(int errorCode) {
+    std::string text = std::strerror(errorCode);
+    if (errorCode == EFBIG) text += " (the size limit for files set for this program, as by ulimit -f, allows no more)";
+    return text;
+}
+
 EFileError::EFileError(TKind kind, const std::string& fileName, int errorCode)
-    : EFileError(kind, fileName, std::string(std::strerror(errorCode))) {
+    : EFileError(kind, fileName, SystemErrorText(errorCode)) {
     ErrorCode = errorCode;
 }
 
@@ -769,72 +728,6 @@ TFileVersion WriteFilePieces(const std::string& fileName, std::span<const std::s
         return ::stat(t.Path.c_str(), &st) == 0 ? JustWritten(st, ContentHashOfPieces(bytes)) : TFileVersion{};
     }
     return WriteByRename(fileName, t.Path, bytes, t.Exists ? &t.St : nullptr, t.Mode, expected);
-}
-
-// --- the journal -------------------------------------------------------------
-
-void SetWriteJournalFolder(const std::string& folder) {
-    std::lock_guard<std::mutex> lock(gJournalMutex);
-    gJournalFolder = folder;
-}
-
-std::vector<std::string> RecoverInterruptedWrites() {
-    std::vector<std::string> messages;
-    std::string folder;
-    {
-        std::lock_guard<std::mutex> lock(gJournalMutex);
-        folder = gJournalFolder;
-    }
-    if (folder.empty()) return messages;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return messages;
-    std::vector<std::string> notes;
-    while (dirent* entry = ::readdir(dir)) {
-        std::string_view name = entry->d_name;
-        if (name.size() > 8 && name.substr(name.size() - 8) == ".inplace")
-            notes.push_back(folder + "/" + std::string(name));
-    }
-    ::closedir(dir);
-    for (const std::string& note : notes) {
-        TFd fd(::open(note.c_str(), O_RDWR | O_CLOEXEC));
-        if (fd.Get() < 0) continue;
-        // A note still locked belongs to a write that is running.
-        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) continue;
-        std::string text;
-        if (ReadAll(fd.Get(), text, 0) != 0) continue;
-        const std::size_t first = text.find('\n');
-        const std::size_t second = first == std::string::npos ? first : text.find('\n', first + 1);
-        if (second == std::string::npos) {
-            // Killed while the note itself was written: nothing was touched yet.
-            ::unlink(note.c_str());
-            continue;
-        }
-        const std::string target = text.substr(0, first);
-        const std::string backup = text.substr(first + 1, second - first - 1);
-        struct stat st {};
-        if (::stat(backup.c_str(), &st) == 0) {
-            TFd from(::open(backup.c_str(), O_RDONLY | O_CLOEXEC));
-            TFd to(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
-            int err = from.Get() < 0 || to.Get() < 0 ? errno : 0;
-            if (err == 0) err = CopyContents(from.Get(), to.Get(), static_cast<std::size_t>(st.st_size));
-            if (err == 0 && ::ftruncate(to.Get(), st.st_size) != 0) err = errno;
-            if (err == 0 && ::fsync(to.Get()) != 0) err = errno;
-            if (err != 0) {
-                messages.push_back("\"" + target +
-                                   "\" was being written when a Pinlore program was stopped, and could "
-                                   "not be put back: " +
-                                   std::strerror(err) + ". Its earlier text is in \"" + backup + "\".");
-                continue;
-            }
-            ::unlink(backup.c_str());
-            messages.push_back("\"" + target +
-                               "\" was being written when a Pinlore program was stopped; it was put "
-                               "back as it was before.");
-        }
-        ::unlink(note.c_str());
-    }
-    if (!notes.empty()) SyncDir(folder);
-    return messages;
 }
 
 // --- stamps ------------------------------------------------------------------

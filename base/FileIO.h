@@ -42,6 +42,10 @@ protected:
     EFileError(const std::string& message, TKind kind, const std::string& fileName);
 };
 
+// The system's reason for an errno value, in words a user can act on: a file
+// size limit (EFBIG) is told as such.
+std::string SystemErrorText(int errorCode);
+
 // True when the path names a regular file (through symbolic links).
 bool FileExists(const std::string& fileName);
 
@@ -190,12 +194,19 @@ TFileVersion WriteFilePieces(const std::string& fileName, std::span<const std::s
                              bool makeWritable = false, const TFileVersion* expected = nullptr);
 
 // In-place writes of hard-linked files keep a backup copy until they are
-// done; while one runs, a note of it lies in this folder, so that a program
-// killed in the middle is mended by the next one that starts: the backup is
-// put back in place. Without a folder (the default) no note is kept.
+// done; while one runs, a note of it (and a copy of the new text) lies in
+// this folder, so that a program killed in the middle is mended by the next
+// one that starts. Without a folder (the default) no note is kept.
 void SetWriteJournalFolder(const std::string& folder);
-// Puts back every in-place write the notes name as unfinished; returns a
-// sentence for each file mended (or that could not be).
+// Mends every in-place write the notes name as unfinished (notes of writes
+// still running are left). The file is put back from its backup only when it
+// holds exactly what the stopped write left: the same file (device and
+// inode, reached without following a link) holding the old text, the new
+// text's first bytes followed by the old text's rest, or the new text (then
+// only the backup goes). A file in any other state was changed after the
+// stop and is left alone; its backup stays, under a name without the leading
+// dot. Every note is handled once and then removed. Returns a sentence for
+// each file put back or left alone (naming the file and the backup).
 std::vector<std::string> RecoverInterruptedWrites();
 
 // A rewrite prepared and not yet done: the new text sits in a temporary file

@@ -1,7 +1,8 @@
 #pragma once
 // What the file writers share between FileIO.cpp (single writes, versions,
-// names, the journal) and PreparedWrites.cpp (prepared writes, their batches,
-// files written in step). Not for use outside markers/.
+// names), WriteJournal.cpp (the notes of in-place writes and their mending)
+// and PreparedWrites.cpp (prepared writes, their batches, files written in
+// step). Not for use outside base/.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,7 +51,42 @@ using TPieces = std::span<const std::string_view>;
 
 [[noreturn]] void Fail(EFileError::TKind kind, const std::string& fileName, int errorCode);
 std::string ParentDir(const std::string& path);
+std::string BaseName(const std::string& path);
 void SyncDir(const std::string& dir);
+std::string RandomLetters(std::size_t count);
+
+// Raw descriptor work; each returns 0 or errno. ReadAll reads the rest of an
+// open file; CopyContents copies size bytes from the start of one file to the
+// start of another.
+int WriteAllAt(int fd, std::string_view bytes, off_t offset);
+int WritePiecesAt(int fd, TPieces pieces);
+std::size_t SizeOf(TPieces pieces);
+int ReadAll(int fd, std::string& out, std::size_t sizeHint);
+int CopyContents(int from, int to, std::size_t size);
+
+// The note of one in-place write, kept in the journal folder while the write
+// runs (and locked, so that no other program takes a live write for an
+// interrupted one). It tells the next program what the write was: the file
+// (path, device, inode), its backup, the old text's size and the new text's
+// size and hash; a copy of the new text lies beside the note. From these the
+// next program can tell whether the file still holds what an interrupted
+// write of ours leaves (RecoverInterruptedWrites).
+class TJournalNote {
+public:
+    TJournalNote() = default;
+    ~TJournalNote() { Close(); }
+    TJournalNote(const TJournalNote&) = delete;
+    TJournalNote& operator=(const TJournalNote&) = delete;
+    // Notes the write of bytes over target, whose status before is given;
+    // 0 or errno. Without a journal folder nothing is noted.
+    int Open(const std::string& target, const std::string& backup, const struct stat& before, TPieces bytes);
+    // The write is over: the note and its copy go.
+    void Close();
+
+private:
+    std::string Name_;
+    TFd Fd_;
+};
 
 // Temporary files: a fresh name of our exact form, a named one made
 // exclusively, an unnamed one (-1 where none can be had) and its naming.

@@ -125,6 +125,11 @@ public:
         Err_.flush();
         ++Errors;
     }
+    void ShowNotice(const std::string& text) override {
+        ClearLine();
+        Err_ << (text.starts_with(kPrefix) ? "" : kPrefix) << text << '\n';
+        Err_.flush();
+    }
 
     void Begin(const std::string& title) override {
         Title_ = title;

@@ -57,7 +57,7 @@ std::string RewriteFailedMessage(const EFileError& error) {
         return "\"" + error.FileName +
                "\" changed while Pinlore was writing it, so it was not rewritten. Its markers "
                "were stored as they were read; the next reload reads it again.";
-    std::string reason = error.ErrorCode ? std::strerror(error.ErrorCode) : error.what();
+    std::string reason = error.ErrorCode ? SystemErrorText(error.ErrorCode) : error.what();
     return "\"" + error.FileName + "\" could not be rewritten: " + reason + ". Its markers were stored as they stand.";
 }
 
@@ -92,6 +92,15 @@ void TDirectoryScan::Report(const std::string& path, const std::string& message)
         UserReport().ShowError(message);
 }
 
+void TDirectoryScan::Notify(const std::string& path, const std::string& message) {
+    if (OnNotice)
+        OnNotice(path, message);
+    else if (OnFileError)
+        OnFileError(path, message);
+    else
+        UserReport().ShowNotice(message);
+}
+
 void TDirectoryScan::ReportCommits(std::vector<TWriteOutcome> outcomes) {
     for (const auto& o : outcomes) {
         if (o.Error) Report(o.FileName, RewriteFailedMessage(*o.Error));
@@ -108,7 +117,7 @@ void TDirectoryScan::FoundLeftover(const std::string& path) {
         // A backup may be the only good copy of a file, and a file that
         // merely looks like ours is the user's: neither is touched.
         const bool backup = name.find(kBackupSuffix) != std::string::npos;
-        Report(path, "\"" + path + "\" " +
+        Notify(path, "\"" + path + "\" " +
                          (backup ? std::string("may be the backup copy of a file that an interrupted write left behind")
                                  : std::string("is named like a temporary file of Pinlore's but is not one")) +
                          "; it was left as it is.");
@@ -118,7 +127,7 @@ void TDirectoryScan::FoundLeftover(const std::string& path) {
     // holds was left by a program stopped in the middle.
     if (!LeftoverIsAbandoned(path)) return;
     if (::unlink(path.c_str()) != 0) return;
-    Report(path, "Removed \"" + path + "\", a temporary copy that an interrupted write left behind.");
+    Notify(path, "Removed \"" + path + "\", a temporary copy that an interrupted write left behind.");
 }
 
 void TDirectoryScan::FoundUnreadableDir(const std::string& dir, int error) {

@@ -86,6 +86,10 @@ public:
     // A file was left out, or could not be rewritten (the message says
     // which); by default the message goes to the user report.
     std::function<void(const std::string& path, const std::string& message)> OnFileError;
+    // Something the walk did or left alone that is no failure (a leftover
+    // temporary file removed); by default the message goes to OnFileError
+    // when set, else to the user report as a notice.
+    std::function<void(const std::string& path, const std::string& message)> OnNotice;
     // When set, asked for each file before it is read, on any thread: true
     // when the stamp shows the file as the caller last stored it. Such a file
     // is not read; it reaches OnScanned with Unchanged set.
@@ -126,11 +130,12 @@ private:
     void FoundFile(TFileFind& finder);
     // A file named like a temporary file of a write: one of exactly that
     // form that no running write holds is removed, anything else is left
-    // alone; both are reported through OnFileError.
+    // alone; both are reported through OnNotice.
     void FoundLeftover(const std::string& path);
     void FoundTooLong(const std::string& path);
     void FoundUnreadableDir(const std::string& dir, int error);
     void Report(const std::string& path, const std::string& message);
+    void Notify(const std::string& path, const std::string& message);
     TFileFind Finder_;
     TScanPipeline* Pipeline_ = nullptr;                                   // while a run on several threads goes on
     std::unique_ptr<TWriteBatch> Batch_;                                  // the rewrites of the run

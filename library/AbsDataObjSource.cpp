@@ -1,13 +1,16 @@
 #include "library/AbsDataObjSource.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 
+#include "base/FileIO.h"
 #include "library/CodeLibDataUnit.h"
 #include "library/UserReport.h"
 
@@ -288,7 +291,7 @@ public:
         int rc = sqlite3_step(stmt);
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
-        if (rc != SQLITE_DONE) throw EDatabaseError("Cannot append to " + Name_ + ": " + sqlite3_errmsg(Db_));
+        if (rc != SQLITE_DONE) throw EDatabaseError("Cannot append to " + Name_ + ": " + SqliteFailureText(Db_));
         RowId_ = sqlite3_last_insert_rowid(Db_);
         for (std::size_t i = 0; i < Columns_.size(); ++i)
             if (!Filled_[i] && static_cast<int>(i) != Key_) Values_[i].clear();
@@ -320,6 +323,12 @@ private:
     bool Posted_ = false;
 };
 
+std::string SqliteFailureText(sqlite3* db) {
+    std::string reason = sqlite3_errmsg(db);
+    if (int sys = sqlite3_system_errno(db)) reason += " (" + SystemErrorText(sys) + ")";
+    return reason;
+}
+
 TABSDataObjSource::TABSDataObjSource(const std::string& databaseName, bool readOnly)
     : TDataObjSource(databaseName), DatabaseName_(databaseName) {
     auto fail = [&](const std::string& reason) {
@@ -333,14 +342,15 @@ TABSDataObjSource::TABSDataObjSource(const std::string& databaseName, bool readO
     if (exists && !readOnly && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) fail(kReadOnlyText);
     // A missing library is made, also for queries.
     const int flags = (readOnly && exists) ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    int rc = sqlite3_open_v2(DatabaseName_.c_str(), &Db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        std::string reason = Db_ ? sqlite3_errmsg(Db_) : sqlite3_errstr(rc);
-        int sys = Db_ ? sqlite3_system_errno(Db_) : 0;
-        if (sys) reason += std::string(" (") + std::strerror(sys) + ")";
-        fail(reason);
+    Open(flags, fail);
+    if (flags == SQLITE_OPEN_READONLY && HotJournal()) {
+        // A writer was stopped in the middle of a transaction: its changes
+        // are undone by the first connection that may write, so a query
+        // opens the library for writing then (it still writes nothing).
+        sqlite3_close_v2(Db_);
+        Db_ = nullptr;
+        Open(SQLITE_OPEN_READWRITE, fail);
     }
-    sqlite3_extended_result_codes(Db_, 1);
     // The desktop program and the command-line companion share the library:
     // one waits for the other's write to finish instead of failing at once.
     sqlite3_busy_timeout(Db_, BusyTimeoutMs());
@@ -354,8 +364,34 @@ TABSDataObjSource::TABSDataObjSource(const std::string& databaseName, bool readO
     try {
         CheckSchema();
     } catch (const EDatabaseError& e) {
+        const int code = sqlite3_extended_errcode(Db_);
+        const std::size_t slash = DatabaseName_.rfind('/');
+        if (code == SQLITE_READONLY_ROLLBACK || code == SQLITE_READONLY_RECOVERY)
+            fail(std::string(e.what()) +
+                 " (a program writing it was stopped; its unfinished changes can only be undone by a program "
+                 "that may write the library and its folder \"" +
+                 (slash == std::string::npos ? std::string(".") : DatabaseName_.substr(0, slash)) + "\")");
         fail(e.what());
     }
+}
+
+void TABSDataObjSource::Open(int flags, const std::function<void(const std::string&)>& fail) {
+    int rc = sqlite3_open_v2(DatabaseName_.c_str(), &Db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string reason = Db_ ? sqlite3_errmsg(Db_) : sqlite3_errstr(rc);
+        int sys = Db_ ? sqlite3_system_errno(Db_) : 0;
+        if (sys) reason += std::string(" (") + SystemErrorText(sys) + ")";
+        fail(reason);
+    }
+    sqlite3_extended_result_codes(Db_, 1);
+}
+
+bool TABSDataObjSource::HotJournal() const {
+    // Only a read can tell: SQLite looks for a journal that needs rolling
+    // back when it first reads the file, and a read-only connection refuses.
+    const int rc = sqlite3_exec(Db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    const int code = sqlite3_extended_errcode(Db_);
+    return rc != SQLITE_OK && (code == SQLITE_READONLY_ROLLBACK || code == SQLITE_READONLY_RECOVERY);
 }
 
 TABSDataObjSource::~TABSDataObjSource() {
@@ -466,6 +502,16 @@ TDataSet* TABSDataObjSource::OpenTable(const std::string& tableName) {
 
 void TABSDataObjSource::BeginWrite() {
     if (!Db_) throw EDatabaseError("The library is closed");
+    // SQLite keeps a journal beside the library while a change runs: in a
+    // folder that cannot be written every change fails, and SQLite tells it
+    // only as a read-only database or an I/O error.
+    const std::size_t slash = DatabaseName_.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string(".") : DatabaseName_.substr(0, slash == 0 ? 1 : slash);
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        throw EDatabaseError("Cannot write the library \"" + DatabaseName_ + "\": its folder \"" + folder +
+                             "\" cannot be written (" + SystemErrorText(errno) +
+                             "), and the library keeps its journal there while it changes. Nothing was changed.");
     // IMMEDIATE: the write lock is taken here, where the busy timeout waits
     // for it. A deferred transaction would take a read lock at its first
     // statement and then fail at once on the upgrade to writing.
@@ -480,7 +526,8 @@ void TABSDataObjSource::CommitWrite() {
     int rc = sqlite3_exec(Db_, "COMMIT", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) return;
     std::string reason = IsBusy(rc) ? std::string(kBusyText) : sqlite3_errmsg(Db_);
-    if (int sys = sqlite3_system_errno(Db_); sys && !IsBusy(rc)) reason += std::string(" (") + std::strerror(sys) + ")";
+    if (int sys = sqlite3_system_errno(Db_); sys && !IsBusy(rc))
+        reason += std::string(" (") + SystemErrorText(sys) + ")";
     Rollback();
     throw EDatabaseError("The changes could not be stored in the library \"" + DatabaseName_ + "\": " + reason +
                          ". Nothing was changed.");

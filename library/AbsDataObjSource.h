@@ -1,5 +1,6 @@
 #pragma once
 // The library's statement source on SQLite.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,6 +13,10 @@ namespace pinlore {
 
 class TSqliteTable;
 
+// The reason SQLite gives for the last failure on db, with the system's
+// reason after it when there is one ("disk I/O error (File too large ...)").
+std::string SqliteFailureText(sqlite3* db);
+
 class TABSDataObjSource final : public TDataObjSource {
 public:
     // Opens the library file, creating it with its four tables when it is
@@ -20,7 +25,9 @@ public:
     // as it was.
     //
     // Opened for queries only (readOnly), an existing library is never
-    // written, so a file the user may read but not write can be queried. A
+    // written, so a file the user may read but not write can be queried
+    // (only the unfinished transaction of a writer that was stopped is rolled
+    // back, where the user may write the library and its folder). A
     // library opened for writing that is read-only (its owner's write bit is
     // missing, or the file cannot be written) raises EDatabaseError saying so.
     explicit TABSDataObjSource(const std::string& databaseName, bool readOnly = false);
@@ -57,6 +64,11 @@ public:
 private:
     void CreateSchema();
     void CheckSchema();
+    // Opens the connection with these flags; fail gets the reason it cannot.
+    void Open(int flags, const std::function<void(const std::string&)>& fail);
+    // Whether the read-only connection finds a journal that only a writer
+    // may roll back (a writer was stopped in the middle of a transaction).
+    bool HotJournal() const;
 
     std::string DatabaseName_;
     sqlite3* Db_ = nullptr;

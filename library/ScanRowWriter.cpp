@@ -5,6 +5,8 @@
 #include <functional>
 #include <string_view>
 
+#include "library/AbsDataObjSource.h"
+
 namespace pinlore {
 
 namespace {
@@ -39,7 +41,8 @@ void Step(sqlite3* db, sqlite3_stmt* stmt, const char* table) {
     int rc = sqlite3_step(stmt);
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    if (rc != SQLITE_DONE) throw EDatabaseError(std::string("Cannot append to ") + table + ": " + sqlite3_errmsg(db));
+    if (rc != SQLITE_DONE)
+        throw EDatabaseError(std::string("Cannot append to ") + table + ": " + SqliteFailureText(db));
 }
 
 // A statement finalized with the object.

@@ -13,6 +13,11 @@ public:
     // An error the user must see (a failed statement, a file that cannot be
     // written). The text is complete; the reporter adds nothing to it.
     virtual void ShowError(const std::string& text) = 0;
+    // Something the user should know that is no failure (a leftover file
+    // removed, a file mended after a program was stopped): the command that
+    // tells it still succeeds. Shown as an error is, unless the reporter
+    // tells the two apart.
+    virtual void ShowNotice(const std::string& text) { ShowError(text); }
 };
 
 // The reporter in force; never null. Without an installed one, errors go to

@@ -340,13 +340,20 @@ void TPathReload::HookScan(TDirectoryScan& scan, TIncremental& state) {
     };
     // What a pass tells is told once: a pass given up leaves its messages
     // to the next, which finds the same.
-    scan.OnFileError = [this, &state](const std::string& file, const std::string& message) {
+    auto tellOnce = [this, &state](const std::string& file, const std::string& message, bool failure) {
         if (state.GiveUp) return;
         std::pair<std::string, std::string> told(file, message);
         if (Told_.contains(told)) return;
         if (state.DeleteFirst) Told_.insert(std::move(told));
-        UserReport().ShowError(message);
+        if (failure)
+            UserReport().ShowError(message);
+        else
+            UserReport().ShowNotice(message);
     };
+    scan.OnFileError = [tellOnce](const std::string& file, const std::string& message) {
+        tellOnce(file, message, true);
+    };
+    scan.OnNotice = [tellOnce](const std::string& file, const std::string& message) { tellOnce(file, message, false); };
     if (state.Incremental) {
         scan.IsUnchanged = [&known = std::as_const(state.Known)](const std::string& file, const TFileStamp& stamp) {
             const TFileStatRow* row = known.Find(file);

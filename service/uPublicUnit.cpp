@@ -57,9 +57,11 @@ TPublicModule::TPublicModule(bool readOnlyLibrary) {
     SetFileTypeSettings(Settings.get());
     gModule = this;
     // A program stopped in the middle of an in-place write left a note of
-    // it: the file is put back as it was before, and the user hears of it.
+    // it: the file is put back as it was before when it still holds what the
+    // write left, else left alone with its backup named. The user hears of it
+    // once; it is no failure of the command that starts.
     SetWriteJournalFolder(JoinProgramDir("InterruptedWrites"));
-    for (const std::string& message : RecoverInterruptedWrites()) UserReport().ShowError(message);
+    for (const std::string& message : RecoverInterruptedWrites()) UserReport().ShowNotice(message);
 }
 
 TPublicModule::~TPublicModule() {

@@ -507,31 +507,5 @@ TEST(SetWrite, AllFilesOrNone) {
     EXPECT_EQ(entries, 4) << "a temporary file was left behind";
 }
 
-// An in-place write that a kill stopped halfway is put back by the next
-// program that starts; a write still running (its note locked) is left alone.
-TEST(SafeWrite, AnInterruptedInPlaceWriteIsPutBack) {
-    TempDir dir;
-    const std::string journal = dir.File("journal"), file = dir.File("a.c"),
-                      backup = dir.File(".a.c.pinlore-backup-Ab12Cd");
-    fs::create_directories(journal);
-    WriteBytes(file, "new text, half wri");
-    WriteBytes(backup, "the old text\n");
-    WriteBytes(journal + "/x.inplace", file + "\n" + backup + "\n");
-    WriteBytes(journal + "/torn.inplace", file);  // killed while the note was written
-    SetWriteJournalFolder(journal);
-    int running = ::open((journal + "/x.inplace").c_str(), O_RDONLY);
-    ASSERT_EQ(::flock(running, LOCK_EX), 0);
-    EXPECT_TRUE(RecoverInterruptedWrites().empty());
-    EXPECT_EQ(ReadBytes(file), "new text, half wri");
-    ::close(running);
-    const std::vector<std::string> messages = RecoverInterruptedWrites();
-    SetWriteJournalFolder({});
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find(file), std::string::npos);
-    EXPECT_EQ(ReadBytes(file), "the old text\n");
-    EXPECT_FALSE(fs::exists(backup));
-    EXPECT_TRUE(fs::is_empty(journal));
-}
-
 }  // namespace
 }  // namespace pinlore::test

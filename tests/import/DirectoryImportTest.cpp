@@ -93,9 +93,8 @@ TEST_F(DirectoryImportTest, AFailedRewriteKeepsTheFileWithItsMarkers) {
         scan.Run(Dir());
     }
     EXPECT_THAT(scanned, ElementsAre(big + " 1"));
-    EXPECT_THAT(errors, ElementsAre("\"" + big +
-                                    "\" could not be rewritten: File too large. "
-                                    "Its markers were stored as they stand."));
+    EXPECT_THAT(errors, ElementsAre("\"" + big + "\" could not be rewritten: " + SystemErrorText(EFBIG) +
+                                    ". Its markers were stored as they stand."));
     EXPECT_EQ(ReadBytes(big), loose + "\n" + std::string(8000, 'x') + "\n");
 }
 

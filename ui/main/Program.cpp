@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QProxyStyle>
+#include <csignal>
 #include <memory>
 #include <stdexcept>
 
@@ -93,6 +94,9 @@ int StartPinlore() {
 }
 
 int RunPinlore(int argc, char** argv) {
+    // A file size limit (ulimit -f) makes a write that passes it fail with
+    // EFBIG, which is told and changes nothing, instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     return StartPinlore();
 }
