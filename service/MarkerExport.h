@@ -8,6 +8,7 @@
 // a byte that does not belong to a valid UTF-8 sequence becomes U+FFFD.
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,12 +55,17 @@ std::string ExportMarkers(const std::vector<TMarkerRecord>& records, TExportForm
 
 // The same text written record by record, so that a long list need not be
 // held whole: JSON, JSON lines and CSV go out as the records come; Markdown,
-// a table a type, keeps them until Finish.
+// a table a type, keeps its rows until Finish in a temporary database on
+// disk (a small cache of it in memory), which gives them back by type.
+// Raises EDatabaseError when that database cannot be made or written.
 class TMarkerExportWriter {
 public:
     // rawCsv: CSV cells are written as they are, also those a spreadsheet
     // would take for a formula.
     TMarkerExportWriter(std::ostream& out, TExportFormat format, bool rawCsv = false);
+    ~TMarkerExportWriter();
+    TMarkerExportWriter(const TMarkerExportWriter&) = delete;
+    TMarkerExportWriter& operator=(const TMarkerExportWriter&) = delete;
     void Add(const TMarkerRecord& record);
     // Ends the text; no record may follow.
     void Finish();
@@ -70,7 +76,8 @@ private:
     TExportFormat Format_;
     bool RawCsv_ = false;
     std::size_t Count_ = 0;
-    std::vector<TMarkerRecord> Kept_;  // Markdown's
+    class TMarkdownRows;
+    std::unique_ptr<TMarkdownRows> Markdown_;
 };
 
 // A JSON string literal of the text (quotes included). Bytes that are not
