@@ -3,7 +3,7 @@
 set -euo pipefail
 PACKAGES=(build-essential cmake pkg-config libsqlite3-dev googletest libgtest-dev libgmock-dev
           qt6-base-dev qt6-svg-dev libqscintilla2-qt6-dev libgl-dev xvfb
-          git python3 nlohmann-json3-dev neovim)
+          git python3 nlohmann-json3-dev neovim time bc)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
