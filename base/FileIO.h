@@ -193,6 +193,14 @@ TFileVersion WriteFileBytes(const std::string& fileName, std::string_view bytes,
 TFileVersion WriteFilePieces(const std::string& fileName, std::span<const std::string_view> bytes,
                              bool makeWritable = false, const TFileVersion* expected = nullptr);
 
+// The same with the new text handed over piece by piece as it is made: fill
+// calls put with each piece, which goes to the temporary file at once, so
+// that a text larger than memory can be written (a hard-linked file, written
+// in place, is the exception: its text is gathered first). An exception from
+// fill or from put leaves the file as it was and reaches the caller.
+void WriteFileStreamed(const std::string& fileName,
+                       const std::function<void(const std::function<void(std::string_view)>& put)>& fill);
+
 // In-place writes of hard-linked files keep a backup copy until they are
 // done; while one runs, a note of it (and a copy of the new text) lies in
 // this folder, so that a program killed in the middle is mended by the next
@@ -234,6 +242,8 @@ public:
 
 private:
     friend TPendingWrite PrepareFileWrite(const std::string&, std::string_view, bool, const TFileVersion*);
+    friend void WriteFileStreamed(const std::string&,
+                                  const std::function<void(const std::function<void(std::string_view)>&)>&);
     friend class TWriteBatch;
     void Discard();
     std::string FileName_;  // as the caller named it
@@ -290,10 +300,11 @@ struct TWriteOutcome {
     bool Changed = false;  // refused: the file was no longer the one read
     TFileStamp Stamp;
 };
-// Commits prepared rewrites in batches whose syncs are shared: the temporary
-// files of a batch are synced together (one sync of their file system when
-// there are several), then each is renamed over its original, then the
-// folders are synced together. No file is renamed before its new text is
+// Commits prepared rewrites in batches whose syncs overlap: the temporary
+// files of a batch are synced each on its own, several at once on a few
+// threads (never the whole file system, which would wait for other
+// programs' unwritten data too), then each is renamed over its original,
+// then the folders are synced the same way. No file is renamed before its new text is
 // durable, so a kill at any moment leaves every file either as it was or
 // fully rewritten. A full batch is committed on a thread of its own while the
 // owner goes on; while that commit syncs, the next batch grows (to twice its

@@ -83,15 +83,78 @@ TPendingWrite PrepareFileWrite(const std::string& fileName, std::string_view byt
     return write;
 }
 
+void WriteFileStreamed(const std::string& fileName,
+                       const std::function<void(const std::function<void(std::string_view)>& put)>& fill) {
+    TWriteTarget t = CheckWriteTarget(fileName, false, nullptr);
+    if (t.Exists && t.St.st_nlink > 1) {
+        // Written in place, after a backup copy, from the whole text.
+        std::string bytes;
+        fill([&bytes](std::string_view piece) { bytes.append(piece); });
+        WriteFileBytes(fileName, bytes);
+        return;
+    }
+    TPendingWrite write;
+    write.FileName_ = fileName;
+    write.Target_ = t.Path;
+    TFd fd(OpenUnnamedTemporary(t.Path));
+    if (fd.Get() < 0) fd = TFd(CreateTemporarySibling(t.Path, write.TempName_));
+    if (fd.Get() < 0) Fail(EFileError::CannotCreate, fileName, errno);
+    int err = FillTemporary(fd.Get(), {}, t.Exists ? &t.St : nullptr, t.Mode, false);
+    struct stat st {};
+    if (err == 0 && ::fstat(fd.Get(), &st) != 0) err = errno;
+    write.Fd_ = fd.Release();  // the pending write removes its temporary file from here on
+    if (err != 0) Fail(EFileError::CannotCreate, fileName, err);
+    write.Device_ = static_cast<std::uint64_t>(st.st_dev);
+    fill([&write, &fileName](std::string_view piece) {
+        while (!piece.empty()) {
+            const ssize_t n = ::write(write.Fd_, piece.data(), piece.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) Fail(EFileError::CannotCreate, fileName, errno);
+            piece.remove_prefix(static_cast<std::size_t>(n));
+        }
+    });
+    if (::fstat(write.Fd_, &st) != 0) Fail(EFileError::CannotCreate, fileName, errno);
+    write.Stamp_ = FileStampOf(st, std::numeric_limits<std::int64_t>::max());
+    // Committed as a scan's rewrites are: synced, renamed, the folder synced.
+    TWriteBatch batch(1);
+    batch.Add(std::move(write));
+    for (auto& outcome : batch.Finish())
+        if (outcome.Error) throw *outcome.Error;
+}
+
 namespace {
 
-// Syncs a group of descriptors on one file system: one sync of the whole file
-// system when there are several, else each on its own. 0 or errno.
-int SyncTogether(const std::vector<int>& fds) {
-    if (fds.size() >= 3) return ::syncfs(fds.front()) == 0 ? 0 : errno;
-    for (int fd : fds)
-        if (::fsync(fd) != 0) return errno;
-    return 0;
+// The threads that sync a group of files: each waits for its own file's
+// writeback and the file system's journal, and the waits overlap.
+constexpr std::size_t kSyncThreads = 4;
+
+// Syncs a group of descriptors on one file system, each on its own (data
+// only for files, whose size and blocks come with it; fully for folders),
+// several at once on a few threads. Never a sync of the whole file system:
+// that would wait for every other program's unwritten data as well. 0 or
+// the errno of the first sync that failed.
+int SyncTogether(const std::vector<int>& fds, bool folders = false) {
+    std::atomic<std::size_t> next{0};
+    std::atomic<int> failure{0};
+    auto work = [&] {
+        for (std::size_t i; (i = next++) < fds.size();) {
+            if ((folders ? ::fsync(fds[i]) : ::fdatasync(fds[i])) == 0) continue;
+            int none = 0;
+            failure.compare_exchange_strong(none, errno);
+        }
+    };
+    std::vector<std::thread> helpers;
+    const std::size_t threads = std::min(fds.size(), kSyncThreads);
+    for (std::size_t t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // no more threads to be had: fewer syncs at once
+        }
+    }
+    work();
+    for (auto& helper : helpers) helper.join();
+    return failure;
 }
 
 // Commits a batch; returns what became of each write.
@@ -167,7 +230,7 @@ std::vector<TWriteOutcome> CommitWrites(std::vector<TPendingWrite>& writes, std:
             open.emplace_back(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             if (open.back().Get() >= 0) dirFds.push_back(open.back().Get());
         }
-        if (!dirFds.empty()) (void)SyncTogether(dirFds);
+        if (!dirFds.empty()) (void)SyncTogether(dirFds, true);
     }
     return outcomes;
 }

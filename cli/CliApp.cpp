@@ -271,14 +271,7 @@ int RunFiles(const TCommandLine& line, const TCommandIo& io) {
     std::string condition;
     if (line.Has("--read")) condition = std::string(lib::kIsRead) + "=True";
     if (line.Has("--unread")) condition = std::string(lib::kIsRead) + "=False";
-    auto list = LoadList(TFileInfoObj::ClassRef, condition);
-    std::vector<std::pair<std::string, bool>> files;
-    for (int i = 0; i < list->Count(); ++i) {
-        auto* file = list->ItemAs<TFileInfoObj>(i);
-        files.emplace_back(file->FullPath, file->IsRead);
-    }
-    std::sort(files.begin(), files.end());
-    WriteFileList(io.Out, files, ListStyleOf(line.Flags));
+    WriteFileList(io.Out, condition, ListStyleOf(line.Flags));
     return kExitOk;
 }
 

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <ostream>
-#include <sstream>
+#include <exception>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "base/FileIO.h"
@@ -30,6 +31,60 @@ void WriteRecord(std::ostream& out, const std::string& record, TListStyle style)
     else
         out << Flattened(record) << '\n';
 }
+
+// An output stream whose text goes, a buffer at a time, to a function that
+// takes pieces; what that function raises comes out of End (or of the
+// write that met it).
+class TPieceStream : public std::ostream {
+public:
+    explicit TPieceStream(const std::function<void(std::string_view)>& put) : std::ostream(nullptr), Buffer_(put) {
+        rdbuf(&Buffer_);
+    }
+    void End() {
+        flush();
+        Buffer_.Rethrow();
+        if (!*this) throw std::runtime_error("the export could not be written");
+    }
+
+private:
+    class TBuffer : public std::streambuf {
+    public:
+        explicit TBuffer(const std::function<void(std::string_view)>& put) : Put_(put), Bytes_(1 << 16) {
+            setp(Bytes_.data(), Bytes_.data() + Bytes_.size());
+        }
+        void Rethrow() {
+            if (Error_) std::rethrow_exception(std::exchange(Error_, nullptr));
+        }
+
+    protected:
+        int_type overflow(int_type c) override {
+            if (!Drain()) return traits_type::eof();
+            if (!traits_type::eq_int_type(c, traits_type::eof())) {
+                *pptr() = traits_type::to_char_type(c);
+                pbump(1);
+            }
+            return traits_type::not_eof(c);
+        }
+        int sync() override { return Drain() ? 0 : -1; }
+
+    private:
+        bool Drain() {
+            if (Error_) return false;
+            try {
+                Put_(std::string_view(pbase(), static_cast<std::size_t>(pptr() - pbase())));
+            } catch (...) {
+                Error_ = std::current_exception();
+                return false;
+            }
+            setp(Bytes_.data(), Bytes_.data() + Bytes_.size());
+            return true;
+        }
+        const std::function<void(std::string_view)>& Put_;
+        std::vector<char> Bytes_;
+        std::exception_ptr Error_;
+    };
+    TBuffer Buffer_;
+};
 
 }  // namespace
 
@@ -59,18 +114,26 @@ void WriteTextList(std::ostream& out, const std::vector<std::string>& items, TLi
     out << "]\n";
 }
 
-void WriteFileList(std::ostream& out, const std::vector<std::pair<std::string, bool>>& files, TListStyle style) {
+void WriteFileList(std::ostream& out, const std::string& condition, TListStyle style) {
+    TLeanLibraryReads lean;
     if (style != TListStyle::Json) {
-        for (const auto& [path, isRead] : files)
-            WriteRecord(out, (style == TListStyle::Null ? path : Flattened(path)) + '\t' + (isRead ? "read" : "unread"),
-                        style);
+        std::string record;
+        ForEachFileRow(condition, [&](std::string_view path, bool isRead) {
+            record.assign(path);
+            if (style != TListStyle::Null) record = Flattened(record);
+            record.append(1, '\t').append(isRead ? "read" : "unread");
+            WriteRecord(out, record, style);
+        });
         return;
     }
     out << '[';
-    for (std::size_t i = 0; i < files.size(); ++i)
-        out << (i ? ",\n " : "\n ") << "{" << JsonPathMembers("path", files[i].first)
-            << ",\"read\":" << (files[i].second ? "true" : "false") << '}';
-    out << (files.empty() ? "]\n" : "\n]\n");
+    bool any = false;
+    ForEachFileRow(condition, [&](std::string_view path, bool isRead) {
+        out << (any ? ",\n " : "\n ") << "{" << JsonPathMembers("path", path)
+            << ",\"read\":" << (isRead ? "true" : "false") << '}';
+        any = true;
+    });
+    out << (any ? "\n]\n" : "]\n");
 }
 
 std::size_t WriteMarkerList(std::ostream& out, const TMarkerFilter& filter, TListStyle style) {
@@ -120,10 +183,13 @@ int RunExport(const std::map<std::string, std::string>& values, const std::set<s
     if (output == values.end() || output->second == "-") {
         write(out);
     } else {
-        // The file is written whole once every record is there.
-        std::ostringstream text;
-        write(text);
-        WriteFileBytes(AbsolutePath(output->second), std::move(text).str());
+        // The records go into the file's temporary copy as they come; the
+        // file takes its new text once every record is there.
+        WriteFileStreamed(AbsolutePath(output->second), [&](const std::function<void(std::string_view)>& put) {
+            TPieceStream stream(put);
+            write(stream);
+            stream.End();
+        });
     }
     return 0;
 }

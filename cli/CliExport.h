@@ -27,7 +27,9 @@ TListStyle ListStyleOf(const std::set<std::string>& flags);
 // A list of paths or type paths; in JSON an item that is not UTF-8 is the
 // object {"key": ..., "key_base64": ...} (JsonListItem).
 void WriteTextList(std::ostream& out, const std::vector<std::string>& items, TListStyle style, std::string_view key);
-void WriteFileList(std::ostream& out, const std::vector<std::pair<std::string, bool>>& files, TListStyle style);
+// The library's file rows the condition chooses (all when it is empty) as
+// PATH<tab>read|unread, or as JSON, by path, as the library gives them.
+void WriteFileList(std::ostream& out, const std::string& condition, TListStyle style);
 // The markers the filter chooses as FILE:LINE: TITLE [TYPE], or as JSON;
 // returns how many.
 std::size_t WriteMarkerList(std::ostream& out, const TMarkerFilter& filter, TListStyle style);

@@ -357,9 +357,11 @@ TABSDataObjSource::TABSDataObjSource(const std::string& databaseName, bool readO
     // Room for a whole import's changes in memory (pages are taken only as
     // needed): a transaction that outgrows the cache writes pages twice.
     sqlite3_exec(Db_, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
-    // Pages are read through a mapping of the file: a statement that walks a
-    // whole table (the type rebuild after a scan) copies nothing.
-    sqlite3_exec(Db_, "PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
+    // Pages are read into that cache, never through a mapping of the file:
+    // every page a mapping has shown stays in the program's memory, so a
+    // statement that walks a whole table (counting the markers, a listing)
+    // would make it grow with the library.
+    sqlite3_exec(Db_, "PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
     if (!readOnly && sqlite3_db_readonly(Db_, "main") == 1) fail(kReadOnlyText);
     try {
         CheckSchema();

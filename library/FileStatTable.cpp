@@ -165,6 +165,16 @@ void TFileStatTable::DeleteUnder(const std::string& dir) {
         throw EDatabaseError(std::string("The table of scanned files: ") + sqlite3_errmsg(Db_));
 }
 
+void TFileStatTable::MarkUnsureUnder(const std::string& dir) {
+    TStatement s;
+    sqlite3_stmt* stmt =
+        Prepare(s.Stmt, "UPDATE FileStat SET Mtime = ?4 WHERE Path = ?1 OR (Path >= ?2 AND Path < ?3)");
+    TUnder(dir).Bind(stmt);
+    sqlite3_bind_int64(stmt, 4, TFileStamp::kUnsure);
+    if (sqlite3_step(stmt) != SQLITE_DONE)
+        throw EDatabaseError(std::string("The table of scanned files: ") + sqlite3_errmsg(Db_));
+}
+
 void TFileStatTable::ClearDrop() { Exec("DELETE FROM temp.PinloreDrop;"); }
 
 void TFileStatTable::AddDrop(const std::string& path) {

@@ -54,6 +54,8 @@ public:
     void ForEachUnder(const std::string& dir, const std::function<void(std::string_view, const TFileStatRow&)>& row);
     void Put(const std::string& path, const TFileStatRow& row);
     void DeleteUnder(const std::string& dir);
+    // The rows of dir and of everything inside it become unsure.
+    void MarkUnsureUnder(const std::string& dir);
 
     // A set of paths in a temporary table of the connection, for statements
     // that drop rows by path.

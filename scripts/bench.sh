@@ -11,6 +11,7 @@ for b in "$BUILD"/bench/bench_*; do
   [[ -x "$b" ]] && "$b" "$@"
 done
 "$ROOT/bench/import_bench.sh" "$BUILD/app/pinlore-cli"
+"$ROOT/bench/scale_bench.sh" "$BUILD/app/pinlore-cli"
 "$ROOT/bench/ignore_bench.sh" "$BUILD/app/pinlore-cli"
 "$ROOT/bench/safe_write_figures.sh" "$BUILD/app/pinlore-cli"
 "$ROOT/bench/soak_safe_writes.sh" "$BUILD/app/pinlore-cli" 60

@@ -69,6 +69,72 @@ std::unordered_map<std::string, bool> FileReadFlags() {
     return readFlags;
 }
 
+struct TFileReadFlagLookup::TStatement {
+    sqlite3_stmt* Stmt = nullptr;
+    ~TStatement() { sqlite3_finalize(Stmt); }
+};
+
+TFileReadFlagLookup::TFileReadFlagLookup() : Statement_(std::make_unique<TStatement>()) {
+    const std::string sql = std::string("select ") + lib::kIsRead + " from " + lib::kFileTable + " where " +
+                            lib::kFullPath + " = ?1 order by " + lib::kPathId + " desc limit 1";
+    if (sqlite3_prepare_v2(LibrarySource().Handle(), sql.c_str(), -1, &Statement_->Stmt, nullptr) != SQLITE_OK)
+        throw EDatabaseError(std::string("Cannot read the library \"") + LibrarySource().DatabaseName() +
+                             "\": " + sqlite3_errmsg(LibrarySource().Handle()));
+}
+
+TFileReadFlagLookup::~TFileReadFlagLookup() = default;
+
+bool TFileReadFlagLookup::operator()(std::string_view path) {
+    sqlite3_stmt* stmt = Statement_->Stmt;
+    sqlite3_reset(stmt);
+    sqlite3_bind_text(stmt, 1, path.data(), static_cast<int>(path.size()), SQLITE_STATIC);
+    const int rc = sqlite3_step(stmt);
+    const bool isRead = rc == SQLITE_ROW && sqlite3_column_int64(stmt, 0) != 0;
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw EDatabaseError(std::string("Cannot read the library \"") + LibrarySource().DatabaseName() +
+                             "\": " + sqlite3_errmsg(LibrarySource().Handle()));
+    return isRead;
+}
+
+namespace {
+
+std::int64_t PragmaValue(sqlite3* db, const char* name) {
+    sqlite3_stmt* stmt = nullptr;
+    std::int64_t value = 0;
+    if (sqlite3_prepare_v2(db, (std::string("PRAGMA ") + name).c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        value = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return value;
+}
+
+void SetPragma(sqlite3* db, const char* name, std::int64_t value) {
+    const std::string sql = std::string("PRAGMA ") + name + "=" + std::to_string(value);
+    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+}
+
+// The cache of a lean read: big enough for a sort of a few thousand rows in
+// memory; larger ones go to temporary files.
+constexpr std::int64_t kLeanCacheKiB = 4096;
+
+}  // namespace
+
+TLeanLibraryReads::TLeanLibraryReads() {
+    sqlite3* db = LibrarySource().Handle();
+    if (!db) return;
+    CacheSize_ = PragmaValue(db, "cache_size");
+    SetPragma(db, "cache_size", -kLeanCacheKiB);
+    Changed_ = true;
+}
+
+TLeanLibraryReads::~TLeanLibraryReads() {
+    sqlite3* db = LibrarySource().Handle();
+    if (!Changed_ || !db) return;
+    SetPragma(db, "cache_size", CacheSize_);
+}
+
 std::uint64_t LibraryFilesFingerprint() {
     // FNV-1a over each row's id, path and read flag, with a separator after
     // each field so that no two lists of rows run together alike.
@@ -103,6 +169,13 @@ void ForEachMarkerRow(const std::string& condition,
                lib::kMarkerHint + " from " + lib::kMarkerTable + (condition.empty() ? "" : " where " + condition) +
                " order by " + lib::kOwnerFile + ", " + lib::kMarkerId);
     while (rows.Next()) each(rows.Text(0), rows.Text(1), rows.Text(2), rows.Text(3));
+}
+
+void ForEachFileRow(const std::string& condition, const std::function<void(std::string_view path, bool isRead)>& each) {
+    TRows rows(std::string("select ") + lib::kFullPath + ", " + lib::kIsRead + " from " + lib::kFileTable +
+               (condition.empty() ? "" : " where " + condition) + " order by " + lib::kFullPath + ", " + lib::kIsRead +
+               " <> 0");
+    while (rows.Next()) each(rows.Text(0), rows.Boolean(1));
 }
 
 std::unique_ptr<TDataObjList> LoadList(const TDataObjClass& cls, const std::string& condition) {

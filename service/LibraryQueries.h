@@ -37,6 +37,37 @@ bool SearchPathExists(const std::string& path);
 // The read flag of each file row, by path (the last row of a path counts).
 // Reading fails with EDatabaseError.
 std::unordered_map<std::string, bool> FileReadFlags();
+// The read flag of a path's file row (the last row of the path counts; false
+// when it has none), asked one path at a time through one prepared
+// statement, so that nothing is held for the library's other files.
+// Reading fails with EDatabaseError.
+class TFileReadFlagLookup {
+public:
+    TFileReadFlagLookup();
+    ~TFileReadFlagLookup();
+    TFileReadFlagLookup(const TFileReadFlagLookup&) = delete;
+    TFileReadFlagLookup& operator=(const TFileReadFlagLookup&) = delete;
+    bool operator()(std::string_view path);
+
+private:
+    struct TStatement;
+    std::unique_ptr<TStatement> Statement_;
+};
+// While it lives, the library is read with little memory: pages come through
+// a small cache, and a sort larger than that cache goes to temporary files.
+// For statements that walk the whole library once (the listing, an export);
+// the connection's cache comes back after.
+class TLeanLibraryReads {
+public:
+    TLeanLibraryReads();
+    ~TLeanLibraryReads();
+    TLeanLibraryReads(const TLeanLibraryReads&) = delete;
+    TLeanLibraryReads& operator=(const TLeanLibraryReads&) = delete;
+
+private:
+    std::int64_t CacheSize_ = 0;
+    bool Changed_ = false;
+};
 // A fingerprint of the library's file rows (their ids, paths and read
 // flags): while it stays the same, so do the files a view of them shows.
 // Reading fails with EDatabaseError.
@@ -52,6 +83,11 @@ void ForEachMarkerRow(const std::string& condition,
 // library holds a file row or a marker of, each once, in byte order. Reading
 // fails with EDatabaseError.
 std::vector<std::string> LibraryFilesUnder(const std::string& dir);
+// The path and read flag of the file rows the condition chooses (all when it
+// is empty), by path (byte order) and then unread before read, handed to
+// each row by row as the library gives them. Reading fails with
+// EDatabaseError.
+void ForEachFileRow(const std::string& condition, const std::function<void(std::string_view path, bool isRead)>& each);
 bool MarkerExists(const TCodeInfoObj& marker);
 bool SameMarker(const TCodeInfoObj& a, const TCodeInfoObj& b);
 

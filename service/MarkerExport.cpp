@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include <sqlite3.h>
+
 #include <deque>
 #include <future>
 #include <map>
@@ -14,6 +16,7 @@
 #include "library/CodeLibDataUnit.h"
 #include "base/StringOps.h"
 #include "import/ScanPipeline.h"
+#include "library/DataObjSource.h"
 #include "service/LibraryQueries.h"
 #include "service/MarkerLocator.h"
 
@@ -92,35 +95,16 @@ std::string MarkdownCell(std::string_view text) {
     return out;
 }
 
-std::string ExportMarkdown(const std::vector<TMarkerRecord>& records) {
-    // Grouped by type, the types in order ignoring case; each group keeps the
-    // records' order.
-    std::vector<const TMarkerRecord*> rows;
-    for (const auto& r : records) rows.push_back(&r);
-    std::stable_sort(rows.begin(), rows.end(), [](const TMarkerRecord* a, const TMarkerRecord* b) {
-        std::string la = AsciiLowerCase(a->Type), lb = AsciiLowerCase(b->Type);
-        return la != lb ? la < lb : a->Type < b->Type;
-    });
-    std::string out = "# Markers\n";
-    if (rows.empty()) out += "\nNo markers.\n";
-    const std::string* type = nullptr;
-    for (const TMarkerRecord* r : rows) {
-        if (!type || *type != r->Type) {
-            type = &r->Type;
-            out += "\n## " + MarkdownCell(r->Type.empty() ? std::string("(no type)") : r->Type) + "\n\n";
-            out += "| File | Line | Title | Hint | Favourite | Read |\n";
-            out += "|---|---:|---|---|:-:|:-:|\n";
-        }
-        out += "| " + MarkdownCell(r->File) + " | " + std::to_string(r->Line) + " | " + MarkdownCell(r->Title) + " | " +
-               MarkdownCell(r->Hint) + " | " + (r->Favourite ? "yes" : "") + " | " + (r->FileRead ? "yes" : "") +
-               " |\n";
-    }
-    return out;
+// A Markdown table's row of the record.
+std::string MarkdownRow(const TMarkerRecord& r) {
+    return "| " + MarkdownCell(r.File) + " | " + std::to_string(r.Line) + " | " + MarkdownCell(r.Title) + " | " +
+           MarkdownCell(r.Hint) + " | " + (r.Favourite ? "yes" : "") + " | " + (r.FileRead ? "yes" : "") + " |\n";
 }
 
 // The markers of one file from the library, and their lines on disk.
 struct TFileMarkers {
     std::string File;
+    bool IsRead = false;                // its library row's read flag
     std::vector<TCodeInfoObj> Markers;  // their title, type and hint
     std::vector<int> Lines;
 };
@@ -134,27 +118,27 @@ void LocateMarkers(std::vector<TFileMarkers>& groups) {
     }
 }
 
-// One record of the marker, its line and the read flags of the library's files.
-void FillRecord(TMarkerRecord& r, const TCodeInfoObj& marker, int line,
-                const std::unordered_map<std::string, bool>& readFlags) {
+// One record of the marker, its line and its file's read flag.
+void FillRecord(TMarkerRecord& r, const TCodeInfoObj& marker, int line, bool fileRead) {
     r.File = marker.OwnerFile;
     r.Line = line;
     r.Title = marker.Title;
     r.Type = marker.TypePath;
     r.Hint = marker.Hint;
     r.Favourite = !marker.TitlePrefix.empty();
-    auto read = readFlags.find(marker.OwnerFile);
-    r.FileRead = read != readFlags.end() && read->second;
+    r.FileRead = fileRead;
 }
 
 }  // namespace
 
 std::size_t ForEachMarkerRecord(const std::string& condition, const std::function<void(const TMarkerRecord&)>& each) {
-    // The read flag of each file's library row (the last row of a path counts).
-    const std::unordered_map<std::string, bool> readFlags = FileReadFlags();
-
-    // The markers by file, byte by byte as std::string compares, then by id;
-    // each file's group is complete when the next file's first marker comes.
+    // The library is read once, in the order the records go out (by file,
+    // byte by byte as std::string compares, then by id): each file's group
+    // is complete when the next file's first marker comes, and nothing is
+    // held for the files before. Each file's read flag is looked up as its
+    // group starts.
+    TLeanLibraryReads lean;
+    TFileReadFlagLookup readFlag;
 
     std::size_t count = 0;
     TMarkerRecord record;
@@ -168,7 +152,7 @@ std::size_t ForEachMarkerRecord(const std::string& condition, const std::functio
         for (std::size_t i : order) {
             TCodeInfoObj& marker = group.Markers[i];
             marker.OwnerFile = group.File;
-            FillRecord(record, marker, group.Lines[i], readFlags);
+            FillRecord(record, marker, group.Lines[i], group.IsRead);
             each(record);
             ++count;
         }
@@ -203,7 +187,9 @@ std::size_t ForEachMarkerRecord(const std::string& condition, const std::functio
                                     std::string_view hint) {
         if (building.empty() || file != building.back().File) {
             if (buildingMarkers >= kBatchMarkers) submit();
-            building.emplace_back().File = file;
+            TFileMarkers& group = building.emplace_back();
+            group.File = file;
+            group.IsRead = readFlag(file);
         }
         TCodeInfoObj& marker = building.back().Markers.emplace_back();
         marker.Title = title;
@@ -219,10 +205,10 @@ std::size_t ForEachMarkerRecord(const std::string& condition, const std::functio
 
 std::vector<TMarkerRecord> MarkerRecordsOf(const std::vector<const TCodeInfoObj*>& markers,
                                            const std::function<int(const TCodeInfoObj&)>& lineOf) {
-    const std::unordered_map<std::string, bool> readFlags = FileReadFlags();
+    TFileReadFlagLookup readFlag;
     std::vector<TMarkerRecord> records(markers.size());
     for (std::size_t i = 0; i < markers.size(); ++i)
-        FillRecord(records[i], *markers[i], lineOf ? lineOf(*markers[i]) : 0, readFlags);
+        FillRecord(records[i], *markers[i], lineOf ? lineOf(*markers[i]) : 0, readFlag(markers[i]->OwnerFile));
     return records;
 }
 
@@ -303,11 +289,79 @@ std::string CsvField(std::string_view text, bool raw) {
     return out + "\"";
 }
 
+// Markdown's rows until the end: in a private temporary database (SQLite
+// keeps it in a file of its own, removed when it closes), each with its type,
+// the type folded to ASCII lower case and its place in the order of the
+// records. Read back by folded type, then type, then place: the order of a
+// stable sort of the records by type ignoring case.
+class TMarkerExportWriter::TMarkdownRows {
+public:
+    TMarkdownRows() {
+        if (sqlite3_open_v2("", &Db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) Fail();
+        Exec(
+            "PRAGMA cache_size=-2048; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; "
+            "CREATE TABLE Rows (Place INTEGER PRIMARY KEY, Folded BLOB NOT NULL, Type BLOB NOT NULL, "
+            "Row BLOB NOT NULL)");
+        if (sqlite3_prepare_v2(Db_, "INSERT INTO Rows (Folded, Type, Row) VALUES (?1, ?2, ?3)", -1, &Insert_,
+                               nullptr) != SQLITE_OK)
+            Fail();
+        // One transaction for all the rows: none of them is written twice.
+        Exec("BEGIN");
+    }
+    ~TMarkdownRows() {
+        sqlite3_finalize(Insert_);
+        sqlite3_close_v2(Db_);
+    }
+    TMarkdownRows(const TMarkdownRows&) = delete;
+    TMarkdownRows& operator=(const TMarkdownRows&) = delete;
+
+    void Add(const std::string& type, const std::string& row) {
+        const std::string folded = AsciiLowerCase(type);
+        sqlite3_bind_blob(Insert_, 1, folded.data(), static_cast<int>(folded.size()), SQLITE_STATIC);
+        sqlite3_bind_blob(Insert_, 2, type.data(), static_cast<int>(type.size()), SQLITE_STATIC);
+        sqlite3_bind_blob(Insert_, 3, row.data(), static_cast<int>(row.size()), SQLITE_STATIC);
+        const int rc = sqlite3_step(Insert_);
+        sqlite3_reset(Insert_);
+        sqlite3_clear_bindings(Insert_);
+        if (rc != SQLITE_DONE) Fail();
+    }
+    // Each row with its type, grouped by type.
+    void ForEach(const std::function<void(std::string_view type, std::string_view row)>& each) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(Db_, "SELECT Type, Row FROM Rows ORDER BY Folded, Type, Place", -1, &stmt, nullptr) !=
+            SQLITE_OK)
+            Fail();
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) each(Blob(stmt, 0), Blob(stmt, 1));
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_DONE) Fail();
+    }
+
+private:
+    static std::string_view Blob(sqlite3_stmt* stmt, int column) {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+        return bytes ? std::string_view(bytes, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)))
+                     : std::string_view();
+    }
+    void Exec(const char* sql) {
+        if (sqlite3_exec(Db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail();
+    }
+    [[noreturn]] void Fail() {
+        throw EDatabaseError(std::string("Cannot keep the rows of the Markdown export: ") +
+                             (Db_ ? sqlite3_errmsg(Db_) : "out of memory"));
+    }
+    sqlite3* Db_ = nullptr;
+    sqlite3_stmt* Insert_ = nullptr;
+};
+
 TMarkerExportWriter::TMarkerExportWriter(std::ostream& out, TExportFormat format, bool rawCsv)
     : Out_(out), Format_(format), RawCsv_(rawCsv) {
     if (Format_ == TExportFormat::Json) Out_ << '[';
     if (Format_ == TExportFormat::Csv) Out_ << "file,line,title,type,hint,favourite,read\r\n";
+    if (Format_ == TExportFormat::Markdown) Markdown_ = std::make_unique<TMarkdownRows>();
 }
+
+TMarkerExportWriter::~TMarkerExportWriter() = default;
 
 void TMarkerExportWriter::Add(const TMarkerRecord& r) {
     switch (Format_) {
@@ -323,7 +377,7 @@ void TMarkerExportWriter::Add(const TMarkerRecord& r) {
                  << (r.Favourite ? "true" : "false") << ',' << (r.FileRead ? "true" : "false") << "\r\n";
             break;
         case TExportFormat::Markdown:
-            Kept_.push_back(r);
+            Markdown_->Add(r.Type, MarkdownRow(r));
             break;
     }
     ++Count_;
@@ -331,9 +385,24 @@ void TMarkerExportWriter::Add(const TMarkerRecord& r) {
 
 void TMarkerExportWriter::Finish() {
     if (Format_ == TExportFormat::Json) Out_ << (Count_ ? "\n]\n" : "]\n");
-    if (Format_ == TExportFormat::Markdown) {
-        Out_ << ExportMarkdown(Kept_);
-        Kept_.clear();
+    if (Format_ == TExportFormat::Markdown && Markdown_) {
+        // A table a type, the types in order ignoring case; each keeps the
+        // records' order.
+        Out_ << "# Markers\n";
+        if (Count_ == 0) Out_ << "\nNo markers.\n";
+        std::string type;
+        bool first = true;
+        Markdown_->ForEach([&](std::string_view rowType, std::string_view row) {
+            if (first || rowType != type) {
+                first = false;
+                type = rowType;
+                Out_ << "\n## " << MarkdownCell(type.empty() ? std::string("(no type)") : type) << "\n\n"
+                     << "| File | Line | Title | Hint | Favourite | Read |\n"
+                     << "|---|---:|---|---|:-:|:-:|\n";
+            }
+            Out_ << row;
+        });
+        Markdown_.reset();
     }
 }
 

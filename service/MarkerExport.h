@@ -10,6 +10,7 @@
 // "title_base64", "type_base64", "hint_base64").
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,12 +57,17 @@ std::string ExportMarkers(const std::vector<TMarkerRecord>& records, TExportForm
 
 // The same text written record by record, so that a long list need not be
 // held whole: JSON, JSON lines and CSV go out as the records come; Markdown,
-// a table a type, keeps them until Finish.
+// a table a type, keeps its rows until Finish in a temporary database on
+// disk (a small cache of it in memory), which gives them back by type.
+// Raises EDatabaseError when that database cannot be made or written.
 class TMarkerExportWriter {
 public:
     // rawCsv: CSV cells are written as they are, also those a spreadsheet
     // would take for a formula.
     TMarkerExportWriter(std::ostream& out, TExportFormat format, bool rawCsv = false);
+    ~TMarkerExportWriter();
+    TMarkerExportWriter(const TMarkerExportWriter&) = delete;
+    TMarkerExportWriter& operator=(const TMarkerExportWriter&) = delete;
     void Add(const TMarkerRecord& record);
     // Ends the text; no record may follow.
     void Finish();
@@ -72,7 +78,8 @@ private:
     TExportFormat Format_;
     bool RawCsv_ = false;
     std::size_t Count_ = 0;
-    std::vector<TMarkerRecord> Kept_;  // Markdown's
+    class TMarkdownRows;
+    std::unique_ptr<TMarkdownRows> Markdown_;
 };
 
 // A JSON string literal of the text (quotes included). Bytes that are not

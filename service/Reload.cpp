@@ -94,18 +94,28 @@ struct TPathReload::TIncremental {
     std::unique_ptr<TFileStatTable> Table;
     bool Incremental = false;  // only changed files are read
     TKnownFiles Known;
+    // The stamps of the files stored by this run that are not yet in the
+    // table. Where nothing deleted at the end could make them unsure again,
+    // they go in during the walk, a few hundred at a time, and leave Stored
+    // (StoredBefore counts them): a run then keeps no stamp for every file.
     std::vector<std::pair<std::string, TFileStatRow>> Stored;
-    // The stamps of Stored stored so far during the walk (those from
-    // StampsStored on wait for the end); only where nothing deleted at the
-    // end could make them unsure again.
     bool StreamStamps = false;
-    std::size_t StampsStored = 0;
-    std::vector<std::size_t> Rewritten;  // indexes into Stored
+    std::size_t StoredBefore = 0;
+    // Rewritten files whose commit is not heard of yet: the place of their
+    // stamp among all those of the run (StoredBefore + index into Stored),
+    // and the row (for one already in the table). Their stamp is the one
+    // the commit leaves; one refused or never heard of is unsure.
+    struct TAwaitedCommit {
+        std::size_t At = 0;
+        TFileStatRow Row;
+    };
+    std::unordered_map<std::string, TAwaitedCommit> AwaitedCommits;
     std::unique_ptr<TScanRowWriter> Writer;
     std::int64_t MaxMarkerId = 0, MaxFileId = 0;  // the library's highest ids when the run began
     std::int64_t FileTypes = 0;
     bool RootUnchanged = false;  // the root's row holds the ids as they are
-    // The stamps the committed rewrites left (unsure where one was refused).
+    // The stamps the committed rewrites left (unsure where one was refused),
+    // of files not stored yet when their commit was heard of.
     std::unordered_map<std::string, TFileStamp> Committed;
     // Files there but unreadable: their rows stay, to be read again.
     std::vector<std::string> Unread;
@@ -301,6 +311,24 @@ void TPathReload::ReplaceEntries(TIncremental& state) {
     ReplaceEntriesUnder(state.Path, *state.Transaction, deleteRows, RecordSearchPath_);
 }
 
+namespace {
+
+// A rewritten file's stamp once its commit is heard of: in its place among
+// the stamps still to be stored, or stored at once when its stamp went in
+// already.
+template <class TState>
+void SetCommittedStamp(TState& state, const std::string& file, std::size_t at, TFileStatRow row,
+                       const TFileStamp& stamp) {
+    if (at >= state.StoredBefore) {
+        state.Stored[at - state.StoredBefore].second.Stamp = stamp;
+        return;
+    }
+    row.Stamp = stamp;
+    state.Table->Put(file, row);
+}
+
+}  // namespace
+
 void TPathReload::HookScan(TDirectoryScan& scan, TIncremental& state) {
     // Set only when it is needed: a file is then announced before it is
     // read, which on several threads costs a second look at its status.
@@ -313,7 +341,13 @@ void TPathReload::HookScan(TDirectoryScan& scan, TIncremental& state) {
     scan.OnRewriteCommitted = [&state](const TWriteOutcome& outcome) {
         TFileStamp stamp = outcome.Stamp;
         if (outcome.Error) stamp.MtimeNs = TFileStamp::kUnsure;
-        state.Committed[outcome.FileName] = stamp;
+        auto awaited = state.AwaitedCommits.find(outcome.FileName);
+        if (awaited == state.AwaitedCommits.end()) {
+            state.Committed[outcome.FileName] = stamp;
+            return;
+        }
+        SetCommittedStamp(state, awaited->first, awaited->second.At, awaited->second.Row, stamp);
+        state.AwaitedCommits.erase(awaited);
     };
     scan.OnUnreadable = [&state, &scan](const std::string& file) {
         state.Unread.push_back(file);
@@ -425,16 +459,13 @@ bool TPathReload::DropReplacedRows(TIncremental& state, bool walkComplete) {
 
 // The stamps of the files as this run leaves them, and the folder's row.
 void TPathReload::StoreStamps(TIncremental& state, bool walkComplete, bool droppedAny) {
-    // A rewritten file's stamp is the one its committed rewrite left; one
-    // that was refused or is not known is read again next time.
-    for (std::size_t i : state.Rewritten) {
-        auto& [file, row] = state.Stored[i];
-        auto it = state.Committed.find(file);
-        if (it != state.Committed.end())
-            row.Stamp = it->second;
-        else
-            row.Stamp.MtimeNs = TFileStamp::kUnsure;
+    // A rewritten file whose commit was not heard of is read again next time.
+    for (auto& [file, awaited] : state.AwaitedCommits) {
+        TFileStamp unsure = awaited.Row.Stamp;
+        unsure.MtimeNs = TFileStamp::kUnsure;
+        SetCommittedStamp(state, file, awaited.At, awaited.Row, unsure);
     }
+    state.AwaitedCommits.clear();
     // An unreadable file keeps its rows, and is read again next time.
     for (const auto& file : state.Unread) {
         TFileStatRow row;
@@ -442,16 +473,14 @@ void TPathReload::StoreStamps(TIncremental& state, bool walkComplete, bool dropp
         row.Stamp.MtimeNs = TFileStamp::kUnsure;
         state.Table->Put(file, row);
     }
-    // A run cut short may have lost rows of the files it read.
+    // A run cut short may have lost rows of the files it read. (The stamps
+    // that went in during the walk are all the folder has: its old ones went
+    // before.)
     if (!walkComplete) {
+        if (state.StoredBefore > 0) state.Table->MarkUnsureUnder(state.Path);
         for (auto& [file, row] : state.Stored) row.Stamp.MtimeNs = TFileStamp::kUnsure;
-        state.StampsStored = 0;
     }
-    for (std::size_t i = state.StampsStored; i < state.Stored.size(); ++i)
-        state.Table->Put(state.Stored[i].first, state.Stored[i].second);
-    // Those stored during the walk again where a rewrite changed their stamp.
-    for (std::size_t i : state.Rewritten)
-        if (i < state.StampsStored) state.Table->Put(state.Stored[i].first, state.Stored[i].second);
+    for (const auto& [file, row] : state.Stored) state.Table->Put(file, row);
     // Unchanged, the root's row is left alone: a reload that found nothing
     // new writes nothing (and syncs nothing).
     if (walkComplete &&
@@ -493,8 +522,18 @@ void TPathReload::ReloadFoundFile(TScannedFile& file) {
     MarkerCount += file.MarkerCount();
     if (!ProgressTitle_.empty()) ProgressStep(ProgressPosition() + 10);
     if (Incremental_ && Incremental_->Table) {
-        if (file.Rewritten) Incremental_->Rewritten.push_back(Incremental_->Stored.size());
-        Incremental_->Stored.push_back({file.Path, {file.Stamp, file.MarkerCount()}});
+        TIncremental& state = *Incremental_;
+        TFileStatRow row{file.Stamp, file.MarkerCount()};
+        if (file.Rewritten) {
+            // Its stamp is the one its commit leaves.
+            if (auto committed = state.Committed.find(file.Path); committed != state.Committed.end()) {
+                row.Stamp = committed->second;
+                state.Committed.erase(committed);
+            } else {
+                state.AwaitedCommits[file.Path] = {state.StoredBefore + state.Stored.size(), row};
+            }
+        }
+        state.Stored.emplace_back(file.Path, row);
     }
     if (Incremental_ && Incremental_->Table && !Incremental_->StoreQuietly) {
         // The folder's old entries are dealt with by now (OnFound came first).
@@ -509,11 +548,11 @@ void TPathReload::ReloadFoundFile(TScannedFile& file) {
 // (the rows' triggers then have done their work), a few hundred at a time.
 void TPathReload::StoreStampsSoFar(TIncremental& state, bool all) {
     constexpr std::size_t kStampsAtOnce = 256;
-    if (state.Stored.size() - state.StampsStored < (all ? 1 : kStampsAtOnce)) return;
+    if (state.Stored.size() < (all ? 1 : kStampsAtOnce)) return;
     state.Writer->Flush();
-    for (std::size_t i = state.StampsStored; i < state.Stored.size(); ++i)
-        state.Table->Put(state.Stored[i].first, state.Stored[i].second);
-    state.StampsStored = state.Stored.size();
+    for (const auto& [file, row] : state.Stored) state.Table->Put(file, row);
+    state.StoredBefore += state.Stored.size();
+    state.Stored.clear();
 }
 
 void ReloadPath(const std::string& path, int& markerCount, int& fileCount, bool showProgress, bool full) {

@@ -292,6 +292,65 @@ TEST_F(IncrementalReloadTest, AReloadEndedByAFailedInsertLeavesItsFilesToBeReadA
     EXPECT_EQ(incremental.Markers.size(), 100u);
 }
 
+// A first scan that rewrites more files than it stores stamps for at once:
+// stamps that went in before their file's rewrite was committed take the
+// stamp the commit left, so the next reload finds every file as stored. A
+// full reload that fails after many stamps went in leaves its files to be
+// read again.
+TEST_F(IncrementalReloadTest, StampsOfAScanThatRewritesManyFiles) {
+    const std::string loose = "//<-M-><-C->A</-C-><-T->B</-T-></-M->";
+    constexpr int kFiles = 700;
+    auto name = [](int i) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "f%04d.c", i);
+        return std::string(buf);
+    };
+    for (int i = 0; i < kFiles; ++i) Put(name(i), {"int a;", loose});
+    WaitForClockTick();
+    int markers = 0, files = 0;
+    ReloadPath(Dir(), markers, files, false, true);
+    ASSERT_EQ(files, kFiles);
+    sqlite3* db = LibrarySource().Handle();
+    auto stamps = [db] {
+        std::map<std::string, std::tuple<long long, long long, long long>> rows;
+        sqlite3_stmt* stmt = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT Path, Size, Mtime, Inode FROM FileStat", -1, &stmt, nullptr),
+                  SQLITE_OK);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            rows[reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))] = {
+                sqlite3_column_int64(stmt, 1), sqlite3_column_int64(stmt, 2), sqlite3_column_int64(stmt, 3)};
+        sqlite3_finalize(stmt);
+        return rows;
+    };
+    auto stored = stamps();
+    ASSERT_EQ(stored.size(), static_cast<std::size_t>(kFiles));
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string file = Dir(name(i));
+        ASSERT_NE(ReadBytes(file).find("A</-C-><-T->B\\</-T->"), std::string::npos) << file << " was rewritten";
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        const long long mtime = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        EXPECT_EQ(stored[file],
+                  std::make_tuple(static_cast<long long>(st.st_size), mtime, static_cast<long long>(st.st_ino)))
+            << file << ": the stamp its rewrite left";
+    }
+
+    // A full reload that fails at a late file.
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TRIGGER refuse BEFORE INSERT ON 待整理文件表 WHEN NEW.完整路径 LIKE '%/f0650.c' "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    markers = files = 0;
+    EXPECT_THROW(ReloadPath(Dir(), markers, files, false, true), EDatabaseError);
+    ASSERT_EQ(sqlite3_exec(db, "DROP TRIGGER refuse", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (const auto& [file, stamp] : stamps())
+        EXPECT_EQ(std::get<1>(stamp), TFileStamp::kUnsure) << file << " is read again";
+    const Snapshot incremental = Reload(false);
+    EXPECT_EQ(incremental, FullReloadInside());
+    EXPECT_EQ(incremental.Markers.size(), static_cast<std::size_t>(kFiles));
+}
+
 // Edits that another program makes while a reload runs: one made between the
 // read of a file and the commit of its normalising rewrite, one made after
 // the commit but before the reload ends. Neither is lost, and the next
