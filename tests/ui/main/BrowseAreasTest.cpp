@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -645,6 +646,10 @@ TEST_F(BrowseTest, ARenamedTypeLeavesNoStaleNameInTheFindPageOrTheNewMarkerOffer
     EXPECT_EQ(Titles(main.lvPasFiles()), QStringList({"Scan"}));
     EXPECT_EQ(main.StatusPanelText(0), QStringLiteral("[Count]1  [Type]Tools\\Scanner"));
     EXPECT_EQ(OfferedTypePath(file), "Tools\\Scanner\\");
+    QApplication::processEvents();  // the status bar laid out for the longer text
+    auto* count = main.findChild<QLabel*>(QStringLiteral("statPanel0"));
+    ASSERT_NE(count, nullptr);
+    EXPECT_GE(count->width(), count->sizeHint().width());
     test::Shot(&main, QStringLiteral("main_count_with_type_filter"));
 }
 
