@@ -217,6 +217,12 @@ TTypeRenameResult RenameTypeInStep(const std::string& oldTypeText, const std::st
             marker->Save();
             if (marker->State != dosSaved) return fail("The library could not be changed. Nothing was changed.");
         }
+        // The table of types names the new type with the markers: the type
+        // lists filled from it offer no type that no marker has any more.
+        if (!renamed.empty() &&
+            !source.ExecuteSQL(std::string("UPDATE ") + lib::kTypeTable + " SET " + lib::kTypePath + " = " +
+                               QuotedStr(renamed.front()->TypePath) + " WHERE " + ExactTypeCondition(oldTypePath)))
+            return fail("The library could not be changed. Nothing was changed.");
         try {
             files.SwapIn();
         } catch (const EFileError& e) {

@@ -16,6 +16,7 @@
 #include "library/CodeLibDataUnit.h"
 #include "markers/SourceFileOperation.h"
 #include "base/IniFile.h"
+#include "service/CustomTypes.h"
 #include "service/LibraryQueries.h"
 #include "service/MarkerLocator.h"
 #include "service/PageFile.h"
@@ -499,6 +500,17 @@ void FollowTypeRename(const std::string& oldTypePath, const std::string& newType
         const std::string renamed = RenamedTypePath(now, oldTypePath, newTypePath);
         if (renamed != now) ini.WriteString(kLastTypePathSection, typeName, renamed);
     }
+    // The custom types too: the old name would come back in the type lists.
+    std::vector<std::string> custom = LoadCustomTypes();
+    bool changed = false;
+    for (std::string& line : custom) {
+        std::string renamed = RenamedTypePath(line, oldTypePath, newTypePath);
+        if (renamed != line) {
+            line = std::move(renamed);
+            changed = true;
+        }
+    }
+    if (changed) SaveCustomTypeList(custom);
 }
 
 TCommandResult NewMarker(TCodeInfoObj& marker, int lineIndex, TMarkerViews& views) {

@@ -137,8 +137,8 @@ std::string OfferedTypePath(const std::string& fileName);
 // paths under it, in the form given; any other path as it is. Letter case is
 // ignored, as the library's type conditions ignore it.
 std::string RenamedTypePath(std::string_view path, std::string_view oldTypePath, std::string_view newTypePath);
-// A type renamed: the type paths kept for new markers that named it name the
-// new path, so that a new marker does not bring the old type back.
+// A type renamed: the type paths kept for new markers and the custom types
+// that named it name the new path, so that nothing brings the old type back.
 void FollowTypeRename(const std::string& oldTypePath, const std::string& newTypePath);
 
 // --- commands ---

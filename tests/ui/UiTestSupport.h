@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QString>
 #include <QTest>
 #include <QTimer>
@@ -98,6 +99,7 @@ struct TSeenBox {
     QString Title, Text, Details;  // Details: the informative text
     QMessageBox::Icon Icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons Buttons;
+    QMessageBox::StandardButton Default = QMessageBox::NoButton;  // what Enter presses
     bool Shown = false;
 };
 inline std::shared_ptr<TSeenBox> AnswerNextBox(QMessageBox::StandardButton button, const QString& shot = {}) {
@@ -111,6 +113,7 @@ inline std::shared_ptr<TSeenBox> AnswerNextBox(QMessageBox::StandardButton butto
         seen->Details = box->informativeText();
         seen->Icon = box->icon();
         seen->Buttons = box->standardButtons();
+        seen->Default = box->standardButton(box->defaultButton());
         if (!shot.isEmpty()) Shot(box, shot);
         if (QAbstractButton* b = box->button(button))
             b->click();

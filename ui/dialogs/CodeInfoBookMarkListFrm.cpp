@@ -102,9 +102,4 @@ void TFrmCodeInfoBookMarkList::btnRemoveClick() {
     SelectionChanged();
 }
 
-void TFrmCodeInfoBookMarkList::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) return;  // only Close closes
-    QDialog::keyPressEvent(event);
-}
-
 }  // namespace pinlore

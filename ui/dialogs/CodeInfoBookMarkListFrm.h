@@ -35,9 +35,6 @@ public:
     void btnRemoveClick();
     void OkStep();
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     void SelectionChanged();
 

@@ -332,6 +332,8 @@ void TLoadFrm::btnSaveClick() {
     pbSearch->setRange(0, static_cast<int>(Files_.size()) + 3);
     pbSearch->setValue(0);
     pbSearch->show();
+    const std::size_t files = Files_.size();
+    const long long markers = MarkerTotal_;
     QString error;
     try {
         // The bar moves in hundredths: each of its repaints is synchronous.
@@ -348,8 +350,9 @@ void TLoadFrm::btnSaveClick() {
     Added_ = true;
     ClearRows();
     pbSearch->hide();
-    statPanel0->clear();
-    statPanel1->clear();
+    // What was stored, said where the counts of the walk stood.
+    statPanel0->setText(error.isEmpty() ? QStringLiteral("Added %1 markers").arg(markers) : QString());
+    statPanel1->setText(error.isEmpty() ? QStringLiteral("of %1 files to the library").arg(files) : QString());
     for (QWidget* w : {static_cast<QWidget*>(edtPath), static_cast<QWidget*>(DirBtnLoad), static_cast<QWidget*>(btnOK),
                        static_cast<QWidget*>(btnCannel)})
         w->setEnabled(true);

@@ -37,16 +37,17 @@ TFrmReplaceText::TFrmReplaceText(QWidget* parent) : QDialog(parent ? parent : QA
     BtnOk->setDefault(true);
     connect(BtnOk, &QPushButton::clicked, this, &TFrmReplaceText::BtnOkClick);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    // Top to bottom: From, To, then the buttons.
+    setTabOrder(edtATExt, edtReplace);
+    setTabOrder(edtReplace, BtnOk);
     setTabOrder(BtnOk, BtnCancel);
-    setTabOrder(BtnCancel, edtReplace);
-    setTabOrder(edtReplace, edtATExt);
     SetFormFont(this);
     for (QLabel* l : {lblAText, lblReplaceText}) l->adjustSize();
     // A fixed window without border icons, at its designed place.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(272, 88);
     move(358, 388);
-    BtnOk->setFocus();
+    edtATExt->setFocus();
 }
 
 void TFrmReplaceText::BtnOkClick() {

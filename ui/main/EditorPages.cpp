@@ -15,16 +15,20 @@
 #include <filesystem>
 #include <optional>
 
+#include "base/EditedText.h"
 #include "base/FileIO.h"
 #include "library/CodeLibDataUnit.h"
 #include "markers/SourceFileOperation.h"
 #include "base/StringOps.h"
 #include "base/IniFile.h"
+#include "service/MarkerLocator.h"
+#include "service/PageFile.h"
 #include "service/uPublicUnit.h"
 #include "ui/dialogs/SaveFileFrm.h"
 #include "ui/main/SynHighlighters.h"
 #include "ui/main/TextFind.h"
 #include "ui/main/ViewFrm.h"
+#include "ui/widgets/MarkerListModel.h"
 
 namespace pinlore {
 
@@ -61,6 +65,14 @@ QString ModifiedQuestion(const TSynEditor* editor) {
     return QStringLiteral("The file ") + Q(editor->DocumentName) + QStringLiteral(" is modified.Save it?");
 }
 
+// The keys of the window's commands (the bookmark keys are the editor's own).
+QList<QKeySequence> WindowKeys(const QObject& window) {
+    QList<QKeySequence> keys;
+    for (const QAction* action : window.findChildren<QAction*>())
+        if (action->shortcutContext() != Qt::WidgetShortcut) keys += action->shortcuts();
+    return keys;
+}
+
 // A pass that has not asked yet.
 constexpr unsigned char kNotAsked = 0xFF;
 
@@ -77,6 +89,9 @@ TEditorPages::TEditorPages(TMain& main, QWidget* place) : QObject(&main), Main_(
     Pages_->setDocumentMode(true);
     place->layout()->addWidget(Pages_);
     Pages_->tabBar()->installEventFilter(this);
+    // Each tab closes by its own button (asking first when modified).
+    Pages_->setTabsClosable(true);
+    connect(Pages_, &QTabWidget::tabCloseRequested, this, [this](int index) { AskClosePage(index); });
     connect(Pages_, &QTabWidget::currentChanged, this, [this](int index) {
         UpdatePageState();  // pgcDocChange
         CheckDiskChange(index);
@@ -120,23 +135,24 @@ void TEditorPages::BuildMenus() {
 
 void TEditorPages::ConnectActions() {
     TMain& m = Main_;
-    // Undo, Redo, Cut, Paste and Delete mark the active page first; Copy and
-    // Select All do not.
+    // The page is modified as its text changes (the editor tells).
     struct Edit {
         QAction* action;
-        bool marks;
         void (QsciScintilla::*run)();
     };
     const Edit edits[] = {
-        {m.Action("aSynUndo1"), true, &QsciScintilla::undo}, {m.Action("aSynRedo1"), true, &QsciScintilla::redo},
-        {m.Action("aSynCut1"), true, &QsciScintilla::cut},   {m.Action("aSynPaste1"), true, &QsciScintilla::paste},
-        {m.Action("aSynDeleteNextchar1"), true, nullptr},    {m.Action("SynCopy"), false, &QsciScintilla::copy},
-        {m.Action("aSynSelectAll1"), false, nullptr}};
+        {m.Action("aSynUndo1"), &QsciScintilla::undo}, {m.Action("aSynRedo1"), &QsciScintilla::redo},
+        {m.Action("aSynCut1"), &QsciScintilla::cut},   {m.Action("aSynPaste1"), &QsciScintilla::paste},
+        {m.Action("aSynDeleteNextchar1"), nullptr},    {m.Action("SynCopy"), &QsciScintilla::copy},
+        {m.Action("aSynSelectAll1"), nullptr}};
     for (const Edit& e : edits) {
+        // Their keys act while the focus is in the pages (Ctrl+A in a tree
+        // does not select the page's text); the menus run them any time.
+        Pages_->addAction(e.action);
+        e.action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         connect(e.action, &QAction::triggered, this, [this, e] {
             TSynEditor* editor = ActiveEditor();
             if (!editor) return;
-            if (e.marks) MarkActive();
             if (e.run)
                 (editor->*e.run)();
             else if (e.action == Main_.Action("aSynSelectAll1"))
@@ -165,18 +181,18 @@ void TEditorPages::ConnectActions() {
         SaveAllPages();
         EnableSaveActions(AnyPageModified());
     });
+    // Its key (Ctrl+W) works anywhere in the window, not only in the tab's menu.
+    m.addAction(m.Action("actCloseCurrentPage"));
     connect(m.Action("actCloseCurrentPage"), &QAction::triggered, this, [this] { AskClosePage(ActivePageIndex()); });
     connect(m.Action("actCloseAllPages"), &QAction::triggered, this, [this] { ClosePages(true); });
     connect(m.Action("actCloseOtherPages"), &QAction::triggered, this, [this] { ClosePages(false); });
 
     connect(m.Action("actFindText"), &QAction::triggered, this, [this] { Find(ActiveEditor(), FindText); });
     connect(m.Action("actFindNext"), &QAction::triggered, this, [this] { FindNext(ActiveEditor(), FindText); });
-    connect(m.Action("actReplaceText"), &QAction::triggered, this, [this] {
-        if (Replace(ActiveEditor(), ReplaceFindText, ReplaceWithText)) MarkActive();
-    });
-    connect(m.Action("actReplaceNext"), &QAction::triggered, this, [this] {
-        if (ReplaceNext(ActiveEditor(), ReplaceFindText, ReplaceWithText)) MarkActive();
-    });
+    connect(m.Action("actReplaceText"), &QAction::triggered, this,
+            [this] { Replace(ActiveEditor(), ReplaceFindText, ReplaceWithText); });
+    connect(m.Action("actReplaceNext"), &QAction::triggered, this,
+            [this] { ReplaceNext(ActiveEditor(), ReplaceFindText, ReplaceWithText); });
 
     const QAction* table[kHighlighterChoices] = {
         m.Action("actNoneHighter"),    m.Action("actAsmHighter"),   m.Action("actCShapeHighter"),
@@ -252,16 +268,15 @@ bool TEditorPages::OpenFileInPage(const std::string& fileName) {
     editor->DocumentName = fileName;
     editor->setProperty(kCanonical, Q(CanonicalName(fileName)));
     editor->SetPopupMenu(pmFileCtrl);
+    editor->LeaveKeys(WindowKeys(Main_));
+    if (QWidget* list = Main_.lvPasFiles()) QWidget::setTabOrder(list, editor);  // the list, then the page
     connect(editor, &TSynEditor::CtrlEnterPressed, this, [this] { Main_.Action("actAddCodeInfoToFile")->trigger(); });
-    connect(editor, &TSynEditor::Marked, this, [this] { EnableSaveActions(true); });
-    connect(editor, &QsciScintilla::modificationChanged, this, [this, editor](bool on) {
-        if (on && editor == ActiveEditor()) EnableSaveActions(true);
-    });
     const QString name = Q(std::filesystem::path(fileName).filename().string());
     // A modified page shows a "*" before its file's name.
     connect(editor, &TSynEditor::ModifiedChanged, this, [this, page, name](bool on) {
         const int at = Pages_->indexOf(page);
         if (at >= 0) Pages_->setTabText(at, on ? QStringLiteral("*") + name : name);
+        ShowSaveState();
     });
     const int index = Pages_->addTab(page, name);
     Pages_->setTabToolTip(index, Q(fileName));
@@ -280,6 +295,7 @@ bool TEditorPages::LoadFileIntoEditor(TSynEditor* editor, const std::string& fil
     }
     editor->LineBreak = page.LineBreak;
     editor->SetBytes(page.Text);
+    editor->SetHiddenLine(page.ReadMarkerLine);
     editor->Version = version;
     if (page.IsRead) editor->Tag = 1;
     ShowFaithful(editor, editor->Text() == page.Text);
@@ -296,12 +312,12 @@ void TEditorPages::ShowFaithful(TSynEditor* editor, bool faithful) {
 bool TEditorPages::GoToMarkerLine(const TCodeInfoObj& marker) {
     TSynEditor* editor = ActiveEditor();
     if (!editor) return false;
-    const std::string text = OperationForExt(AsciiUpperCase(marker.FileExt)).ComposeMarkerLine(marker);
-    if (text.empty()) return false;
-    const std::size_t at = editor->Text().find(text);
-    if (at == std::string::npos) return false;
-    editor->GoToLine(static_cast<int>(
-        editor->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(at))));
+    // Found as the marker commands find it, at the line the library names
+    // for it first (the library counts the file's lines).
+    const TEditedText text(editor->Text());
+    int line = -1;
+    if (!LocateMarkerLine(text, marker, editor->PageLine(marker.LineHint - 1), line)) return false;
+    editor->GoToLine(line);
     return true;
 }
 
@@ -322,11 +338,14 @@ void TEditorPages::UpdatePageState() {
         const QString notice = editor->property(kNotice).toString();
         if (!notice.isEmpty()) panel += QStringLiteral(" (") + notice + QLatin1Char(')');
         Main_.ShowFilePanel(panel);
+        Main_.setWindowTitle(Q(std::filesystem::path(editor->DocumentName).filename().string()) +
+                             QStringLiteral(" - Pinlore"));
         Main_.ShowReadState(editor->Tag == 1);
         Main_.Action("ActSaveFile")->setEnabled(editor->Modified());
         if (TPublicModule* module = PublicModule()) module->LastFileName = editor->DocumentName;
     } else {
         Main_.ShowFilePanel(QString());
+        Main_.setWindowTitle(QStringLiteral("Pinlore"));
         Main_.ShowReadState(false);
         EnableFileActions(false);
     }
@@ -346,11 +365,10 @@ void TEditorPages::EnableSaveActions(bool on) {
     Main_.Action("ActSaveAllFiles")->setEnabled(on);
 }
 
-void TEditorPages::MarkActive() {
-    if (TSynEditor* editor = ActiveEditor()) {
-        editor->SetModified(true);
-        EnableSaveActions(true);
-    }
+void TEditorPages::ShowSaveState() {
+    TSynEditor* editor = ActiveEditor();
+    Main_.Action("ActSaveFile")->setEnabled(editor && editor->Modified());
+    Main_.Action("ActSaveAllFiles")->setEnabled(AnyPageModified());
 }
 
 bool TEditorPages::SaveEditor(TSynEditor* editor) {
@@ -364,6 +382,7 @@ bool TEditorPages::SaveEditor(TSynEditor* editor) {
         try {
             editor->Version = SavePageFile(file, editor->PageText(), editor->Tag == 1, editor->LineBreak,
                                            expected ? &*expected : nullptr);
+            ShowWrittenHead(editor, {editor->Text()});
             break;
         } catch (const EFileError& e) {
             if (!e.Changed || !expected) {
@@ -387,6 +406,12 @@ bool TEditorPages::SaveEditor(TSynEditor* editor) {
     }
     editor->SetModified(false);
     return true;
+}
+
+void TEditorPages::ShowWrittenHead(TSynEditor* editor, const std::vector<std::string_view>& text) {
+    // A read marker line written goes first.
+    editor->SetHiddenLine(PageFileHead(editor->DocumentName, text, editor->Tag == 1, editor->LineBreak).empty() ? -1
+                                                                                                                : 0);
 }
 
 TEditorPages::TChangedAnswer TEditorPages::AskChangedOnDisk(TSynEditor* editor) {
@@ -593,6 +618,7 @@ bool TEditorPages::TakeWrittenText(TSynEditor* editor, const std::vector<std::st
     // (The page held exactly what was written, so it could be written: it
     // shows the file as it is, and stays so.)
     if (!editor->TakePieces(text)) return false;
+    ShowWrittenHead(editor, text);
     StandOnVersion(editor, version);
     return true;
 }
@@ -616,6 +642,7 @@ bool TEditorPages::TakeFileIntoEditor(TSynEditor* editor) {
     }
     editor->LineBreak = page.LineBreak;
     ShowFaithful(editor, editor->TakeText(page.Text));
+    editor->SetHiddenLine(page.ReadMarkerLine);
     if (page.IsRead) editor->Tag = 1;
     StandOnVersion(editor, version);
     return true;

@@ -145,7 +145,8 @@ protected:
 private:
     void ConnectActions();
     void BuildMenus();
-    void MarkActive();
+    // Save and Save All enabled as the pages' modified marks say.
+    void ShowSaveState();
     bool SaveEditor(TSynEditor* editor);
     enum class TChangedAnswer { Reload, Overwrite, Cancel };
     // A save refused because another program changed the file: what to do.
@@ -157,6 +158,8 @@ private:
     bool TakeWrittenText(TSynEditor* editor, const std::vector<std::string_view>& text, const TFileVersion& version);
     // The page holds the file of that version, with nothing unsaved.
     void StandOnVersion(TSynEditor* editor, const TFileVersion& version);
+    // The numbers of the page's lines after its text was written as text.
+    static void ShowWrittenHead(TSynEditor* editor, const std::vector<std::string_view>& text);
     // Read-only with a notice when the editor could not hold its file as it is.
     static void ShowFaithful(TSynEditor* editor, bool faithful);
     bool IsPageOfFile(const TSynEditor* editor, const std::string& fileName, const std::string& canonical) const;

@@ -13,6 +13,7 @@
 #include "base/IniFile.h"
 #include "service/Progress.h"
 #include "service/SearchPaths.h"
+#include "ui/dialogs/HelpWindow.h"
 #include "ui/dialogs/InputChecks.h"
 #include "ui/widgets/ListUtils.h"
 #include "ui/dialogs/LoadFrm.h"
@@ -170,7 +171,14 @@ void TFileCommands::actExcuteCurrentFileExecute() {
     if (!file.empty()) ShellOpen(QString::fromStdString(file));
 }
 
-void TFileCommands::actHelpExecute() { ShellOpen(QString::fromStdString(HelpFileToOpen())); }
+void TFileCommands::ShowHelp(const QString& anchor) {
+    // One help window beside the main window, brought to the front again.
+    auto* window = Main_->findChild<THelpWindow*>();
+    if (!window) window = new THelpWindow(Main_);
+    window->ShowAt(anchor);
+}
+
+void TFileCommands::actHelpExecute() { ShowHelp(); }
 
 QUrl TFileCommands::HomePageUrl() {
     const std::string address = PublicModule() ? Settings().ReadString("Setup", "HomePage", "") : std::string();
@@ -183,6 +191,12 @@ QUrl TFileCommands::HomePageUrl() {
     return help;
 }
 
-void TFileCommands::actHomePageExecute() { ShellOpenUrl(HomePageUrl()); }
+void TFileCommands::actHomePageExecute() {
+    const QUrl url = HomePageUrl();
+    if (url.isLocalFile())
+        ShowHelp(url.fragment());
+    else
+        ShellOpenUrl(url);
+}
 
 }  // namespace pinlore

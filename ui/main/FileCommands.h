@@ -1,8 +1,10 @@
 #pragma once
 // The main window's file and library commands: Add Files, Add Directory, the
 // search path and options windows, Empty Marker Library, Reload All Path, and
-// the current file, help and home page handed to the desktop.
+// the current file handed to the desktop, and the help shown in a window of
+// the program (the home page too, unless one is set).
 #include <QObject>
+#include <QString>
 #include <QUrl>
 
 namespace pinlore {
@@ -33,6 +35,8 @@ public slots:
     void actHomePageExecute();
 
 private:
+    // The help window at the anchor (none: the top).
+    void ShowHelp(const QString& anchor = QString());
     TMain* Main_;
 };
 

@@ -176,7 +176,9 @@ void TMarkerCommandsArea::actInsertReadHeadExecute() {
 void TMarkerCommandsArea::ActClearAllCodeInfoExecute() {
     const std::string file = Pages_ ? Pages_->ActiveFile() : std::string();
     if (file.empty()) return;
-    if (!ConfirmBox(QStringLiteral("All markers in the file will be removed,Confirm?"))) return;
+    if (!ConfirmBox(QStringLiteral("Remove every marker line of %1 from the file and its markers from the library?")
+                        .arg(QString::fromStdString(file))))
+        return;
     Report(RemoveAllMarkers(file, *this));
 }
 

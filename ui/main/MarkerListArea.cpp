@@ -1,5 +1,9 @@
 #include "ui/main/MarkerListArea.h"
 
+#include <QStatusBar>
+
+#include "service/MarkerCommands.h"
+
 #include "ui/dialogs/ExportMarkersDlg.h"
 #include "ui/dialogs/ExternalEditorLauncher.h"
 
@@ -54,7 +58,9 @@ TMarkerListArea::TMarkerListArea(TMain* main, QWidget* place)
         std::vector<const TCodeInfoObj*> rows;
         for (int i = 0; i < List_->Model()->Count(); ++i) rows.push_back(List_->Model()->Marker(i));
         TExportMarkersDlg dialog(Main_, TExportMarkersDlg::RecordsOf(rows));
-        dialog.Execute();
+        if (dialog.Execute())
+            Main_->statusBar()->showMessage(
+                QStringLiteral("Exported %1 markers to %2").arg(rows.size()).arg(dialog.WrittenFile()), 10000);
     });
 
     List_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -99,6 +105,7 @@ void TMarkerListArea::UpdateListActions() {
 
 void TMarkerListArea::FillListFromNode(TListSource tree, QTreeWidgetItem* node) {
     UpdateListActions();
+    TypeFilter_.clear();
     ClearListAndRecords(List_);
     std::string condition;
     if (tree == lsTypeNode) {
@@ -111,6 +118,7 @@ void TMarkerListArea::FillListFromNode(TListSource tree, QTreeWidgetItem* node) 
         ListSource_ = lsFileNode;
     }
     FillList(condition);
+    if (ListSource_ == lsFileNode) List_->Model()->sort(2);  // a file's markers in the order of its lines
 }
 
 void TMarkerListArea::DropListOfHiddenFile(QTreeWidget* fileTree) {
@@ -156,8 +164,21 @@ void TMarkerListArea::SearchMarkers(const QString& key, const QString& typeText,
         return;
     }
     ListSource_ = lsSearch;
+    SearchKey_ = key;
+    // "<All>" (any letter case) is no filter.
+    TypeFilter_ = typeText.trimmed().compare(QStringLiteral("<All>"), Qt::CaseInsensitive) == 0 ? QString() : typeText;
     ClearListAndRecords(List_);
     FillList(MarkerSearchCondition(key.toStdString(), typeText.toStdString()));
+    Main_->ShowMarkerCount();
+}
+
+void TMarkerListArea::TypeRenamed(const std::string& oldTypePath, const std::string& newTypePath) {
+    if (TypeFilter_.isEmpty() || ListSource_ != lsSearch) return;
+    const QString renamed =
+        QString::fromStdString(RenamedTypePath(TypeFilter_.toStdString(), oldTypePath, newTypePath));
+    if (renamed == TypeFilter_) return;
+    TypeFilter_ = renamed;
+    ListCondition_ = MarkerSearchCondition(SearchKey_.toStdString(), TypeFilter_.toStdString());
     Main_->ShowMarkerCount();
 }
 
@@ -187,7 +208,9 @@ void TMarkerListArea::OpenListSelection() {
     TCodeInfoObj* marker = List_->SelectedMarker();
     if (!marker) return;
     if (Main_->OpenMarker(marker)) return;
-    if (!WarningBox(QStringLiteral("The Marker can not be found. Maybe it is not stay there. Remove it now?"))) return;
+    if (!WarningBox(QStringLiteral("The marker \"%1\" cannot be found in %2.\nRemove it from the markers library?")
+                        .arg(QString::fromStdString(marker->Title), QString::fromStdString(marker->OwnerFile))))
+        return;
     marker->Delete();
     RemoveMarkerRow(marker);
 }

@@ -76,6 +76,13 @@ public:
         ListPath_ = std::move(path);
     }
 
+    // The type the list's markers were found by (Find with a type); empty
+    // when the list shows a node of a tree or a search of every type.
+    const QString& TypeFilter() const { return TypeFilter_; }
+    // A type renamed: a list found by it shows the same markers under the
+    // new name, and lists them by it when it is filled again.
+    void TypeRenamed(const std::string& oldTypePath, const std::string& newTypePath);
+
     QMenu* pmCodeInfo;
     QAction* actOpenInExternalEditor = nullptr;  // in pmCodeInfo
     QAction* actExportMarkers;                   // in the List menu
@@ -101,6 +108,7 @@ private:
     std::string ListCondition_;
     int ListSource_ = lsTypeNode;
     std::string ListPath_;
+    QString SearchKey_, TypeFilter_;  // of the search that filled the list
 };
 
 }  // namespace pinlore

@@ -1,8 +1,12 @@
 #include "ui/main/SynEditor.h"
 
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QContextMenuEvent>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -121,19 +125,25 @@ int UsShiftedDigit(int key) {
 }
 }  // namespace
 
+QString FixedFontFamily() { return QFontDatabase::systemFont(QFontDatabase::FixedFont).family(); }
+
 TEditorSettings TEditorSettings::Read(const TIniFile& ini) {
     TEditorSettings s;
     auto text = [&](const char* key, const QString& def) {
         const std::string v = ini.ReadString(kEditorSection, key, "");
         return v.empty() ? def : QString::fromStdString(v);
     };
+    auto font = [&](const char* key, const QString& def) {
+        const QString name = text(key, def);
+        return QFontDatabase::hasFamily(name) ? name : def;
+    };
     auto number = [&](const char* key, int def, int low, int high) {
         const long long v = ini.ReadInteger(kEditorSection, key, def);
         return v >= low && v <= high ? static_cast<int>(v) : def;
     };
-    s.FontName = text("FontName", s.FontName);
+    s.FontName = font("FontName", s.FontName);
     s.FontPixels = number("FontSize", s.FontPixels, 4, 96);
-    s.GutterFontName = text("GutterFontName", s.GutterFontName);
+    s.GutterFontName = font("GutterFontName", s.GutterFontName);
     s.GutterFontPixels = number("GutterFontSize", s.GutterFontPixels, 4, 96);
     s.TabWidth = number("TabWidth", s.TabWidth, 1, 32);
     s.GutterVisible = ReadBool(ini, "GutterVisible", s.GutterVisible);
@@ -181,11 +191,15 @@ TSynEditor::TSynEditor(QWidget* parent) : QsciScintilla(parent) {
     markerDefine(MarkerLineGlyph(), kMarkerLineMarker);
     for (int n = 0; n < 10; ++n) markerDefine(BookmarkGlyph(n), n);
     markerDefine(QsciScintilla::RightArrow, kActiveLineMarker);
+    markerDefine(QsciScintilla::Invisible, kHiddenLineMarker);
     setMarkerBackgroundColor(QColor(0x00, 0x00, 0x80), kActiveLineMarker);
     connect(this, &QsciScintilla::cursorPositionChanged, this, [this] { ShowActiveLine(); });
     // A caret moved without a change of position as QScintilla counts it
     // (a text set anew, the caret put back where it was) still moves the glyph.
-    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { ShowActiveLine(); });
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) {
+        ShowActiveLine();
+        ShowFileNumbers();
+    });
     connect(this, &QsciScintilla::modificationChanged, this, [this] { NoteModified(); });
     // A change of the text is told before it is made, never after: the
     // notice after a change makes QScintilla count the characters from the
@@ -246,7 +260,7 @@ void TSynEditor::SetBytes(std::string_view bytes) {
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
     setReadOnly(readOnly);
-    SizeNumberMargin();
+    SetHiddenLine(-1);  // (its marker went with the old text)
     UpdateMarkerGlyphs(0, std::max(LineCount() - 1, 0));
     if (wasModified) Marked_ = true;
     setEolMode(LineBreak == "\r\n" ? EolWindows : LineBreak == "\r" ? EolMac : EolUnix);
@@ -267,6 +281,56 @@ void TSynEditor::NoteModified() {
     if (now == ShownModified_) return;
     ShownModified_ = now;
     emit ModifiedChanged(now);
+}
+
+void TSynEditor::SetHiddenLine(int line) {
+    markerDeleteAll(kHiddenLineMarker);
+    HiddenLineHandle_ = -1;
+    // A line hidden after the page's last line changes no number.
+    if (line >= 0 && line < LineCount() &&
+        SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)) < SendScintilla(SCI_GETLENGTH))
+        HiddenLineHandle_ = markerAdd(line, kHiddenLineMarker);
+    SendScintilla(SCI_MARGINTEXTCLEARALL);
+    setMarginType(kNumberMargin, HiddenLineHandle_ >= 0 ? TextMarginRightJustified : NumberMargin);
+    NumberMarginSample_.clear();
+    SizeNumberMargin();
+    ShowFileNumbers();
+}
+
+int TSynEditor::HiddenLine() const {
+    return HiddenLineHandle_ < 0 ? -1 : const_cast<TSynEditor*>(this)->markerLine(HiddenLineHandle_);
+}
+
+int TSynEditor::FileLine(int pageLine) const {
+    const int hidden = HiddenLine();
+    return hidden >= 0 && pageLine >= hidden ? pageLine + 1 : pageLine;
+}
+
+int TSynEditor::PageLine(int fileLine) const {
+    const int hidden = HiddenLine();
+    if (hidden < 0 || fileLine < hidden) return fileLine;
+    return fileLine == hidden ? -1 : fileLine - 1;
+}
+
+void TSynEditor::ShowFileNumbers() {
+    if (HiddenLineHandle_ < 0 || marginWidth(kNumberMargin) == 0) return;
+    // The lines in view and a screen more below: the numbers of lines
+    // scrolled to are set as they come into view.
+    const long shown = SendScintilla(SCI_LINESONSCREEN);
+    const long first = SendScintilla(SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(firstVisibleLine()));
+    const long last = std::min<long>(first + 2 * shown + 2, LineCount() - 1);
+    for (long line = first; line <= last; ++line) {
+        const QByteArray number = QByteArray::number(FileLine(static_cast<int>(line)) + 1);
+        const long size =
+            SendScintilla(SCI_MARGINGETTEXT, static_cast<unsigned long>(line), static_cast<void*>(nullptr));
+        QByteArray now(static_cast<int>(std::max(size, 0L)) + 1, '\0');
+        if (size > 0)
+            SendScintilla(SCI_MARGINGETTEXT, static_cast<unsigned long>(line), static_cast<void*>(now.data()));
+        now.truncate(static_cast<int>(std::max(size, 0L)));
+        if (now == number) continue;
+        SendScintilla(SCI_MARGINSETTEXT, static_cast<unsigned long>(line), number.constData());
+        SendScintilla(SCI_MARGINSETSTYLE, static_cast<unsigned long>(line), static_cast<long>(STYLE_LINENUMBER));
+    }
 }
 
 int TSynEditor::CaretLine() const {
@@ -426,6 +490,7 @@ void TSynEditor::TextChanged() const {
     self->UpdateMarkerGlyphs(static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(from))),
                              static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(to))));
     self->SizeNumberMargin();
+    self->ShowFileNumbers();
 }
 
 void TSynEditor::UpdateMarkerGlyphs(int first, int last) {
@@ -583,7 +648,7 @@ void TSynEditor::SizeNumberMargin() {
     }
     // The widest number of the page and a digit more for the margin's
     // padding; never narrower than four digits.
-    const int digits = std::max(static_cast<int>(QString::number(std::max(lines(), 1)).size()), 4);
+    const int digits = std::max(static_cast<int>(QString::number(std::max(FileLine(lines() - 1) + 1, 1)).size()), 4);
     const QString sample(digits + 1, QLatin1Char('9'));
     if (sample == NumberMarginSample_) return;
     NumberMarginSample_ = sample;
@@ -597,6 +662,7 @@ void TSynEditor::ApplySettings(const TEditorSettings& s) {
     NumberMarginSample_.clear();  // measured again in the new font
     setTabWidth(s.TabWidth);
     SizeNumberMargin();
+    ShowFileNumbers();
     setMarginWidth(kGlyphMargin, s.GutterVisible ? 18 : 0);
     setMarginWidth(kActiveMargin, s.GutterVisible ? 16 : 0);
     setMarginWidth(kMarkerMargin, s.GutterVisible ? kMarkerMarginWidth : 0);
@@ -663,6 +729,17 @@ QVariant TSynEditor::inputMethodQuery(Qt::InputMethodQuery query) const {
     }
 }
 
+void TSynEditor::LeaveKeys(const QList<QKeySequence>& keys) {
+    for (const QKeySequence& sequence : keys) {
+        if (sequence.count() != 1) continue;
+        const int key = sequence[0].toCombined();
+        for (QsciCommand* command : standardCommands()->commands()) {
+            if (command->key() == key) command->setKey(0);
+            if (command->alternateKey() == key) command->setAlternateKey(0);
+        }
+    }
+}
+
 bool TSynEditor::event(QEvent* event) {
     // The bookmark keys are the editor's own: no shortcut of the window takes
     // them while the editor has the focus.
@@ -682,31 +759,13 @@ void TSynEditor::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (const TBookmarkKey bookmark = BookmarkKeyOf(event, KeyboardScanCodes()); bookmark.Number >= 0) {
-        // A key like any other for the marking rules, but it never reaches
-        // the text.
+        // It never reaches the text.
         event->accept();
-        Marked_ = true;
-        emit Marked();
-        NoteModified();
         if (bookmark.Toggle)
             ToggleBookmark(bookmark.Number);
         else
             GotoBookmark(bookmark.Number);
         return;
-    }
-    // A modifier key alone is the start of a chord (Ctrl+Enter, Ctrl+C):
-    // it does not mark the page.
-    switch (event->key()) {
-        case Qt::Key_Control:
-        case Qt::Key_Shift:
-        case Qt::Key_Alt:
-        case Qt::Key_Meta:
-        case Qt::Key_AltGr:
-            break;
-        default:
-            Marked_ = true;
-            emit Marked();
-            NoteModified();
     }
     QsciScintilla::keyPressEvent(event);
 }

@@ -1,10 +1,12 @@
 #pragma once
 // The editor of one page: QScintilla holding the file's bytes as they are,
-// with the page's document name, read state, bookmarks 0-9 and the marking
-// rules of the pages (any key but Ctrl+Enter marks the page modified).
+// with the page's document name, read state and bookmarks 0-9. A page is
+// modified while its text differs from the text it last read or wrote.
 #include <Qsci/qsciscintilla.h>
 
 #include <QFont>
+#include <QKeySequence>
+#include <QList>
 #include <QPixmap>
 #include <QRect>
 #include <QString>
@@ -22,11 +24,16 @@ namespace pinlore {
 
 class TIniFile;
 
-// The editor settings kept in [Setup Editor] under our own keys.
+// The platform's fixed-width font family: the editor's by default, so that
+// columns line up and the right edge stands at its column.
+QString FixedFontFamily();
+
+// The editor settings kept in [Setup Editor] under our own keys. A font the
+// system does not have reads as the fixed-width one.
 struct TEditorSettings {
-    QString FontName = QStringLiteral("MS Sans Serif");
+    QString FontName = FixedFontFamily();
     int FontPixels = 13;
-    QString GutterFontName = QStringLiteral("Courier New");
+    QString GutterFontName = FixedFontFamily();
     int GutterFontPixels = 13;
     int TabWidth = 8;
     bool GutterVisible = true;
@@ -44,6 +51,7 @@ class TSynEditor : public QsciScintilla {
 public:
     static constexpr int kActiveLineMarker = 10;  // bookmarks are 0 to 9
     static constexpr int kMarkerLineMarker = 11;  // the glyph beside a marker line
+    static constexpr int kHiddenLineMarker = 12;  // unseen: the line after the hidden read marker line
 
     explicit TSynEditor(QWidget* parent = nullptr);
 
@@ -74,10 +82,20 @@ public:
     // Whether PageText is the editor's text as it stands (Text()).
     bool PageTextIsText() const;
 
-    // Set by the marking rules and by any change of the text; cleared by a
-    // save.
+    // Whether the text differs from the one set or saved last (undo back to
+    // it clears the mark), or SetModified(true) said so.
     bool Modified() const;
     void SetModified(bool on);
+
+    // The page hides its file's read marker line, which stands in the file
+    // before the page's line `line` (0-based; -1: the file has none). The
+    // line numbers shown are the file's own, which count it; the place
+    // follows the edits above it.
+    void SetHiddenLine(int line);
+    // The line of the file (0-based) a line of the page is, and the line of
+    // the page a line of the file is (-1 for the hidden line).
+    int FileLine(int pageLine) const;
+    int PageLine(int fileLine) const;
 
     int CaretLine() const;  // 0-based
     int LineCount() const;
@@ -136,6 +154,13 @@ public:
 
     void SetPopupMenu(QMenu* menu) { Popup_ = menu; }
 
+    // The keys of the window's commands: the editor's own key map lets go of
+    // each of them, so that the command the menus show for a key is what the
+    // key does while the editor has the focus (Ctrl+D lists the file's
+    // markers instead of doubling the line). Keys of several chords are
+    // passed over.
+    void LeaveKeys(const QList<QKeySequence>& keys);
+
     // What an input method is told of the text around the caret: the caret's
     // line (QScintilla gives the whole paragraph, which in a text without
     // blank lines is all of it, copied for every key typed).
@@ -144,9 +169,6 @@ public:
 signals:
     // Ctrl+Enter (Return or keypad Enter, other modifiers allowed).
     void CtrlEnterPressed();
-    // Any other key but a modifier alone was pressed: the page is marked
-    // modified.
-    void Marked();
     // Modified() became true or false.
     void ModifiedChanged(bool modified);
 
@@ -174,6 +196,10 @@ private:
     bool ShowGlyphTip(const QPoint& at, const QPoint& globalAt);
     // The line-number margin as wide as the page's largest line number needs.
     void SizeNumberMargin();
+    // The page line before which the hidden line stands; -1: none.
+    int HiddenLine() const;
+    // The file's numbers of the lines in view, while a line is hidden.
+    void ShowFileNumbers();
     // Emits ModifiedChanged when Modified() is no longer what was told.
     void NoteModified();
     // Lines shown far beyond the styled text are styled at once from a little
@@ -187,11 +213,12 @@ private:
     bool Pending_ = false;   // a change is made whose lines were not looked at
     long PendingFrom_ = 0;   // its first position
     long PendingAfter_ = 0;  // the length of the text after it
-    bool Marked_ = false;
+    bool Marked_ = false;    // modified by SetModified(true), whatever the text
     bool ShownModified_ = false;
     bool EndsWithBreak_ = false;  // the text set last ended with a line break
     int Slot_ = 0;
     int ActiveLineMarkerHandle_ = -1;
+    int HiddenLineHandle_ = -1;
     TEditorSettings Settings_;
     QString NumberMarginSample_;  // the text the number margin was sized for
     QMenu* Popup_ = nullptr;

@@ -178,6 +178,7 @@ void TTypeTreeArea::tvTypeEdited(QTreeWidgetItem* node, const QString& text) {
         return;
     }
     if (!result.FailedFiles.empty()) UserReport().ShowError(result.Report());
+    Main_->TypeRenamed(oldPath.toStdString(), newPath.toStdString());
     Main_->RefreshMarkerListItems();
     for (const std::string& file : files) Main_->ReloadPagesOfFile(file);
     Main_->MarkerList->OpenListSelection();
@@ -186,10 +187,11 @@ void TTypeTreeArea::tvTypeEdited(QTreeWidgetItem* node, const QString& text) {
 void TTypeTreeArea::actDeleteTypeExecute() {
     QTreeWidgetItem* node = TargetNode();
     if (!node) return;
-    if (!ConfirmBox(QStringLiteral("All markers of this type will be removed from the markers library,\n"
-                                   "you can reload them at next time.\nContinue?")))
-        return;
     const std::string path = NodePath(node).toStdString();
+    if (!ConfirmBox(QStringLiteral("Remove the type %1 and its markers from the markers library?\n"
+                                   "The marker lines stay in the files: a reload brings them back.")
+                        .arg(QString::fromStdString(path))))
+        return;
     delete node;
     DeleteMarkersOfType(path);
     RemoveCustomType(path);

@@ -1,6 +1,8 @@
 #include "ui/main/ViewFrm.h"
 
 #include <QDir>
+#include <filesystem>
+#include <system_error>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -25,6 +27,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "service/MarkerCommands.h"
 #include "service/Reload.h"
 #include "ui/widgets/ListUtils.h"
 #include "ui/widgets/RecordItem.h"
@@ -77,9 +80,13 @@ TMain::~TMain() {
 void TMain::FormCreate() {
     // 1. The example folder goes into the library on the first run, before
     //    any tree is filled.
-    if (IsFirstRun()) {
+    //    The first run is over once the Example is in: a program folder
+    //    without one (yet) keeps the flag for the next start.
+    bool exampleImported = false;
+    if (std::error_code ec; IsFirstRun() && std::filesystem::is_directory(ExampleDir(), ec)) {
         try {
             ReloadPathQuietly(ExampleDir());
+            exampleImported = true;
         } catch (const std::exception& e) {
             // The window still opens; what was stored until then stays.
             UserReport().ShowError(e.what());
@@ -96,6 +103,9 @@ void TMain::FormCreate() {
     lvPasFiles()->installEventFilter(this);               // its columns are sized when it first shows
     FileTree = new TFileTreeArea(this, TabSheet2);
     TypeTree = new TTypeTreeArea(this, TabSheet1);
+    // Tab goes from either tree to the marker list, then to the page.
+    setTabOrder(tvDirTree(), tvType());
+    setTabOrder(tvType(), lvPasFiles());
     // A node chosen in either tree fills the marker list.
     auto showList = [this](int source, QTreeWidgetItem* node) {
         MarkerList->FillListFromNode(static_cast<TListSource>(source), node);
@@ -132,16 +142,22 @@ void TMain::FormCreate() {
     FindPage->LayoutControls();           // 8.
     ApplyWindowState(ReadWindowState());  // 9.
     ShowMarkerCount();                    // 10.
-    if (IsFirstRun()) {                   // 11.
+    if (exampleImported) {                // 11.
         tvType()->expandAll();
         ClearFirstRun();
     }
 }
 
 void TMain::CreateControls() {
+    // Centred on the screen and inside it (a large scale leaves less room
+    // than the window's usual size): its title and menu never off the top.
     resize(1000, 700);
-    if (QScreen* screen = QApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    if (QScreen* screen = QApplication::primaryScreen()) {
+        const QRect room = screen->availableGeometry();
+        resize(std::min(width(), room.width()), std::min(height(), room.height()));
+        move(room.left() + std::max((room.width() - width()) / 2, 0),
+             room.top() + std::max((room.height() - height()) / 2, 0));
+    }
 
     pnlForm = new QWidget(this);
     pnlForm->setObjectName(QStringLiteral("pnlForm"));
@@ -250,11 +266,13 @@ void TMain::CreateControls() {
     row->setContentsMargins(0, 0, 0, 0);
     statPanel0 = new QLabel(panels);
     statPanel0->setObjectName(QStringLiteral("statPanel0"));
-    statPanel0->setFixedWidth(100);
+    statPanel0->setMinimumWidth(100);
     statPanel0->setAlignment(Qt::AlignCenter);
     statPanel1 = new QLabel(panels);
     statPanel1->setObjectName(QStringLiteral("statPanel1"));
-    statPanel1->setFixedWidth(250);
+    // The file's whole path where the bar has room (its tool tip always).
+    statPanel1->setMinimumWidth(250);
+    statPanel1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     auto* hint = new QLabel(panels);
     hint->setObjectName(QStringLiteral("statHint"));
     hint->setMinimumWidth(0);
@@ -294,7 +312,7 @@ constexpr TActionRow kActionTable[] = {
     {"actFindNext", nullptr, "Find Ne&xt", "Find Next", "F3"},
     {"actReplaceText", nullptr, "Re&place...", "Replace Text", "CTRL+R"},
     {"actReplaceNext", nullptr, "Replace &Next", "Replace Next Text", "F4"},
-    {"actCloseCurrentPage", nullptr, "Close Current Page", nullptr, nullptr},
+    {"actCloseCurrentPage", nullptr, "Close Current Page", nullptr, "CTRL+W"},
     {"actCloseAllPages", nullptr, "Close All Pages", nullptr, nullptr},
     {"actCloseOtherPages", nullptr, "Close All Pages but current", nullptr, nullptr},
     {"ActSaveFile", "save", "&Save", "Save the file", "CTRL+S"},
@@ -330,7 +348,7 @@ constexpr TActionRow kActionTable[] = {
     {"actClearAll", nullptr, "Empty Marker Library", "Empty the database", nullptr},
     {"actReLoadAllDir", "reload_all", "Reload All Path", "Reload all directory", nullptr},
     {"actSystemSetup", nullptr, "Options...", "Setup others", nullptr},
-    {"actHelp", "help", "Help", "Questions And Answers", nullptr},
+    {"actHelp", "help", "Help", "Questions And Answers", "F1"},
     {"actHomePage", nullptr, "&HomePage", "Go to the HomePage", nullptr},
 };
 
@@ -600,13 +618,21 @@ void TMain::showEvent(QShowEvent* event) {
     if (lvPasFiles()->isVisible()) SizeMarkerListColumns();
 }
 
-// The marker list's columns take two thirds of its real width each. A list
-// hidden at start (full screen) gets them when it first shows.
+// The marker list's columns share its real width: two fifths for the titles,
+// room for the line numbers, the rest for the paths, so that all show
+// without scrolling. A list hidden at start (full screen) gets them when it
+// first shows.
 void TMain::SizeMarkerListColumns() {
     ListColumnsSized_ = true;
-    const int w = lvPasFiles()->width() * 2 / 3;
-    for (int i = 0; i < lvPasFiles()->Model()->columnCount(); ++i) lvPasFiles()->setColumnWidth(i, w);
-    lvPasFiles()->FitColumns();
+    TMarkerListView* list = lvPasFiles();
+    if (list->Model()->columnCount() < 3) return;
+    const int width = list->viewport()->width();
+    const int titles = width * 2 / 5;
+    const int lines = list->fontMetrics().horizontalAdvance(QStringLiteral("Line 0000000"));
+    list->setColumnWidth(0, titles);
+    list->setColumnWidth(1, std::max(width - titles - lines, 0));
+    list->setColumnWidth(2, lines);
+    list->FitColumns();
 }
 
 void TMain::CheckHighlighter(int index) {
@@ -633,7 +659,7 @@ void TMain::ApplyWindowState(const TLastSetup& s) {
     // The highlighter is chosen before the last file opens (11. below):
     // set on the page once its text is in, it would style the whole text.
     CheckHighlighter(s.LastHighterIndex);
-    OpenFileInPage(s.LastFileName);                                                     // 3.
+    ReopenPages(s);                                                                     // 3.
     FindPage->CbbCodeTypePath->SetText(QString::fromStdString(s.LastCppCodeTypeText));  // 4.
     SelectNodeByPath(tvType(), QString::fromStdString(s.LastTypePath), false);          // 5.
     SelectNodeByPath(tvDirTree(), QString::fromStdString(s.LastFileName), false, kFilePathRules);
@@ -674,7 +700,22 @@ void TMain::actExitExecute() {
     if (close()) QCoreApplication::exit(0);
 }
 
-void TMain::ShowMarkerCount() { statPanel0->setText(QStringLiteral("[Count]%1").arg(lvPasFiles()->RowCount())); }
+void TMain::ShowMarkerCount() {
+    // A list found by a type says so: a count of 0 is then the type's.
+    QString text = QStringLiteral("[Count]%1").arg(lvPasFiles()->RowCount());
+    if (!MarkerList->TypeFilter().isEmpty()) text += QStringLiteral("  [Type]") + MarkerList->TypeFilter();
+    statPanel0->setText(text);
+    statPanel0->setToolTip(text);
+}
+
+void TMain::TypeRenamed(const std::string& oldTypePath, const std::string& newTypePath) {
+    TTreeComboBox* types = FindPage->CbbCodeTypePath;
+    const QString filter =
+        QString::fromStdString(RenamedTypePath(types->Text().toStdString(), oldTypePath, newTypePath));
+    FillTypeCombo(types);
+    types->SetText(filter);
+    MarkerList->TypeRenamed(oldTypePath, newTypePath);
+}
 
 QString TMain::StatusPanelText(int panel) const { return panel == 0 ? statPanel0->text() : statPanel1->text(); }
 
@@ -696,7 +737,10 @@ bool TMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMain::closeEvent(QCloseEvent* event) {
+    PagesAtClose_.emplace();
+    TakePages(*PagesAtClose_);
     if (!ClosePages()) {
+        PagesAtClose_.reset();
         event->ignore();
         return;
     }

@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,7 +54,12 @@ std::string DefaultOpenFilePath();
 struct TLastSetup {
     bool FullScreen = false;
     int LastPageIndex = 0;
-    std::string LastFileName;
+    std::string LastFileName;  // the active page's file
+    // The editor pages that were open, in their order, each with its caret
+    // line (0-based), and the index of the active one.
+    std::vector<std::string> PageFiles;
+    std::vector<int> PageLines;
+    int ActivePage = -1;
     std::string LastCppCodeTypeText;
     std::string LastTypePath;
     std::string LastSearchKey;
@@ -114,6 +120,9 @@ public:
     void RefreshMarkerListItems();
     void RemoveListRowsOfFile(const std::string& fileName);
     void SetFileNodeReadState(const std::string& fileName, bool read);
+    // A type renamed: the Find page's types and its type filter, and a list
+    // found by the type, take the new name.
+    void TypeRenamed(const std::string& oldTypePath, const std::string& newTypePath);
 
     // The marker commands' read marker button and action.
     void ShowReadState(bool read);
@@ -200,6 +209,14 @@ private:
     bool HasGeometry_ = false;
     // The saved splitter sizes given to the splitters; false when none fit.
     bool ApplySavedSplitters();
+    // Opens the pages that were open, each at its caret line, the active
+    // one active; without any, the last file.
+    void ReopenPages(const TLastSetup& setup);
+    // The open pages as CurrentWindowState gives them.
+    void TakePages(TLastSetup& setup) const;
+    // The pages as they were when the window began to close (closing them
+    // empties the editor).
+    std::optional<TLastSetup> PagesAtClose_;
     bool StateSaved_ = false;  // by closing or Exit
     bool ListColumnsSized_ = false;
     std::map<std::string, QAction*, std::less<>> Actions_;

@@ -1,6 +1,7 @@
 #include "ui/main/WindowState.h"
 
 #include "ui/main/EditorPages.h"
+#include "ui/main/SynEditor.h"
 
 #include <QByteArray>
 #include <QLineEdit>
@@ -10,6 +11,8 @@
 #include <QStringList>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <algorithm>
+#include <climits>
 #include <stdexcept>
 
 #include "base/IniFile.h"
@@ -25,6 +28,7 @@ namespace pinlore {
 namespace {
 
 constexpr const char* kSection = "MainForm";
+constexpr long long kMaxPages = 1000;  // more stored pages are not reopened
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
 
@@ -170,6 +174,17 @@ TLastSetup TMain::ReadWindowState() {
     s.FullScreen = StateTextToBool(ini.ReadString(kSection, "FullScreen", "0"), false);
     s.LastPageIndex = StateIndexInRange(ini.ReadInteger(kSection, "LastPageIndex", 0), 2);
     s.LastFileName = text("LastFileName", "");
+    const long long pages = ini.ReadInteger(kSection, "PageCount", 0);
+    for (long long i = 0; i < std::min(pages, kMaxPages); ++i) {
+        const std::string n = std::to_string(i);
+        std::string file = text(("Page" + n).c_str(), "");
+        if (file.empty()) continue;
+        s.PageFiles.push_back(std::move(file));
+        const long long line = ini.ReadInteger(kSection, ("PageLine" + n).c_str(), 0);
+        s.PageLines.push_back(line >= 0 && line <= INT_MAX ? static_cast<int>(line) : 0);
+    }
+    s.ActivePage = StateIndexInRange(ini.ReadInteger(kSection, "ActivePage", 0),
+                                     std::max(static_cast<int>(s.PageFiles.size()) - 1, 0));
     s.LastCppCodeTypeText = text("LastCppCodeTypeText", "");
     s.LastTypePath = text("LastTypePath", "");
     s.LastSearchKey = text("LastSearchKey", "");
@@ -188,6 +203,14 @@ TLastSetup TMain::CurrentWindowState() const {
     s.FullScreen = FullScreen;
     s.LastPageIndex = pgc->currentIndex();
     if (TPublicModule* module = PublicModule()) s.LastFileName = module->LastFileName;
+    if (PagesAtClose_) {
+        s.PageFiles = PagesAtClose_->PageFiles;
+        s.PageLines = PagesAtClose_->PageLines;
+        s.ActivePage = PagesAtClose_->ActivePage;
+        if (s.ActivePage >= 0) s.LastFileName = s.PageFiles[static_cast<std::size_t>(s.ActivePage)];
+    } else {
+        TakePages(s);
+    }
     s.LastCppCodeTypeText = FindPage->CbbCodeTypePath->Text().toStdString();
     // The selected node: Tab makes a node current without selecting it.
     const QList<QTreeWidgetItem*> selected = tvType()->selectedItems();
@@ -213,6 +236,33 @@ TLastSetup TMain::CurrentWindowState() const {
         s.SplitH = SavedSplitH_;
     }
     return s;
+}
+
+void TMain::TakePages(TLastSetup& s) const {
+    if (!EditorPages || EditorPages->PageCount() == 0) return;
+    for (int i = 0; i < EditorPages->PageCount(); ++i) {
+        const TSynEditor* editor = EditorPages->EditorOfPage(i);
+        s.PageFiles.push_back(editor->DocumentName);
+        s.PageLines.push_back(editor->CaretLine());
+    }
+    s.ActivePage = EditorPages->ActivePageIndex();
+    s.LastFileName = s.PageFiles[static_cast<std::size_t>(s.ActivePage)];
+}
+
+void TMain::ReopenPages(const TLastSetup& s) {
+    if (s.PageFiles.empty()) {
+        OpenFileInPage(s.LastFileName);
+        return;
+    }
+    int active = -1;
+    for (std::size_t i = 0; i < s.PageFiles.size(); ++i) {
+        // A file gone since is passed over.
+        if (!OpenFileInPage(s.PageFiles[i])) continue;
+        TSynEditor* editor = EditorPages->ActiveEditor();
+        editor->GoToLine(std::min(s.PageLines[i], std::max(editor->LineCount() - 1, 0)));
+        if (static_cast<int>(i) == s.ActivePage) active = EditorPages->ActivePageIndex();
+    }
+    EditorPages->ActivatePage(active >= 0 ? active : EditorPages->PageCount() - 1);
 }
 
 void TMain::ShowAsLeft() {
@@ -249,6 +299,13 @@ void TMain::SaveWindowState() {
         put("FullScreen", s.FullScreen ? "-1" : "0");
         put("LastPageIndex", std::to_string(s.LastPageIndex));
         put("LastFileName", EncodeStateText(s.LastFileName));
+        put("PageCount", std::to_string(s.PageFiles.size()));
+        for (std::size_t i = 0; i < s.PageFiles.size(); ++i) {
+            const std::string n = std::to_string(i);
+            put(("Page" + n).c_str(), EncodeStateText(s.PageFiles[i]));
+            put(("PageLine" + n).c_str(), std::to_string(s.PageLines[i]));
+        }
+        put("ActivePage", std::to_string(std::max(s.ActivePage, 0)));
         put("LastCppCodeTypeText", EncodeStateText(s.LastCppCodeTypeText));
         put("LastTypePath", EncodeStateText(s.LastTypePath));
         put("LastSearchKey", EncodeStateText(s.LastSearchKey));

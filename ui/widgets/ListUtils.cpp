@@ -112,11 +112,12 @@ void ClearListAndRecords(TMarkerListView* list) { list->Model()->Clear(); }
 void SetupMarkerListColumns(TMarkerListView* list) {
     QStringList headers = list->Model()->Headers();
     const int first = static_cast<int>(headers.size());
-    headers << QStringLiteral("Markers") << QStringLiteral("Path");
+    headers << QStringLiteral("Markers") << QStringLiteral("Path") << QStringLiteral("Line");
     list->Model()->SetHeaders(headers);
     const int w = list->width() * 2 / 3;
     list->setColumnWidth(first, w);
     list->setColumnWidth(first + 1, w);
+    list->setColumnWidth(first + 2, list->fontMetrics().horizontalAdvance(QStringLiteral("Line 0000000")));
 }
 
 void FillMarkerList(std::unique_ptr<TDataObjList> markers, TMarkerListView* list) {

@@ -11,6 +11,7 @@ namespace pinlore {
 
 namespace {
 QString Column(const TCodeInfoObj& m, int column) {
+    if (column == 2) return m.LineHint > 0 ? QString::number(m.LineHint) : QString();
     return QString::fromStdString(column == 0 ? m.Title : m.OwnerFile);
 }
 // Every row as tall as a row with the favourite picture, whichever row comes
@@ -43,8 +44,10 @@ int TMarkerListModel::columnCount(const QModelIndex& parent) const {
 
 QVariant TMarkerListModel::data(const QModelIndex& index, int role) const {
     const TCodeInfoObj* m = Marker(index.row());
-    if (!m || index.column() > 1) return {};
+    if (!m || index.column() > 2) return {};
     switch (role) {
+        case Qt::TextAlignmentRole:
+            return index.column() == 2 ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
         case Qt::DisplayRole:
         case Qt::EditRole:
         case Qt::ToolTipRole:
@@ -72,6 +75,35 @@ Qt::ItemFlags TMarkerListModel::flags(const QModelIndex& index) const {
 bool TMarkerListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (role == Qt::EditRole && index.column() == 0 && Marker(index.row())) emit Edited(index.row(), value.toString());
     return false;
+}
+
+void TMarkerListModel::sort(int column, Qt::SortOrder order) {
+    if (column < 0 || column > 2 || Rows_.size() < 2) return;
+    // Titles and paths by their text (letter case aside), lines by number;
+    // rows that compare the same keep their order, then by file and line.
+    auto key = [column](const TCodeInfoObj& a, const TCodeInfoObj& b) {
+        if (column == 0)
+            return QString::compare(QString::fromStdString(a.Title), QString::fromStdString(b.Title),
+                                    Qt::CaseInsensitive);
+        const int files = QString::compare(QString::fromStdString(a.OwnerFile), QString::fromStdString(b.OwnerFile));
+        if (column == 1 && files != 0) return files;
+        if (column == 2 && a.LineHint != b.LineHint) return a.LineHint < b.LineHint ? -1 : 1;
+        if (files != 0) return files;
+        return a.LineHint < b.LineHint ? -1 : a.LineHint > b.LineHint ? 1 : 0;
+    };
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<const TCodeInfoObj*> was;
+    for (const QModelIndex& i : before) was.push_back(Marker(i.row()));
+    std::stable_sort(Rows_.begin(), Rows_.end(), [&](const auto& a, const auto& b) {
+        const int c = key(*a, *b);
+        return order == Qt::AscendingOrder ? c < 0 : c > 0;
+    });
+    QModelIndexList after;
+    for (std::size_t i = 0; i < was.size(); ++i)
+        after << (was[i] ? index(RowOf(was[i]), before[static_cast<int>(i)].column()) : QModelIndex());
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void TMarkerListModel::SetHeaders(const QStringList& headers) {
@@ -150,11 +182,13 @@ TMarkerListView::TMarkerListView(QWidget* parent) : QTreeView(parent), Model_(ne
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setAllColumnsShowFocus(true);
-    setSortingEnabled(false);
+    // A click on a column's caption sorts by it; the list comes as filled.
+    header()->setSortIndicator(-1, Qt::AscendingOrder);
+    setSortingEnabled(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setTextElideMode(Qt::ElideNone);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    header()->setSectionsClickable(false);
+    header()->setSectionsClickable(true);
     header()->setStretchLastSection(false);
     // Long names are never cut: the columns grow to what comes into view.
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { FitColumns(); });
@@ -200,7 +234,7 @@ void TMarkerListView::FitColumns() {
         int widest = 0;
         for (int row = first; row <= last; ++row) {
             const TCodeInfoObj* m = Model_->Marker(row);
-            int w = fm.horizontalAdvance(QString::fromStdString(column == 0 ? m->Title : m->OwnerFile));
+            int w = fm.horizontalAdvance(Column(*m, column));
             if (column == 0) w += iconSize().width() + 4;
             widest = std::max(widest, w + margin);
         }

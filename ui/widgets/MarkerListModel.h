@@ -1,7 +1,8 @@
 #pragma once
 // The marker list as a model over the marker records it owns, and the report
 // view that shows it. One row per marker: column 0 the title (a favourite
-// shows the favourite picture), column 1 the owning file. Rows own their
+// shows the favourite picture), column 1 the owning file, column 2 the line
+// of the marker in its file as the library has it. Rows own their
 // records: removing a row or clearing the list frees them.
 //
 // The model keeps the records in place (no widget item per row), so lists of
@@ -30,8 +31,11 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     // An edit of a title is not stored here: it is handed on as Edited.
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    // By title, file or line; stable, so rows alike keep their order.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
-    // Column captions; SetupMarkerListColumns appends "Markers" and "Path".
+    // Column captions; SetupMarkerListColumns appends "Markers", "Path" and
+    // "Line".
     void SetHeaders(const QStringList& headers);
     const QStringList& Headers() const { return Headers_; }
     void SetFavouriteImage(const QIcon& icon) { Favourite_ = icon; }
@@ -82,7 +86,8 @@ private:
 };
 
 // The report view of a marker list: whole-row selection, one row at most,
-// the selection kept while the view has no focus, no sorting, and columns
+// the selection kept while the view has no focus, sorting by a click on a
+// column's caption, and columns
 // that grow to show every title and path they scroll past whole.
 class TMarkerListView : public QTreeView {
     Q_OBJECT

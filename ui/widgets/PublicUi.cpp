@@ -140,8 +140,10 @@ TPublicUiParts& UiParts() {
 
 namespace {
 bool QuestionBox(const QString& text, const QString& caption, QMessageBox::Icon icon) {
+    // Enter or a hasty click on the default answers No: these questions go
+    // before something is removed or redone at length.
     QMessageBox box(icon, caption, text, QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
 

@@ -98,6 +98,9 @@ TEST_F(WizardTest, ScanListsEveryMatchingFileThenAddReplacesTheLibraryUnderTheFo
     EXPECT_TRUE(form.btnCannel->isEnabled());
     EXPECT_FALSE(form.pbSearch->isVisible());
     EXPECT_TRUE(form.Added());
+    // The wizard says what it stored.
+    EXPECT_EQ(form.statPanel0->text(), QStringLiteral("Added 2 markers"));
+    EXPECT_EQ(form.statPanel1->text(), QStringLiteral("of 2 files to the library"));
     form.btnCannelClick();
     EXPECT_EQ(form.result(), QDialog::Accepted);
 }

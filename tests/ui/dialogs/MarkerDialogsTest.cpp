@@ -327,6 +327,13 @@ TEST_F(MarkerDialogsTest, FavouritesByTypeOpenAndRemove) {
     EXPECT_EQ(window.result(), QDialog::Accepted);
     ASSERT_TRUE(window.SelectedMarker());
     EXPECT_EQ(window.SelectedMarker()->Title, "First");
+
+    // Escape closes it as Close does.
+    window.show();
+    window.tv->setFocus();
+    QTest::keyClick(window.tv, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.result(), QDialog::Rejected);
 }
 
 // A favourite's row was deleted from the library behind the window: Remove

@@ -60,6 +60,11 @@ TEST(ReplaceTextFrmTest, LooksRight) {
     EXPECT_EQ(frm.size(), QSize(272, 88));
     EXPECT_EQ(frm.BtnOk->geometry(), QRect(118, 63, 62, 20));
     EXPECT_FALSE(frm.windowFlags() & Qt::WindowCloseButtonHint);
-    EXPECT_EQ(QApplication::focusWidget(), frm.BtnOk);
+    // It opens on the text to find, and Tab runs From, To, Ok, Cancel.
+    QWidget* expected[] = {frm.edtATExt, frm.edtReplace, frm.BtnOk, frm.BtnCancel, frm.edtATExt};
+    for (QWidget* w : expected) {
+        EXPECT_EQ(QApplication::focusWidget(), w) << w->objectName().toStdString();
+        test::PressToFocus(Qt::Key_Tab);
+    }
     test::Shot(&frm, QStringLiteral("replace_dialog"));
 }

@@ -1,10 +1,12 @@
 // The marker list with the Find page, the file tree and the type tree of the
 // main window.
 #include <QAction>
+#include <QHeaderView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -18,8 +20,10 @@
 #include <QTimer>
 #include <QUrl>
 #include <gmock/gmock.h>
+#include <functional>
 
 #include "UiLibraryFixture.h"
+#include "service/MarkerCommands.h"
 #include "ui/widgets/MarkerListModel.h"
 #include "ui/widgets/TreeComboBox.h"
 #include "ui/widgets/TreeUtils.h"
@@ -87,6 +91,7 @@ std::shared_ptr<test::TSeenBox> AnswerBox(QMessageBox::StandardButton button, co
         seen->Title = box->windowTitle();
         seen->Text = box->text();
         seen->Icon = box->icon();
+        seen->Default = box->standardButton(box->defaultButton());
         if (!shot.isEmpty()) test::Shot(box, shot);
         box->button(button)->click();
     });
@@ -193,7 +198,7 @@ TEST_F(BrowseTest, SearchTheLibraryOrTheListAndTheFindPageKeys) {
     EXPECT_EQ(Titles(main.lvPasFiles()), QStringList({"Parse tree"}));
     main.FindPage->edtSearchKey->setText(QStringLiteral("nothing like it"));
     main.FindPage->btnSearch->click();
-    EXPECT_EQ(main.StatusPanelText(0), QStringLiteral("[Count]0"));
+    EXPECT_EQ(main.StatusPanelText(0), QStringLiteral("[Count]0  [Type]Parsing"));  // the count is of that type
 
     // In the list: letter case counts; an empty key changes nothing.
     main.FindPage->edtSearchKey->setText(QString());
@@ -336,7 +341,11 @@ TEST_F(BrowseTest, AMarkerThatCannotBeOpenedIsRemovedOnYes) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row0);
     ASSERT_TRUE(no->Shown);
     EXPECT_EQ(no->Title, QStringLiteral("Information"));
-    EXPECT_EQ(no->Text, QStringLiteral("The Marker can not be found. Maybe it is not stay there. Remove it now?"));
+    // It names what Yes removes, and Enter does not remove it.
+    const TCodeInfoObj* first = list->Model()->Marker(0);
+    EXPECT_EQ(no->Text, QStringLiteral("The marker \"%1\" cannot be found in %2.\nRemove it from the markers library?")
+                            .arg(QString::fromStdString(first->Title), QString::fromStdString(first->OwnerFile)));
+    EXPECT_EQ(no->Default, QMessageBox::No);
     EXPECT_EQ(no->Icon, QMessageBox::Warning);
     EXPECT_EQ(list->RowCount(), 2);
     EXPECT_EQ(LibraryCount(), 5);
@@ -539,18 +548,109 @@ TEST_F(BrowseTest, NewTypeAndRemoveTypeWithTheirQuestions) {
     // Remove Parsing: No keeps all; Yes drops the markers below it from the
     // library, the custom entry of a subtype stays.
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(parsing).center());
-    auto no = AnswerBox(QMessageBox::No, QStringLiteral("All markers"));
+    auto no = AnswerBox(QMessageBox::No, QStringLiteral("Remove the type"));
     QTest::keyClick(tree, Qt::Key_Period);
     ASSERT_TRUE(no->Shown);
     EXPECT_EQ(no->Title, QStringLiteral("Confirm"));
+    EXPECT_TRUE(no->Text.startsWith(QStringLiteral("Remove the type Parsing\\ and its markers")))
+        << no->Text.toStdString();
+    EXPECT_EQ(no->Default, QMessageBox::No);
     EXPECT_EQ(LibraryCount(), 5);
     auto yes =
-        AnswerBox(QMessageBox::Yes, QStringLiteral("All markers"), QStringLiteral("browse_remove_type_question"));
+        AnswerBox(QMessageBox::Yes, QStringLiteral("Remove the type"), QStringLiteral("browse_remove_type_question"));
     main.Action("actDeleteType")->trigger();
     ASSERT_TRUE(yes->Shown);
     EXPECT_EQ(LibraryCount(), 2);
     EXPECT_EQ(FindNodeByPath(tree, QStringLiteral("Parsing")), nullptr);
     EXPECT_THAT(LoadCustomTypes(), ::testing::Contains("Parsing\\Lexer\\"));
+}
+
+// The list shows each marker's line; a click on a column's caption sorts
+// the list by that column.
+TEST_F(BrowseTest, TheListShowsLinesAndSortsByACaptionClick) {
+    TMain main;
+    main.resize(1000, 700);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    TMarkerListView* list = main.lvPasFiles();
+    TMarkerListModel* model = list->Model();
+    model->Clear();
+    for (auto [title, line] : {std::pair{"Zeta", 4}, std::pair{"alpha", 12}, std::pair{"Mid", 30}}) {
+        auto m = std::make_unique<TCodeInfoObj>("", &LibraryFactory());
+        m->Title = title;
+        m->OwnerFile = "/src/order.c";
+        m->LineHint = line;
+        model->AddMarker(std::move(m));
+    }
+    EXPECT_EQ(model->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Line"));
+    EXPECT_EQ(model->data(model->index(1, 2), Qt::DisplayRole).toString(), QStringLiteral("12"));
+    QApplication::processEvents();
+    test::Shot(&main, QStringLiteral("main_marker_list_lines"));
+
+    QHeaderView* header = list->header();
+    auto clickCaption = [header](int column) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+    };
+    clickCaption(0);
+    EXPECT_EQ(Titles(list), QStringList({"alpha", "Mid", "Zeta"}));
+    clickCaption(0);
+    EXPECT_EQ(Titles(list), QStringList({"Zeta", "Mid", "alpha"}));
+    clickCaption(2);
+    EXPECT_EQ(Titles(list), QStringList({"Zeta", "alpha", "Mid"}));
+}
+
+// A renamed type leaves no stale name behind: the Find page offers the new
+// one, its filter and a list found by the type follow it, the count says
+// which type it counts, and a new marker is offered the new path.
+TEST_F(BrowseTest, ARenamedTypeLeavesNoStaleNameInTheFindPageOrTheNewMarkerOffer) {
+    test::SetFileTypes(Settings(), {{"C", "*.c|/*|*/|True"}});
+    const std::string file = Home.File("lex.c");
+    test::WriteBytes(file, "/*<-M-><-C->Scan</-C-><-T->Tools\\Lexer\\</-T-><-H-></-H-></-M->*/\nint x;\n");
+    test::SavedMarker("Scan", "Tools\\Lexer\\", file);
+    Settings().WriteString("LastTypePath", "C", "Tools\\Lexer\\");
+    TMain main;
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    main.TypeTree->SettlePages = [](const std::vector<std::string>&) { return true; };
+    TTreeComboBox* types = main.FindPage->CbbCodeTypePath;
+    auto offered = [types] {
+        QStringList paths;
+        std::function<void(const QStandardItem*, const QString&)> walk = [&](const QStandardItem* item,
+                                                                             const QString& above) {
+            for (int i = 0; i < item->rowCount(); ++i) {
+                const QString path = above + item->child(i)->text();
+                paths << path;
+                walk(item->child(i), path + QLatin1Char('\\'));
+            }
+        };
+        walk(types->Model()->invisibleRootItem(), QString());
+        return paths;
+    };
+    ASSERT_TRUE(offered().contains(QStringLiteral("Tools\\Lexer")));
+    types->SetText(QStringLiteral("Tools\\Lexer"));
+    main.FindPage->edtSearchKey->setText(QStringLiteral("Scan"));
+    main.FindPage->btnSearch->click();
+    ASSERT_EQ(Titles(main.lvPasFiles()), QStringList({"Scan"}));
+    EXPECT_EQ(main.StatusPanelText(0), QStringLiteral("[Count]1  [Type]Tools\\Lexer"));
+
+    auto yes = AnswerBox(QMessageBox::Yes, QStringLiteral("The type has changed"));
+    main.TypeTree->tvTypeEdited(FindNodeByPath(main.tvType(), QStringLiteral("Tools\\Lexer")),
+                                QStringLiteral("Scanner"));
+    ASSERT_TRUE(yes->Shown);
+    EXPECT_TRUE(offered().contains(QStringLiteral("Tools\\Scanner")));
+    EXPECT_FALSE(offered().contains(QStringLiteral("Tools\\Lexer"))) << offered().join(u' ').toStdString();
+    EXPECT_EQ(types->Text(), QStringLiteral("Tools\\Scanner"));
+    EXPECT_EQ(main.StatusPanelText(0), QStringLiteral("[Count]1  [Type]Tools\\Scanner"));
+    main.FindPage->btnSearch->click();
+    EXPECT_EQ(Titles(main.lvPasFiles()), QStringList({"Scan"}));
+    EXPECT_EQ(main.StatusPanelText(0), QStringLiteral("[Count]1  [Type]Tools\\Scanner"));
+    EXPECT_EQ(OfferedTypePath(file), "Tools\\Scanner\\");
+    QApplication::processEvents();  // the status bar laid out for the longer text
+    auto* count = main.findChild<QLabel*>(QStringLiteral("statPanel0"));
+    ASSERT_NE(count, nullptr);
+    EXPECT_GE(count->width(), count->sizeHint().width());
+    test::Shot(&main, QStringLiteral("main_count_with_type_filter"));
 }
 
 TEST_F(BrowseTest, RenameAsksThenRewritesLibraryAndFilesOrNothingOnCancel) {
@@ -597,7 +697,7 @@ TEST_F(BrowseTest, RenameAsksThenRewritesLibraryAndFilesOrNothingOnCancel) {
     editor->setText(QStringLiteral("Wire"));
     test::Shot(tree, QStringLiteral("browse_type_rename_edit"));
     auto yes2 = AnswerBox(QMessageBox::Yes, QStringLiteral("The type has changed"));
-    auto notFound = AnswerBox(QMessageBox::No, QStringLiteral("can not be found"));  // the pages stand-in opens nothing
+    auto notFound = AnswerBox(QMessageBox::No, QStringLiteral("cannot be found"));  // the pages stand-in opens nothing
     QTest::keyClick(editor, Qt::Key_Return);
     QTest::qWait(300);
     ASSERT_TRUE(yes2->Shown);

@@ -1,9 +1,12 @@
 #include "ui/main/EditorPages.h"
 
+#include <Qsci/qscicommandset.h>
 #include <Qsci/qscilexer.h>
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -126,7 +129,7 @@ TEST_F(EditorPagesTest, SavingAnUneditedPageKeepsTheBytes) {
         EXPECT_EQ(editor->Bytes(), r.shown);
         EXPECT_EQ(editor->Tag, r.readState);
         EXPECT_FALSE(editor->isReadOnly());
-        QTest::keyClick(editor, Qt::Key_Right);  // marks without changing the text
+        editor->SetModified(true);  // saved without an edit
         ASSERT_TRUE(pages.SavePage(pages.ActivePageIndex()));
         EXPECT_EQ(test::ReadBytes(path), r.saved);
         EXPECT_FALSE(editor->Modified());
@@ -178,11 +181,27 @@ TEST_F(EditorPagesTest, TypingOnTheEmptyLastLineKeepsTheFileEndingWithItsBreak) 
     }
 }
 
-TEST_F(EditorPagesTest, KeysAndEditActionsMarkThePageCtrlEnterDoesNot) {
+TEST_F(EditorPagesTest, OnlyAChangeOfTheTextMarksThePageAndUndoBackToTheSavedTextClearsIt) {
     TMain main;
     TEditorPages& pages = Pages(main);
-    ASSERT_TRUE(pages.OpenFileInPage(MakeFile("a.c", "abc\n")));
+    const std::string path = MakeFile("a.c", "abc\ndef\n");
+    ASSERT_TRUE(pages.OpenFileInPage(path));
     TSynEditor* editor = pages.ActiveEditor();
+    QTabBar* tabs = pages.Tabs()->tabBar();
+    auto expectClean = [&](const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_FALSE(editor->Modified());
+        EXPECT_EQ(tabs->tabText(0), QStringLiteral("a.c"));
+        EXPECT_FALSE(main.Action("ActSaveFile")->isEnabled());
+        EXPECT_FALSE(main.Action("ActSaveAllFiles")->isEnabled());
+    };
+    auto expectModified = [&](const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_TRUE(editor->Modified());
+        EXPECT_EQ(tabs->tabText(0), QStringLiteral("*a.c"));
+        EXPECT_TRUE(main.Action("ActSaveFile")->isEnabled());
+        EXPECT_TRUE(main.Action("ActSaveAllFiles")->isEnabled());
+    };
 
     QSignalSpy newMarker(main.Action("actAddCodeInfoToFile"), &QAction::triggered);
     // New Marker asks for the marker: the answer is Cancel.
@@ -196,26 +215,168 @@ TEST_F(EditorPagesTest, KeysAndEditActionsMarkThePageCtrlEnterDoesNot) {
     cancelEditor();
     QTest::keyClick(editor, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier | Qt::ShiftModifier);
     EXPECT_EQ(newMarker.count(), 2);
-    EXPECT_FALSE(editor->Modified());
-    EXPECT_EQ(editor->Bytes(), "abc\n");
 
+    // Moving, selecting, copying and an undo with nothing to undo leave the
+    // text as it is: the page stays unmodified, and a save writes nothing.
+    const TFileVersion read = editor->Version;
+    QTest::keyClick(editor, Qt::Key_Down);
+    QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
     main.Action("SynCopy")->trigger();
     main.Action("aSynSelectAll1")->trigger();
-    EXPECT_FALSE(editor->Modified());
-    EXPECT_FALSE(main.Action("ActSaveFile")->isEnabled());
+    main.Action("aSynUndo1")->trigger();
+    QTest::keyClick(editor, Qt::Key_Escape);
+    expectClean("keys that change nothing");
+    EXPECT_TRUE(pages.SavePage(0));
+    EXPECT_TRUE(FileStillIs(path, read));
 
-    QTest::keyClick(editor, Qt::Key_Down);
-    EXPECT_TRUE(editor->Modified());
-    EXPECT_TRUE(main.Action("ActSaveFile")->isEnabled());
-    EXPECT_TRUE(main.Action("ActSaveAllFiles")->isEnabled());
+    editor->setCursorPosition(0, 0);
+    QTest::keyClick(editor, Qt::Key_X);
+    expectModified("typed");
+    main.Action("aSynUndo1")->trigger();
+    EXPECT_EQ(editor->Bytes(), "abc\ndef\n");
+    expectClean("undone back to the text read");
+    main.Action("aSynRedo1")->trigger();
+    expectModified("redone");
+
     main.Action("ActSaveFile")->trigger();
-    EXPECT_FALSE(editor->Modified());
-    EXPECT_FALSE(main.Action("ActSaveFile")->isEnabled());
-    EXPECT_FALSE(main.Action("ActSaveAllFiles")->isEnabled());
+    EXPECT_EQ(test::ReadBytes(path), "xabc\ndef\n");
+    expectClean("saved");
+    main.Action("aSynUndo1")->trigger();
+    expectModified("undone past the save");
+    main.Action("aSynRedo1")->trigger();
+    expectClean("redone to the text saved");
+}
 
-    main.Action("aSynUndo1")->trigger();  // nothing to undo, still marks
-    EXPECT_TRUE(editor->Modified());
-    EXPECT_TRUE(main.Action("ActSaveAllFiles")->isEnabled());
+// The window's command keys reach their commands while a page has the focus:
+// the editor's own key map (Ctrl+D doubles the line, Ctrl+L cuts it) does not
+// take them.
+TEST_F(EditorPagesTest, CommandKeysInAFocusedPageRunTheirCommandsNotTheEditorsKeyMap) {
+    TMain main;
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    TEditorPages& pages = Pages(main);
+    const std::string path = MakeFile("a.c", "abc\ndef\n");
+    ASSERT_TRUE(pages.OpenFileInPage(path));
+    TSynEditor* editor = pages.ActiveEditor();
+    editor->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), editor);
+
+    struct Row {
+        Qt::Key key;
+        const char* action;
+    };
+    for (const Row& r : {Row{Qt::Key_D, "actBrowseCodeOfFile"}, Row{Qt::Key_L, "actLoadDirectory"}}) {
+        SCOPED_TRACE(r.action);
+        editor->setCursorPosition(1, 1);
+        QSignalSpy ran(main.Action(r.action), &QAction::triggered);
+        test::TModalQueue q;
+        q.Then([](QWidget* w) { w->close(); });
+        ASSERT_TRUE(main.Action(r.action)->isEnabled());
+        ASSERT_EQ(editor->standardCommands()->boundTo(QKeySequence(Qt::CTRL | r.key)[0].toCombined()), nullptr);
+        // (The window a closed dialog leaves is made active again.)
+        main.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+        editor->setFocus();
+        QApplication::processEvents();
+        test::PressToFocus(r.key, Qt::ControlModifier);
+        EXPECT_EQ(ran.count(), 1);
+        EXPECT_EQ(q.Seen, 1) << "the command's window did not open";
+        EXPECT_EQ(editor->Bytes(), "abc\ndef\n");
+        EXPECT_FALSE(editor->Modified());
+        QApplication::processEvents();
+    }
+}
+
+// The window's title names the active page's file; a page closes by its
+// tab's button or Ctrl+W, a modified one asking first.
+TEST_F(EditorPagesTest, TheTitleNamesTheActiveFileAndPagesCloseByTabButtonOrCtrlW) {
+    TMain main;
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    TEditorPages& pages = Pages(main);
+    EXPECT_EQ(main.windowTitle(), QStringLiteral("Pinlore"));
+    ASSERT_TRUE(pages.OpenFileInPage(MakeFile("a.c", "a\n")));
+    ASSERT_TRUE(pages.OpenFileInPage(MakeFile("b.c", "b\n")));
+    EXPECT_EQ(main.windowTitle(), QStringLiteral("b.c - Pinlore"));
+    // The status bar shows the whole path where it has room.
+    ASSERT_TRUE(pages.OpenFileInPage(MakeFile("src/deeper/folders/of/a/project/b.c", "b\n")));
+    QApplication::processEvents();
+    auto* path = main.findChild<QLabel*>(QStringLiteral("statPanel1"));
+    ASSERT_NE(path, nullptr);
+    EXPECT_GT(path->sizeHint().width(), 250);
+    EXPECT_GE(path->width(), path->sizeHint().width());
+    test::Shot(&main, QStringLiteral("main_status_bar_path"));
+    pages.FreePage(pages.ActivePageIndex());
+    test::Shot(&main, QStringLiteral("editor_tabs_with_close_buttons"));
+
+    QWidget* closeA = pages.Tabs()->tabBar()->tabButton(0, QTabBar::RightSide);
+    ASSERT_NE(closeA, nullptr);
+    QTest::mouseClick(closeA, Qt::LeftButton);
+    ASSERT_EQ(pages.PageCount(), 1);
+    EXPECT_EQ(pages.ActiveFileName(), Files.File("b.c"));
+    EXPECT_EQ(main.windowTitle(), QStringLiteral("b.c - Pinlore"));
+
+    TSynEditor* editor = pages.ActiveEditor();
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_X);
+    auto cancel = test::AnswerNextBox(QMessageBox::Cancel);
+    test::PressToFocus(Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(cancel->Shown);
+    ASSERT_EQ(pages.PageCount(), 1);
+    EXPECT_EQ(editor->Bytes(), "xb\n");
+    auto no = test::AnswerNextBox(QMessageBox::No);
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    editor->setFocus();
+    test::PressToFocus(Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(no->Shown);
+    EXPECT_EQ(pages.PageCount(), 0);
+    EXPECT_EQ(test::ReadBytes(Files.File("b.c")), "b\n");
+    EXPECT_EQ(main.windowTitle(), QStringLiteral("Pinlore"));
+}
+
+// The page's text is in the platform's fixed-width font unless the settings
+// name another font the system has: every character takes the same width,
+// so the edge line stands at its column.
+TEST_F(EditorPagesTest, TheEditorFontIsFixedWidthUnlessAnInstalledFontIsChosen) {
+    QString proportional;  // an installed font whose characters differ in width
+    for (const QString& family : QFontDatabase::families())
+        if (!QFontDatabase::isFixedPitch(family) && !QFontDatabase::isPrivateFamily(family)) {
+            proportional = family;
+            break;
+        }
+    struct Row {
+        const char* name;
+        QString stored;  // empty: none stored
+        bool fixed;
+    };
+    const Row rows[] = {{"fresh settings", QString(), true},
+                        {"a font the system lacks, as older settings hold", QStringLiteral("MS Sans Serif"), true},
+                        {"an installed proportional font chosen", proportional, false}};
+    const std::string file = MakeFile("a.c", "int main;\n");
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        if (r.stored.isEmpty())
+            Settings().DeleteKey(kEditorSection, "FontName");
+        else
+            Settings().WriteString(kEditorSection, "FontName", r.stored.toStdString());
+        TMain main;
+        ASSERT_TRUE(main.OpenFileInPage(file));
+        TSynEditor* editor = main.EditorPages->ActiveEditor();
+        auto width = [editor](const char* text) {
+            return editor->SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH, 0UL, text);
+        };
+        if (r.fixed)
+            EXPECT_EQ(width("iiiiiiii"), width("MMMMMMMM"));
+        else if (proportional.isEmpty())
+            continue;  // the system has no proportional font
+        else
+            EXPECT_LT(width("iiiiiiii"), width("MMMMMMMM"));
+    }
 }
 
 TEST_F(EditorPagesTest, CloseQuestionAnswers) {
@@ -269,7 +430,7 @@ TEST_F(EditorPagesTest, ClosingOnePageAsksWhenModified) {
     const std::string a = MakeFile("a.c", "a\n");
     ASSERT_TRUE(pages.OpenFileInPage(a));
     ASSERT_TRUE(pages.OpenFileInPage(MakeFile("b.c", "b\n")));
-    QTest::keyClick(pages.EditorOfPage(0), Qt::Key_Left);  // marks without a change
+    QTest::keyClick(pages.EditorOfPage(0), Qt::Key_X);
 
     test::TModalQueue q;
     q.Press(QMessageBox::Cancel).Press(QMessageBox::No);
@@ -586,6 +747,64 @@ TEST_F(EditorPagesTest, OpenMarkerPutsItsLineAtTheTop) {
     EXPECT_EQ(pages.ActiveEditor()->CaretLine(), 39);
 }
 
+// A marker opens wherever the scan finds it (a hand-written line with a
+// blank after the comment start), at the copy the library names when the
+// file holds it twice; the page numbers its lines as the file does, the
+// hidden read marker line counted.
+TEST_F(EditorPagesTest, OpenMarkerFindsItWhereTheScanDoesAndPagesNumberTheFilesLines) {
+    TMain main;
+    TEditorPages& pages = Pages(main);
+    TCodeInfoObj marker("", &LibraryFactory());
+    marker.Title = "Quick sort";
+    marker.TypePath = "Sorting\\";
+    marker.OwnerFile = Files.File("s.py");
+    marker.FileExt = ".py";
+    std::string line = OperationForExt(".PY").ComposeMarkerLine(marker);
+    line.insert(line.find('<'), " ");  // "# <-M->..."
+    // File lines 0 (the read marker), 4 and 8 (the marker twice).
+    MakeFile("s.py", ReadMarker(marker.OwnerFile) + "\n" + Lines(1, 3) + line + "\n" + Lines(5, 7) + line + "\n" +
+                         Lines(9, 60));
+    main.resize(900, 700);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+
+    auto numberShown = [](TSynEditor* editor, int pageLine) {
+        char text[32] = {};
+        const long size = editor->SendScintilla(QsciScintillaBase::SCI_MARGINGETTEXT,
+                                                static_cast<unsigned long>(pageLine), static_cast<void*>(nullptr));
+        if (size <= 0 || size >= 32) return std::string();
+        editor->SendScintilla(QsciScintillaBase::SCI_MARGINGETTEXT, static_cast<unsigned long>(pageLine),
+                              static_cast<void*>(text));
+        return std::string(text, static_cast<std::size_t>(size));
+    };
+    struct Row {
+        int lineHint;  // 1-based on disk, as the library has it; 0: none
+        int pageLine;
+        const char* number;
+    };
+    for (const Row& r : {Row{5, 3, "5"}, Row{9, 7, "9"}, Row{0, 3, "5"}, Row{2, 3, "5"}}) {
+        SCOPED_TRACE(r.lineHint);
+        marker.LineHint = r.lineHint;
+        ASSERT_TRUE(main.OpenMarker(&marker));
+        TSynEditor* editor = pages.ActiveEditor();
+        QApplication::processEvents();
+        EXPECT_EQ(editor->CaretLine(), r.pageLine);
+        EXPECT_EQ(numberShown(editor, r.pageLine), r.number);
+        EXPECT_EQ(editor->FileLine(r.pageLine) + 1, r.lineHint == 0 || r.lineHint == 2 ? 5 : r.lineHint);
+    }
+    TSynEditor* editor = pages.ActiveEditor();
+    EXPECT_EQ(numberShown(editor, 0), "2");
+    test::Shot(&main, QStringLiteral("editor_page_file_line_numbers"));
+
+    // A line typed above moves the numbers below it, as a save would.
+    editor->setCursorPosition(0, 0);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(numberShown(editor, 4), "6");
+    EXPECT_EQ(numberShown(editor, 1), "3");
+    EXPECT_EQ(editor->PageLine(5), 4);
+}
+
 TEST_F(EditorPagesTest, BookmarksToggleAndJump) {
     TMain main;
     TEditorPages& pages = Pages(main);
@@ -767,9 +986,9 @@ TEST_F(EditorPagesTest, OneHighlighterForAllPagesKeptAcrossRestarts) {
     EXPECT_EQ(Settings().ReadInteger("MainForm", "LastHighterIndex", -1), 11);
     EXPECT_EQ(Settings().ReadInteger("Setup Editor", "TabWidth", -1), 3);
     {
-        TMain main;  // the last file open again, with Python
+        TMain main;  // the pages open again, the last active one active, with Python
         TEditorPages& pages = Pages(main);
-        ASSERT_EQ(pages.PageCount(), 1);
+        ASSERT_EQ(pages.PageCount(), 2);
         EXPECT_EQ(pages.ActiveFileName(), a);
         EXPECT_EQ(pages.ActiveEditor()->HighlighterSlot(), 11);
         EXPECT_EQ(pages.ActiveEditor()->tabWidth(), 3);

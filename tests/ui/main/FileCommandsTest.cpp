@@ -1,6 +1,9 @@
 #include "ui/main/FileCommands.h"
 
 #include <QAction>
+#include <QTest>
+#include <QTextBrowser>
+#include <QScrollBar>
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
@@ -23,6 +26,7 @@
 #include "ui/widgets/MarkerListModel.h"
 #include "ui/main/ViewFrm.h"
 #include "ui/widgets/TreeUtils.h"
+#include "ui/dialogs/HelpWindow.h"
 
 using namespace pinlore;
 
@@ -156,7 +160,7 @@ TEST_F(FileCommandsTest, ReloadAllRefillsTheFileTreeOnlyWhenTheLibrarysFilesChan
     EXPECT_EQ(files(), QStringList({q("p/a.c"), q("p/c.c"), q("q/d.c")}));
 }
 
-TEST_F(FileCommandsTest, CurrentFileHelpAndHomePageGoToTheDesktop) {
+TEST_F(FileCommandsTest, CurrentFileAndAWebHomePageGoToTheDesktop) {
     const std::string a = Put("dir/a.c", {"x"});
     TMain main;
     ASSERT_TRUE(main.OpenFileInPage(a));  // the current file is the active page's
@@ -164,47 +168,56 @@ TEST_F(FileCommandsTest, CurrentFileHelpAndHomePageGoToTheDesktop) {
     EXPECT_EQ(QApplication::clipboard()->text(), QString::fromStdString(a));
     main.Action("actBrowseFilePath")->trigger();
     main.Action("actExcuteCurrentFile")->trigger();
-    main.Action("actHelp")->trigger();
-    main.Action("actHomePage")->trigger();
     Settings().WriteString("Setup", "HomePage", "https://example.org/pinlore");
     main.Action("actHomePage")->trigger();
-    Settings().WriteString("Setup", "HomePage", "/bin/sh");  // no web address: the help's about section
-    main.Action("actHomePage")->trigger();
-    QUrl about = QUrl::fromLocalFile(QString::fromStdString(HelpFileName()));
-    about.setFragment(QStringLiteral("about"));
     EXPECT_EQ(Opened, (QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(Dir("dir"))),
                                    QUrl::fromLocalFile(QString::fromStdString(a)),
-                                   QUrl::fromLocalFile(QString::fromStdString(HelpFileName())), about,
-                                   QUrl(QStringLiteral("https://example.org/pinlore")), about}));
+                                   QUrl(QStringLiteral("https://example.org/pinlore"))}));
+    EXPECT_EQ(main.findChild<THelpWindow*>(), nullptr);
 }
 
-// A program folder without Help.html (an old one, a copy, a build tree): Help
-// and HomePage still open the help, a file that is there and holds it.
-TEST_F(FileCommandsTest, HelpOpensWhenTheProgramFolderHasNone) {
-    std::filesystem::remove(HelpFileName());
-    const std::string shipped = test::ReadBytes(PINLORE_RESOURCES_DIR "/Help.html");
-    ASSERT_FALSE(shipped.empty());
-    TMain main;
-    main.Action("actHelp")->trigger();
-    main.Action("actHomePage")->trigger();
-    ASSERT_EQ(Opened.size(), 2);
-    for (const QUrl& url : Opened) {
-        ASSERT_TRUE(url.isLocalFile()) << url.toString().toStdString();
-        EXPECT_EQ(test::ReadBytes(url.toLocalFile().toStdString()), shipped) << url.toString().toStdString();
-    }
-    EXPECT_EQ(Opened[1].fragment(), QStringLiteral("about"));
+// The help shows in a window of the program, whatever the desktop can open
+// (F1 brings it up too), from Help.html of the program folder or, without
+// one, from the help built into the program. The home page without a web
+// address is the help's about section.
+TEST_F(FileCommandsTest, HelpShowsInAWindowOfTheProgram) {
+    struct Row {
+        const char* name;
+        bool helpFile, readOnlyFolder;
+    };
+    for (const Row& r : {Row{"Help.html in the program folder", true, false}, Row{"no Help.html", false, false},
+                         Row{"none, in a folder the program may not write", false, true}}) {
+        SCOPED_TRACE(r.name);
+        if (r.readOnlyFolder && ::geteuid() == 0) continue;  // root writes anywhere
+        if (!r.helpFile) std::filesystem::remove(HelpFileName());
+        TMain main;
+        const auto was = std::filesystem::status(Home.Dir.Path()).permissions();
+        if (r.readOnlyFolder)
+            std::filesystem::permissions(Home.Dir.Path(),
+                                         std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        main.show();
+        main.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+        QTest::keyClick(&main, Qt::Key_F1);
+        std::filesystem::permissions(Home.Dir.Path(), was);
+        auto* help = main.findChild<THelpWindow*>();
+        ASSERT_NE(help, nullptr);
+        EXPECT_TRUE(help->isVisible());
+        const QString text = help->Browser()->toPlainText();
+        EXPECT_TRUE(text.contains(QStringLiteral("Pinlore"))) << text.left(200).toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("About")));
+        QApplication::processEvents();
+        test::Shot(help, QStringLiteral("help_window"));
 
-    // A folder the program may not write: the help still opens, from elsewhere.
-    if (::geteuid() == 0) return;  // root writes anywhere
-    std::filesystem::remove(HelpFileName());
-    const auto was = std::filesystem::status(Home.Dir.Path()).permissions();
-    std::filesystem::permissions(Home.Dir.Path(),
-                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    Opened.clear();
-    main.Action("actHelp")->trigger();
-    std::filesystem::permissions(Home.Dir.Path(), was);
-    ASSERT_EQ(Opened.size(), 1);
-    EXPECT_EQ(test::ReadBytes(Opened[0].toLocalFile().toStdString()), shipped);
+        help->close();
+        Settings().WriteString("Setup", "HomePage", "/bin/sh");  // no web address
+        main.Action("actHomePage")->trigger();
+        EXPECT_EQ(main.findChildren<THelpWindow*>().size(), 1);
+        EXPECT_TRUE(help->isVisible());
+        EXPECT_GT(help->Browser()->verticalScrollBar()->value(), 0);  // at the about section
+        EXPECT_TRUE(Opened.isEmpty());
+        help->close();
+    }
 }
 
 TEST_F(FileCommandsTest, AddDirectoryRunsTheWizard) {

@@ -33,6 +33,7 @@
 #include "ui/main/SynHighlighters.h"
 
 using namespace pinlore;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -452,6 +453,31 @@ TEST_F(MainWindowTest, TabStepsThroughTheTreesListAndFindControlsNotTheToolButto
     EXPECT_LE(findPage.size(), 10);
 }
 
+// With a page open, Tab goes from the type tree to the marker list and from
+// there to the page; the edit keys act on the page only while it has the
+// focus (Ctrl+A in the tree leaves the page's text unselected).
+TEST_F(MainWindowTest, TabReachesTheListBeforeThePageAndEditKeysStayWithThePage) {
+    const std::string file = Home.File("a.c");
+    test::WriteBytes(file, "int a;\nint b;\n");
+    TMain main;
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    ASSERT_TRUE(main.OpenFileInPage(file));
+    TSynEditor* editor = main.EditorPages->ActiveEditor();
+
+    main.tvType()->setFocus(Qt::TabFocusReason);
+    test::PressToFocus(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_FALSE(editor->hasSelectedText());
+    test::PressToFocus(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), main.lvPasFiles());
+    test::PressToFocus(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    test::PressToFocus(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(editor->selectedText(), QStringLiteral("int a;\nint b;\n"));
+    EXPECT_EQ(editor->Bytes(), "int a;\nint b;\n");
+}
+
 TEST_F(MainWindowTest, MarkerListColumnsAreSizedWhenTheListFirstShows) {
     for (const char* fullScreen : {"0", "-1"}) {
         SCOPED_TRACE(fullScreen);
@@ -465,7 +491,13 @@ TEST_F(MainWindowTest, MarkerListColumnsAreSizedWhenTheListFirstShows) {
         ASSERT_TRUE(main.lvPasFiles()->isVisible());
         ASSERT_GT(main.lvPasFiles()->Model()->columnCount(), 0);
         EXPECT_GT(main.lvPasFiles()->width(), 600);
-        EXPECT_NEAR(main.lvPasFiles()->columnWidth(0), main.lvPasFiles()->width() * 2 / 3, 2);
+        // Titles and paths both in sight, with no scroll bar across.
+        const int width = main.lvPasFiles()->viewport()->width();
+        EXPECT_NEAR(main.lvPasFiles()->columnWidth(0), width * 2 / 5, 2);
+        EXPECT_LE(
+            main.lvPasFiles()->columnWidth(0) + main.lvPasFiles()->columnWidth(1) + main.lvPasFiles()->columnWidth(2),
+            width);
+        EXPECT_GE(main.lvPasFiles()->columnWidth(1), width * 2 / 5);
     }
 }
 
@@ -500,6 +532,10 @@ TEST_F(MainWindowTest, FindPageHasThreeAlignedRowsAndPagesMoveTheFocus) {
 
 TEST_F(MainWindowTest, FirstRunImportsTheExampleFolderOnce) {
     Settings().WriteString("FileType", "Pascal", "*.pas|{|}|True");
+    // A program folder without its Example keeps the first run for a start
+    // that finds one.
+    { TMain early; }
+    EXPECT_TRUE(IsFirstRun());
     std::filesystem::create_directories(ExampleDir());
     test::WriteBytes(ExampleDir() + "/a.pas",
                      "{<-M-><-C->Entry</-C-><-T->Samples\\Pascal\\</-T-><-H-></-H-></-M->}\nbegin end.\n");
@@ -567,6 +603,40 @@ TEST_F(MainWindowTest, ExitAsksAboutModifiedPagesAsClosingDoes) {
     EXPECT_EQ(test::ReadBytes(file), "int a;\n");
     EXPECT_EQ(Ini("LastSearchKey"), "bye");
     main.reset();
+}
+
+// A restart opens the pages that were open, in their order, each at its
+// caret line, with the one that was active active again; a file gone since
+// is passed over.
+TEST_F(MainWindowTest, RestartReopensThePagesThatWereOpenAtTheirLines) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "line " + std::to_string(i) + "\n";
+    const std::vector<std::string> files = {Home.File("Sorting.pas"), Home.File("gone.c"), Home.File("LruCache.java"),
+                                            Home.File("Tree.c")};
+    for (const std::string& f : files) test::WriteBytes(f, text);
+    {
+        TMain main;
+        main.show();
+        const int lines[] = {10, 20, 250, 5};
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            ASSERT_TRUE(main.OpenFileInPage(files[i]));
+            main.EditorPages->ActiveEditor()->GoToLine(lines[i]);
+        }
+        main.EditorPages->ActivatePage(2);
+        EXPECT_TRUE(main.close());
+    }
+    fs::remove(files[1]);
+    TMain again;
+    TEditorPages& pages = *again.EditorPages;
+    ASSERT_EQ(pages.PageCount(), 3);
+    const std::pair<std::string, int> expected[] = {{files[0], 10}, {files[2], 250}, {files[3], 5}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(pages.EditorOfPage(i)->DocumentName, expected[i].first);
+        EXPECT_EQ(pages.EditorOfPage(i)->CaretLine(), expected[i].second);
+    }
+    EXPECT_EQ(pages.ActivePageIndex(), 1);
+    EXPECT_EQ(pages.ActiveFileName(), files[2]);
 }
 
 TEST_F(MainWindowTest, MainWindowLooksRight) {

@@ -1,6 +1,7 @@
 // The main window comes back as the user left it: its size, its place,
 // maximised or not, and where its two splitters stood.
 #include <QApplication>
+#include <QScreen>
 #include <QSplitter>
 #include <QTest>
 
@@ -69,6 +70,19 @@ TEST_F(WindowPlaceTest, SizePlaceAndSplittersComeBackAtTheNextStart) {
     main.ShowAsLeft();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     EXPECT_TRUE(main.isMaximized());
+}
+
+// Before any place was saved the window stands inside the screen's room,
+// centred, however small the room (a large scale): its title bar and menu
+// are never above the screen's top.
+TEST_F(WindowPlaceTest, AWindowWithoutASavedPlaceStandsInsideTheScreen) {
+    TMain main;
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    const QRect room = QApplication::primaryScreen()->availableGeometry();
+    const QRect frame = main.frameGeometry();
+    EXPECT_GE(frame.top(), room.top()) << frame.height() << " in " << room.height();
+    EXPECT_GE(frame.left(), room.left()) << frame.width() << " in " << room.width();
 }
 
 TEST(WindowStateSizes, OnlyWholeListsOfSizesReadBack) {
