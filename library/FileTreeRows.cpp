@@ -162,7 +162,8 @@ std::vector<TFolderEntry> TFileTreeRows::TopEntries(const std::vector<std::strin
         entries.push_back({top, true, false});
     }
     // An entry inside another is shown by the other.
-    std::sort(entries.begin(), entries.end(), [](const TFolderEntry& a, const TFolderEntry& b) { return a.Name < b.Name; });
+    std::sort(entries.begin(), entries.end(),
+              [](const TFolderEntry& a, const TFolderEntry& b) { return a.Name < b.Name; });
     std::vector<TFolderEntry> kept;
     for (TFolderEntry& entry : entries) {
         const bool inside = std::any_of(kept.begin(), kept.end(), [&](const TFolderEntry& outer) {
@@ -204,9 +205,8 @@ void TFileTreeRows::CountFrom(std::string_view folder, TReadCount& count, int li
 }
 
 bool TFileTreeRows::HasFile(std::string_view path) {
-    TStatement row(Db_,
-                   FormatSql("SELECT %s, %s FROM %s WHERE %s = ?1 LIMIT 1",
-                             {lib::kFullPath, lib::kIsRead, lib::kFileTable, lib::kFullPath}));
+    TStatement row(Db_, FormatSql("SELECT %s, %s FROM %s WHERE %s = ?1 LIMIT 1",
+                                  {lib::kFullPath, lib::kIsRead, lib::kFileTable, lib::kFullPath}));
     row.Bind(1, path);
     return row.Next();
 }

@@ -70,8 +70,12 @@ TEST_F(FileTreeRowsTest, CountsInChunksAddUpToTheWholeAndStopAtAFilesEnd) {
         int Limit;
         std::int64_t Files, Read;
     };
-    for (const Case& c : std::vector<Case>{{"/p", 1000, 50, 16}, {"/p", 1, 50, 16}, {"/p", 7, 50, 16},
-                                           {"/p/d0", 2, 10, 3}, {"", 3, 51, 17}, {"/none", 5, 0, 0}}) {
+    for (const Case& c : std::vector<Case>{{"/p", 1000, 50, 16},
+                                           {"/p", 1, 50, 16},
+                                           {"/p", 7, 50, 16},
+                                           {"/p/d0", 2, 10, 3},
+                                           {"", 3, 51, 17},
+                                           {"/none", 5, 0, 0}}) {
         TReadCount count;
         int steps = 0;
         while (!count.Done && steps < 1000) {

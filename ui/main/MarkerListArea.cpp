@@ -1,5 +1,7 @@
 #include "ui/main/MarkerListArea.h"
 
+#include "ui/main/FileTreeArea.h"
+
 #include "ui/dialogs/ExportMarkersDlg.h"
 #include "ui/dialogs/ExternalEditorLauncher.h"
 
@@ -113,10 +115,16 @@ void TMarkerListArea::FillListFromNode(TListSource tree, QTreeWidgetItem* node) 
     FillList(condition);
 }
 
-void TMarkerListArea::DropListOfHiddenFile(QTreeWidget* fileTree) {
-    if (ListSource_ != lsFileNode || ListPath_.empty() ||
-        FindNodeByPath(fileTree, QString::fromStdString(ListPath_), kFilePathRules))
-        return;
+void TMarkerListArea::FillListFromFile(const std::string& fileName) {
+    UpdateListActions();
+    ClearListAndRecords(List_);
+    ListPath_ = fileName;
+    ListSource_ = lsFileNode;
+    FillList(FileListCondition(ListPath_));
+}
+
+void TMarkerListArea::DropListOfHiddenFile(const TFileTreeArea& fileTree) {
+    if (ListSource_ != lsFileNode || ListPath_.empty() || fileTree.Shows(ListPath_)) return;
     ClearListAndRecords(List_);
     ListCondition_.clear();
     ListPath_.clear();
@@ -141,10 +149,9 @@ void TMarkerListArea::ReloadList() {
 
 void TMarkerListArea::RestoreMarkerList(int kind, const std::string& path) {
     const QString p = QString::fromStdString(path);
-    QTreeWidgetItem* node = nullptr;
-    if (kind == lsTypeNode) node = FindNodeByPath(Main_->tvType(), p);
-    if (kind == lsFileNode) node = FindNodeByPath(Main_->tvDirTree(), p, kFilePathRules);
-    if (node) FillListFromNode(static_cast<TListSource>(kind), node);
+    if (kind == lsTypeNode)
+        if (QTreeWidgetItem* node = FindNodeByPath(Main_->tvType(), p)) FillListFromNode(lsTypeNode, node);
+    if (kind == lsFileNode && Main_->FileTree->Shows(path)) FillListFromFile(path);
     Main_->ShowMarkerCount();
 }
 

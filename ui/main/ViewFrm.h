@@ -30,6 +30,7 @@ class QStatusBar;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
+class QTreeView;
 class QTreeWidget;
 
 namespace pinlore {
@@ -143,7 +144,7 @@ public:
 
     // The areas' widgets, as the areas built them into the frame.
     QTreeWidget* tvType() const;
-    QTreeWidget* tvDirTree() const;
+    QTreeView* tvDirTree() const;
     TMarkerListView* lvPasFiles() const;
     QTabWidget* pgcDoc() const;
 
