@@ -1,5 +1,6 @@
 #include "ui/widgets/FileTreeDelegate.h"
 
+#include <QAbstractItemView>
 #include <QPainter>
 #include <algorithm>
 #include <QPalette>
@@ -64,13 +65,18 @@ void TFileTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QFontMetrics& fm = option.fontMetrics;
     const int gap = fm.height() / 2;
     const int barWidth = fm.height() * 4;
-    const QRect area(option.rect.right() - strip + 1, option.rect.top(), strip, option.rect.height());
+    // At the right of the row, or of the view where the row runs past it,
+    // but never over the name: a long name pushes it to the right.
+    int right = option.rect.right();
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget))
+        right = std::min(right, view->viewport()->width() - 1);
+    const int nameRight = option.rect.left() + QStyledItemDelegate::sizeHint(option, index).width();
+    const QRect area(std::max(nameRight, right - strip + 1), option.rect.top(), strip, option.rect.height());
     const QRect bar(area.right() - gap - barWidth, area.center().y() - fm.height() / 4, barWidth,
                     std::max(4, fm.height() / 2));
     const QRect text(area.left(), area.top(), bar.left() - gap - area.left(), area.height());
 
     painter->save();
-    // The strip is drawn over what the name's background left there.
     const bool selected = option.state & QStyle::State_Selected;
     const QPalette& palette = option.palette;
     painter->setPen(selected ? palette.color(QPalette::HighlightedText) : palette.color(QPalette::Text));

@@ -727,6 +727,7 @@ TEST_F(BrowseTest, LongNamesShowWholeAndEveryPageLooksRight) {
 
     test::Named<QTabWidget>(main, "pgc")->setCurrentIndex(1);
     SelectNodeByPath(main.tvDirTree(), QString::fromStdString(longFile), true, kFilePathRules);
+    main.FileTree->Model()->FinishCounting();
     QApplication::processEvents();
     test::Shot(&main, QStringLiteral("browse_dir_page_long"));
 

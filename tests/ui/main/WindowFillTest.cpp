@@ -1,5 +1,6 @@
 // The main window on a large library: it shows at once and answers while its
 // file tree's reading progress is still being counted.
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -57,6 +58,7 @@ TEST_F(WindowFillTest, TheWindowShowsAndAnswersWhileTheTreesFill) {
     EXPECT_TRUE(status->text().endsWith(QStringLiteral("files (33%)"))) << status->text().toStdString();
     const QModelIndex folder = FindNodeByPath(main.tvDirTree(), QStringLiteral("/big/d7"));
     EXPECT_EQ(folder.data(TFileTreeModel::FilesRole).toLongLong(), 100);
+    QApplication::processEvents();  // the status bar's layout after its last text
     test::Shot(&main, QStringLiteral("window_filled_large_library"));
 }
 
