@@ -18,6 +18,7 @@
 
 #include "BenchLibrary.h"
 #include "base/IniFile.h"
+#include "ui/widgets/FileTreeModel.h"
 #include "ui/widgets/MarkerListModel.h"
 #include "ui/widgets/TreeUtils.h"
 #include "ui/main/MarkerListArea.h"
@@ -103,7 +104,7 @@ int main(int argc, char** argv) {
         Row("type node of 50,000 markers", node, 1.0, main->lvPasFiles()->RowCount());
 
         const double rebuild = Best(3, [&] { main->TypeTree->RebuildTrees(); });
-        Row("RebuildTrees", rebuild, 1.0, main->tvDirTree()->topLevelItemCount());
+        Row("RebuildTrees", rebuild, 1.0, main->tvDirTree()->model()->rowCount());
         main.reset();
 
         // One folder of 10,000 files.
@@ -111,11 +112,14 @@ int main(int argc, char** argv) {
         LibrarySource().StartTransaction();
         for (int f = 0; f < 10000; ++f) AddFileRecord("/home/user/big/file" + std::to_string(f) + ".c", f % 2 == 0);
         LibrarySource().Commit();
-        QTreeWidget tree;
-        SetFileTreeImages(&tree);
-        const double fileTree = Best(3, [&] { FillFileTree(&tree, 0); });
-        const QTreeWidgetItem* big = FindNodeByPath(&tree, QStringLiteral("/home/user/big"), kFilePathRules);
-        Row("file tree, folder of 10,000 files", fileTree, 0.5, big ? big->childCount() : 0);
+        // The tree's fill and the opening of the folder.
+        TFileTreeModel tree;
+        int shown = 0;
+        const double fileTree = Best(3, [&] {
+            tree.Fill(0);
+            shown = tree.rowCount(tree.IndexOfPath(QStringLiteral("/home/user/big/file0.c")).parent());
+        });
+        Row("file tree, folder of 10,000 files", fileTree, 0.5, shown);
     }
     std::error_code ec;
     fs::remove_all(home, ec);

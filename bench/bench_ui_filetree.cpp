@@ -1,8 +1,9 @@
-// Filling the file tree from a library whose files sit in one folder (the
-// case that grows worst), and from a library spread over many folders; the
-// read filters' prune of a large tree, expanded and collapsed.
+// The file tree over a library whose files sit in one folder (the case that
+// grows worst), and over a library spread over many folders: the fill, the
+// opening of the folders, the read filters, and the counting of the folders'
+// reading progress.
 #include <QApplication>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <chrono>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "library/AbsDataObjSource.h"
 #include "service/LibraryQueries.h"
 #include "service/uPublicUnit.h"
+#include "ui/widgets/FileTreeModel.h"
 #include "ui/widgets/TreeUtils.h"
 
 using namespace pinlore;
@@ -32,6 +34,7 @@ double WithLibrary(int files, int folders, Run run) {
     double seconds = 0;
     {
         auto module = std::make_unique<TPublicModule>();
+        AddSearchPath("/home/user/src/project");
         LibrarySource().StartTransaction();
         for (int i = 0; i < files; ++i)
             AddFileRecord(
@@ -48,29 +51,48 @@ double Since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double FillSeconds(int files, int folders) {
+// The fill, then every folder opened in a shown view.
+double OpenAllSeconds(int files, int folders) {
     return WithLibrary(files, folders, [] {
-        QTreeWidget tree;
+        QTreeView tree;
+        TFileTreeModel model;
+        tree.setModel(&model);
+        tree.resize(400, 800);
+        tree.show();
         const auto start = std::chrono::steady_clock::now();
-        FillFileTree(&tree, 0);
+        model.Fill(0);
+        tree.expandAll();
+        QApplication::processEvents();
         return Since(start);
     });
 }
 
-// The Dir page's read filters on a shown tree: a prune of the whole tree,
-// expanded or collapsed.
-double PruneSeconds(int files, int folders, bool expanded, int keep) {
-    return WithLibrary(files, folders, [expanded, keep] {
-        QTreeWidget tree;
-        SetFileTreeImages(&tree);
+// A read filter on a shown, expanded tree.
+double FilterSeconds(int files, int folders, int filter) {
+    return WithLibrary(files, folders, [filter] {
+        QTreeView tree;
+        TFileTreeModel model;
+        tree.setModel(&model);
         tree.resize(400, 800);
         tree.show();
-        FillFileTree(&tree, 0);
-        if (expanded) tree.expandAll();
+        model.Fill(0);
+        tree.expandAll();
         QApplication::processEvents();
         const auto start = std::chrono::steady_clock::now();
-        PruneFileTree(&tree, keep);
+        model.Fill(filter, true);
+        tree.expandAll();
         QApplication::processEvents();
+        return Since(start);
+    });
+}
+
+// The reading progress of the library and of the top folder, counted.
+double CountSeconds(int files, int folders) {
+    return WithLibrary(files, folders, [] {
+        TFileTreeModel model;
+        model.Fill(0);
+        const auto start = std::chrono::steady_clock::now();
+        model.FinishCounting();
         return Since(start);
     });
 }
@@ -80,16 +102,16 @@ double PruneSeconds(int files, int folders, bool expanded, int keep) {
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const double one = FillSeconds(10000, 1);
-    const double spread = FillSeconds(10000, 100);
-    std::printf("file tree fill, 10,000 files in one folder:      %.3f s (goal under 0.5 s)\n", one);
-    std::printf("file tree fill, 10,000 files in 100 folders:     %.3f s\n", spread);
-    std::printf("ratio one folder / 100 folders:                  %.2f\n", spread > 0 ? one / spread : 0.0);
-    const double expandedRead = PruneSeconds(20000, 200, true, fndReadFile);
-    const double expandedUnread = PruneSeconds(20000, 200, true, fndUnreadFile);
-    const double collapsed = PruneSeconds(20000, 200, false, fndReadFile);
-    std::printf("read filter, 20,000 files in 200 folders, expanded:   %.3f s (goal under 0.3 s)\n", expandedRead);
-    std::printf("unread filter, 20,000 files in 200 folders, expanded: %.3f s (goal under 0.3 s)\n", expandedUnread);
-    std::printf("read filter, 20,000 files in 200 folders, collapsed:  %.3f s\n", collapsed);
+    const double one = OpenAllSeconds(10000, 1);
+    const double spread = OpenAllSeconds(10000, 100);
+    std::printf("file tree fill and open all, 10,000 files in one folder:  %.3f s (goal under 0.5 s)\n", one);
+    std::printf("file tree fill and open all, 10,000 files in 100 folders: %.3f s\n", spread);
+    std::printf("ratio one folder / 100 folders:                           %.2f\n", spread > 0 ? one / spread : 0.0);
+    const double read = FilterSeconds(20000, 200, 1);
+    const double unread = FilterSeconds(20000, 200, 2);
+    std::printf("read filter, 20,000 files in 200 folders, expanded:       %.3f s (goal under 0.3 s)\n", read);
+    std::printf("unread filter, 20,000 files in 200 folders, expanded:     %.3f s (goal under 0.3 s)\n", unread);
+    std::printf("reading progress, 200,000 files in 2,000 folders:         %.3f s (in the background)\n",
+                CountSeconds(200000, 2000));
     return 0;
 }

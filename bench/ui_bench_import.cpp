@@ -33,7 +33,9 @@
 #include "ui/dialogs/LoadFrm.h"
 #include "ui/dialogs/PathOptionsFrm.h"
 #include "ui/dialogs/ProgressFrm.h"
+#include "ui/main/FileTreeArea.h"
 #include "ui/main/ViewFrm.h"
+#include "ui/widgets/FileTreeModel.h"
 
 using namespace pinlore;
 namespace fs = std::filesystem;
@@ -223,13 +225,9 @@ int main(int argc, char** argv) {
             mainReload = std::min(mainReload, Seconds(t0));
             cliReloadAll = std::min(cliReloadAll, RunCli(cli, cliHome, "reload --all"));
         }
-        std::function<int(QTreeWidgetItem*)> files = [&](QTreeWidgetItem* node) {
-            int n = node->childCount() == 0 ? 1 : 0;
-            for (int i = 0; i < node->childCount(); ++i) n += files(node->child(i));
-            return n;
-        };
-        for (int i = 0; i < main.tvDirTree()->topLevelItemCount(); ++i)
-            mainFiles += files(main.tvDirTree()->topLevelItem(i));
+        // The files under the tree, as its reading progress counts them.
+        main.FileTree->Model()->FinishCounting();
+        mainFiles = static_cast<int>(main.FileTree->Model()->LibraryFiles());
     }
 
     std::printf("wizard scan:   %6.3f s  (%d rows; bare core scan %6.3f s, ratio %.2f, goal <= 1.10)\n", scan, rows,

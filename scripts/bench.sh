@@ -10,6 +10,7 @@ export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 for b in "$BUILD"/bench/bench_*; do
   [[ -x "$b" ]] && "$b" "$@"
 done
+"$ROOT/bench/window_fill.sh" "$BUILD"
 "$ROOT/bench/import_bench.sh" "$BUILD/app/pinlore-cli"
 "$ROOT/bench/scale_bench.sh" "$BUILD/app/pinlore-cli"
 "$ROOT/bench/ignore_bench.sh" "$BUILD/app/pinlore-cli"

@@ -16,6 +16,7 @@
 #include "base/StringOps.h"
 #include "service/LibraryQueries.h"
 #include "service/MarkerCommands.h"
+#include "service/SearchPaths.h"
 #include "service/uPublicUnit.h"
 
 namespace pinlore {
@@ -25,6 +26,20 @@ std::string ExactTypeCondition(const std::string& typePath) {
     return std::string(lib::kTypePath) + " Like " + QuotedStr(EscapeLike(typePath)) + LikeEscapeClause;
 }
 }  // namespace
+
+std::vector<TFolderEntry> FileTreeTopEntries(TReadFilter filter) {
+    return TFileTreeRows(LibrarySource().Handle()).TopEntries(SearchPathNames(), filter);
+}
+
+std::vector<TFolderEntry> FileTreeFolderEntries(const std::string& folder, TReadFilter filter) {
+    return TFileTreeRows(LibrarySource().Handle()).FolderEntries(folder, filter);
+}
+
+void CountReadFiles(const std::string& folder, TReadCount& count, int limit) {
+    TFileTreeRows(LibrarySource().Handle()).CountFrom(folder, count, limit);
+}
+
+bool LibraryHasFile(const std::string& path) { return TFileTreeRows(LibrarySource().Handle()).HasFile(path); }
 
 std::string TypeListCondition(const std::string& typePath) { return TypeAndSubtypesCondition(typePath); }
 

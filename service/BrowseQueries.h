@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "library/FileTreeRows.h"
+
 namespace pinlore {
 
 // The markers of a type and of every type below it. The type path matches as
@@ -30,6 +32,15 @@ struct TMarkerFilter {
 // The library condition of the filter, built from the conditions above; empty
 // for every marker.
 std::string MarkerListCondition(const TMarkerFilter& filter);
+
+// The file tree's reads of the open library (library/FileTreeRows.h): the
+// entries it starts from (the search paths, and the folders of files under
+// none), a folder's entries, and the count of read files under a folder ("" for
+// the library) a chunk at a time. Each raises EDatabaseError.
+std::vector<TFolderEntry> FileTreeTopEntries(TReadFilter filter);
+std::vector<TFolderEntry> FileTreeFolderEntries(const std::string& folder, TReadFilter filter);
+void CountReadFiles(const std::string& folder, TReadCount& count, int limit);
+bool LibraryHasFile(const std::string& path);
 
 class TCodeInfoObj;
 

@@ -21,6 +21,7 @@
 #include "ui/dialogs/PathOptionsFrm.h"
 #include "ui/dialogs/SystemSetupFrm.h"
 #include "ui/widgets/TreeUtils.h"
+#include "ui/main/FileTreeArea.h"
 #include "ui/main/ViewFrm.h"
 
 namespace pinlore {
@@ -103,7 +104,7 @@ void TFileCommands::actSearchSetupExecute() {
 void TFileCommands::actSystemSetupExecute() {
     if (ShowModalForm<TFrmSystemSetup>(Main_) != QDialog::Accepted) return;
     FillTypeTree(Main_->tvType());
-    FillFileTree(Main_->tvDirTree(), Main_->FileTreeFilter);
+    Main_->FileTree->Refill();
 }
 
 void TFileCommands::actClearAllExecute() {
@@ -123,7 +124,7 @@ void TFileCommands::actClearAllExecute() {
         ProgressStep(60);
         Main_->tvType()->clear();
         ProgressText("State: Empty File Tree");
-        Main_->tvDirTree()->clear();
+        Main_->FileTree->Clear();
         ProgressStep(100);
         if (PublicModule()) PublicModule()->LastFileName.clear();
     }

@@ -9,35 +9,44 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QTreeWidget>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTreeView>
 
+#include "ui/widgets/FileTreeDelegate.h"
+#include "ui/widgets/FileTreeModel.h"
 #include "ui/widgets/TreeUtils.h"
 #include "ui/main/MarkerListArea.h"
 #include "ui/main/ViewFrm.h"
 
 namespace pinlore {
 
-namespace {
-bool IsFileNode(const QTreeWidgetItem* node) { return node && node->childCount() == 0 && node->parent(); }
-
-// The wait cursor while a large tree fills or prunes.
-struct TBusyCursor {
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
-}  // namespace
-
-TFileTreeArea::TFileTreeArea(TMain* main, QWidget* page) : QObject(main), Main_(main), Tree_(new QTreeWidget(page)) {
+TFileTreeArea::TFileTreeArea(TMain* main, QWidget* page)
+    : QObject(main),
+      Main_(main),
+      Tree_(new QTreeView(page)),
+      Model_(new TFileTreeModel(this)),
+      Progress_(new QLabel(main)) {
     setObjectName(QStringLiteral("FileTreeArea"));
-    QTreeWidget* tree = Tree_;
+    QTreeView* tree = Tree_;
     tree->setObjectName(QStringLiteral("tvDirTree"));
     tree->setHeaderHidden(true);
+    tree->setUniformRowHeights(true);  // a folder of many files lays out at once
+    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree->setModel(Model_);
+    tree->setItemDelegate(new TFileTreeDelegate(tree));
+    tree->setIconSize(QSize(UiParts().ImgListFileTree.Size(), UiParts().ImgListFileTree.Size()));
     page->layout()->addWidget(tree);
     ShowLongNames(tree);
+
+    // The library's reading progress, and what is still being counted.
+    Progress_->setObjectName(QStringLiteral("statProgress"));
+    main->statusBar()->addPermanentWidget(Progress_);
+    connect(Model_, &TFileTreeModel::progressChanged, this, &TFileTreeArea::ShowProgress);
 
     auto* filters = new QActionGroup(this);
     filters->setExclusive(true);
@@ -67,92 +76,135 @@ TFileTreeArea::TFileTreeArea(TMain* main, QWidget* page) : QObject(main), Main_(
     PMFileTree->addActions(
         {main->Action("ActCopyPathToClip"), main->Action("ActBrowseDir"), main->Action("ActExcuteFile")});
     OpenExternal = PMFileTree->addAction(QStringLiteral("Open in External Editor"), this, [this] {
-        QTreeWidgetItem* node = TargetNode();
-        if (node && NodeData(node) != 0) OpenInExternalEditor(Main_, FileNodePath(node).toStdString(), 1);
+        const QModelIndex node = TargetNode();
+        if (IsFile(node)) OpenInExternalEditor(Main_, PathOf(node).toStdString(), 1);
     });
 
-    connect(tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) { tvDirTreeChange(node); });
-    connect(tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* node) { OpenNode(node); });
+    connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& node) { tvDirTreeChange(node); });
+    connect(tree, &QTreeView::doubleClicked, this, [this](const QModelIndex& node) { OpenNode(node); });
     tree->viewport()->installEventFilter(this);
     tree->installEventFilter(this);
-    EnableNodeCommands(nullptr);
+    EnableNodeCommands({});
+    ShowProgress();
 }
 
-void TFileTreeArea::tvDirTreeChange(QTreeWidgetItem* node) {
-    if (!IsFileNode(node)) return;
-    emit listRequested(lsFileNode, node);
+QString TFileTreeArea::PathOf(const QModelIndex& node) const { return Model_->PathOf(node); }
+bool TFileTreeArea::IsFile(const QModelIndex& node) const { return Model_->IsFile(node); }
+bool TFileTreeArea::Shows(const std::string& path) const {
+    return Model_->IndexOfPath(QString::fromStdString(path)).isValid();
 }
 
-void TFileTreeArea::OpenNode(QTreeWidgetItem* node) {
-    if (IsFileNode(node)) Main_->OpenFileInPage(FileNodePath(node).toStdString());
+void TFileTreeArea::tvDirTreeChange(const QModelIndex& node) {
+    if (!IsFile(node)) return;
+    emit fileListRequested(PathOf(node).toStdString());
 }
 
-void TFileTreeArea::SetFilter(int filter) {
-    const int current = Main_->FileTreeFilter;
-    QTreeWidget* tree = Tree_;
-    const TBusyCursor busy;
-    // A narrower view of what is shown is a prune; the other way round the
-    // library is read again.
-    if (filter == 0) {
-        if (current != 0) FillFileTree(tree, 0);
-    } else if (filter == 1) {
-        if (current == 2)
-            FillFileTree(tree, 1);
+void TFileTreeArea::OpenNode(const QModelIndex& node) {
+    if (IsFile(node)) Main_->OpenFileInPage(PathOf(node).toStdString());
+}
+
+TFileTreeArea::TViewState TFileTreeArea::SaveView() const {
+    TViewState state;
+    state.Expanded = Model_->FolderPaths([this](const QModelIndex& node) { return Tree_->isExpanded(node); });
+    state.Expanded << HiddenExpanded_;
+    state.Current = PathOf(Tree_->currentIndex());
+    state.Scroll = Tree_->verticalScrollBar()->value();
+    return state;
+}
+
+void TFileTreeArea::RestoreView(const TViewState& state) {
+    // Nodes coming back are not the user's choice: nothing is listed anew.
+    const QSignalBlocker silent(Tree_->selectionModel());
+    // A folder a filter hides is expanded again when it shows again.
+    HiddenExpanded_.clear();
+    for (const QString& path : state.Expanded) {
+        const QModelIndex node = Model_->IndexOfPath(path);
+        if (node.isValid())
+            Tree_->expand(node);
         else
-            PruneFileTree(tree, fndReadFile);
-    } else {
-        if (current == 1)
-            FillFileTree(tree, 2);
-        else
-            PruneFileTree(tree, fndUnreadFile);
+            HiddenExpanded_ << path;
     }
-    Main_->FileTreeFilter = static_cast<unsigned char>(filter);
-    QAction* checked[] = {Main_->Action("ActShowAllFiles"), Main_->Action("ActOnlyShowReadedFiles"),
-                          Main_->Action("ActOnlyShowNotReadedFiles")};
-    checked[filter]->setChecked(true);
-    emit filterChanged();
-}
-
-void TFileTreeArea::Refill() {
-    // Filled from the library's files as they still are, the tree stays (and
-    // so does what is expanded and selected in it).
-    if (FileTreeShowsLibrary(Tree_)) return;
-    const TBusyCursor busy;
-    FillFileTree(Tree_, Main_->FileTreeFilter);
-}
-
-void TFileTreeArea::SetFileNodeReadState(const std::string& fileName, bool read) {
-    QTreeWidgetItem* node = FindNodeByPath(Tree_, QString::fromStdString(fileName), kFilePathRules);
-    if (!node) return;
-    SetNodeData(node, read ? fndReadFile : fndUnreadFile);
+    if (!state.Current.isEmpty()) {
+        const QModelIndex node = Model_->IndexOfPath(state.Current);
+        if (node.isValid()) Tree_->setCurrentIndex(node);
+    }
+    Tree_->doItemsLayout();
+    Tree_->verticalScrollBar()->setValue(state.Scroll);
     Tree_->viewport()->update();
 }
 
-QTreeWidgetItem* TFileTreeArea::TargetNode() const { return Tree_->currentItem(); }
+void TFileTreeArea::FillKeepingView(int filter, bool keepCounts) {
+    const TViewState state = SaveView();
+    Model_->Fill(filter, keepCounts);
+    RestoreView(state);
+    EnableNodeCommands(Tree_->currentIndex());
+}
 
-void TFileTreeArea::EnableNodeCommands(QTreeWidgetItem* node) {
+void TFileTreeArea::SetFilter(int filter) {
+    // The library's files are as they were: the counts stay.
+    FillKeepingView(filter, true);
+    Main_->FileTreeFilter = static_cast<unsigned char>(Model_->Filter());
+    QAction* checked[] = {Main_->Action("ActShowAllFiles"), Main_->Action("ActOnlyShowReadedFiles"),
+                          Main_->Action("ActOnlyShowNotReadedFiles")};
+    checked[Model_->Filter()]->setChecked(true);
+    emit filterChanged();
+}
+
+void TFileTreeArea::Refill() { FillKeepingView(Main_->FileTreeFilter, false); }
+
+void TFileTreeArea::Clear() { Model_->Clear(); }
+
+void TFileTreeArea::SetFileNodeReadState(const std::string& fileName, bool read) {
+    Model_->SetReadState(fileName, read);
+}
+
+QString TFileTreeArea::ProgressText() const {
+    if (!Model_->Filled()) return {};
+    const QLocale locale;
+    const std::int64_t files = Model_->LibraryFiles();
+    if (files < 0) return QStringLiteral("Counting read files... %1").arg(locale.toString(Model_->FilesCountedSoFar()));
+    QString text =
+        QStringLiteral("Read %1 of %2 files").arg(locale.toString(Model_->LibraryReadFiles()), locale.toString(files));
+    if (files > 0) text += QStringLiteral(" (%1%)").arg(Model_->LibraryReadFiles() * 100 / files);
+    if (Model_->Counting()) text += QStringLiteral(", counting folders...");
+    return text;
+}
+
+void TFileTreeArea::ShowProgress() {
+    const QString text = ProgressText();
+    Progress_->setText(text);
+    Progress_->setToolTip(QStringLiteral("Files read of the library's files with markers"));
+    Progress_->setVisible(!text.isEmpty());
+}
+
+QModelIndex TFileTreeArea::TargetNode() const { return Tree_->currentIndex(); }
+
+void TFileTreeArea::EnableNodeCommands(const QModelIndex& node) {
     for (QAction* a :
          {Main_->Action("ActBrowseDir"), Main_->Action("ActExcuteFile"), Main_->Action("ActCopyPathToClip")})
-        a->setEnabled(node);
-    if (OpenExternal) OpenExternal->setEnabled(node && NodeData(node) != 0);  // files only
+        a->setEnabled(node.isValid());
+    if (OpenExternal) OpenExternal->setEnabled(IsFile(node));  // files only
 }
 
 void TFileTreeArea::ActCopyPathToClipExecute() {
-    if (QTreeWidgetItem* node = TargetNode()) QApplication::clipboard()->setText(FileNodePath(node));
+    const QModelIndex node = TargetNode();
+    if (node.isValid()) QApplication::clipboard()->setText(PathOf(node));
 }
 
 void TFileTreeArea::ActBrowseDirExecute() {
-    QTreeWidgetItem* node = TargetNode();
-    if (!node) return;
-    QString path = FileNodePath(node);
-    if (node->childCount() == 0) path = path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const QModelIndex node = TargetNode();
+    if (!node.isValid()) return;
+    QString path = PathOf(node);
+    if (IsFile(node)) path = path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
     ShellOpen(path);
 }
 
 void TFileTreeArea::ActExcuteFileExecute() {
     // Handed to the desktop's opener: a file opens in its associated program,
     // never runs as one.
-    if (QTreeWidgetItem* node = TargetNode()) ShellOpen(FileNodePath(node));
+    const QModelIndex node = TargetNode();
+    if (node.isValid()) ShellOpen(PathOf(node));
 }
 
 bool TFileTreeArea::eventFilter(QObject* watched, QEvent* event) {
@@ -161,19 +213,15 @@ bool TFileTreeArea::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type != QEvent::MouseButtonPress && type != QEvent::ContextMenu && type != QEvent::KeyPress)
         return QObject::eventFilter(watched, event);
-    QTreeWidget* tree = Tree_;
+    QTreeView* tree = Tree_;
     if (watched == tree->viewport() && event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         Main_->LastMousePoint = mouse->position().toPoint();
-        QTreeWidgetItem* node = nullptr;
-        NodeAtPoint(tree, Main_->LastMousePoint, node);
+        const QModelIndex node = tree->indexAt(Main_->LastMousePoint);
         EnableNodeCommands(node);
         if (mouse->button() == Qt::RightButton) {
-            if (node)
-                tree->setCurrentItem(node);
-            else
-                tree->setCurrentItem(nullptr);
-            if (!node) tree->clearSelection();
+            tree->setCurrentIndex(node);  // none over empty space
+            if (!node.isValid()) tree->clearSelection();
             PMFileTree->popup(mouse->globalPosition().toPoint());
             return true;
         }
@@ -181,16 +229,16 @@ bool TFileTreeArea::eventFilter(QObject* watched, QEvent* event) {
     if (watched == tree && event->type() == QEvent::ContextMenu &&
         static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
         // The menu key: the popup opens at the current node.
-        QTreeWidgetItem* node = tree->currentItem();
+        const QModelIndex node = tree->currentIndex();
         EnableNodeCommands(node);
-        const QRect r = node ? tree->visualItemRect(node) : QRect();
-        PMFileTree->popup(tree->viewport()->mapToGlobal(node ? r.bottomLeft() : QPoint(0, 0)));
+        const QRect r = node.isValid() ? tree->visualRect(node) : QRect();
+        PMFileTree->popup(tree->viewport()->mapToGlobal(node.isValid() ? r.bottomLeft() : QPoint(0, 0)));
         return true;
     }
     if (watched == tree && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            OpenNode(tree->currentItem());
+            OpenNode(tree->currentIndex());
             return true;
         }
     }

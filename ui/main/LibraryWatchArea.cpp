@@ -27,32 +27,29 @@ namespace pinlore {
 
 namespace {
 
-// A tree's expanded nodes, its current node and where it was scrolled to,
-// by path, so that a refilled tree shows what it showed.
+// The type tree's expanded nodes, its current node and where it was
+// scrolled to, by path, so that a refilled tree shows what it showed.
 struct TTreeView {
     QStringList Expanded;
     QString Current;
     int Scroll = 0;
 };
 
-QString PathOf(const QTreeWidgetItem* node, bool files) { return files ? FileNodePath(node) : NodePath(node); }
-
-TTreeView SaveTree(QTreeWidget* tree, bool files) {
+TTreeView SaveTree(QTreeWidget* tree) {
     TTreeView view;
     for (QTreeWidgetItemIterator it(tree); *it; ++it)
-        if ((*it)->isExpanded()) view.Expanded << PathOf(*it, files);
-    view.Current = PathOf(tree->currentItem(), files);
+        if ((*it)->isExpanded()) view.Expanded << NodePath(*it);
+    view.Current = NodePath(tree->currentItem());
     view.Scroll = tree->verticalScrollBar()->value();
     return view;
 }
 
-void RestoreTree(QTreeWidget* tree, const TTreeView& view, bool files) {
-    const TPathRules& rules = files ? kFilePathRules : kTypePathRules;
+void RestoreTree(QTreeWidget* tree, const TTreeView& view) {
     const QSignalBlocker blocker(tree);
     for (const QString& path : view.Expanded)
-        if (QTreeWidgetItem* node = FindNodeByPath(tree, path, rules)) node->setExpanded(true);
+        if (QTreeWidgetItem* node = FindNodeByPath(tree, path)) node->setExpanded(true);
     if (!view.Current.isEmpty())
-        if (QTreeWidgetItem* node = FindNodeByPath(tree, view.Current, rules)) tree->setCurrentItem(node);
+        if (QTreeWidgetItem* node = FindNodeByPath(tree, view.Current)) tree->setCurrentItem(node);
     tree->verticalScrollBar()->setValue(view.Scroll);
 }
 
@@ -139,12 +136,10 @@ void TLibraryWatchArea::Apply(const TWatchChanges& changes) {
 
 void TLibraryWatchArea::RefreshViews() {
     LibraryFactory().RebuildTypeTable();
-    const TTreeView types = SaveTree(Main_->tvType(), false);
-    const TTreeView files = SaveTree(Main_->tvDirTree(), true);
+    const TTreeView types = SaveTree(Main_->tvType());
     FillTypeTree(Main_->tvType());
-    Main_->FileTree->Refill();
-    RestoreTree(Main_->tvType(), types, false);
-    RestoreTree(Main_->tvDirTree(), files, true);
+    Main_->FileTree->Refill();  // keeps what it showed itself
+    RestoreTree(Main_->tvType(), types);
 
     // The list again by the query that filled it, its selection and its
     // scrolling kept (a marker whose file was read again has a new id).

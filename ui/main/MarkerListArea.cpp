@@ -3,6 +3,7 @@
 #include <QStatusBar>
 
 #include "service/MarkerCommands.h"
+#include "ui/main/FileTreeArea.h"
 
 #include "ui/dialogs/ExportMarkersDlg.h"
 #include "ui/dialogs/ExternalEditorLauncher.h"
@@ -121,10 +122,17 @@ void TMarkerListArea::FillListFromNode(TListSource tree, QTreeWidgetItem* node) 
     if (ListSource_ == lsFileNode) List_->Model()->sort(2);  // a file's markers in the order of its lines
 }
 
-void TMarkerListArea::DropListOfHiddenFile(QTreeWidget* fileTree) {
-    if (ListSource_ != lsFileNode || ListPath_.empty() ||
-        FindNodeByPath(fileTree, QString::fromStdString(ListPath_), kFilePathRules))
-        return;
+void TMarkerListArea::FillListFromFile(const std::string& fileName) {
+    UpdateListActions();
+    ClearListAndRecords(List_);
+    ListPath_ = fileName;
+    ListSource_ = lsFileNode;
+    FillList(FileListCondition(ListPath_));
+    List_->Model()->sort(2);  // a file's markers in the order of its lines
+}
+
+void TMarkerListArea::DropListOfHiddenFile(const TFileTreeArea& fileTree) {
+    if (ListSource_ != lsFileNode || ListPath_.empty() || fileTree.Shows(ListPath_)) return;
     ClearListAndRecords(List_);
     ListCondition_.clear();
     ListPath_.clear();
@@ -149,10 +157,9 @@ void TMarkerListArea::ReloadList() {
 
 void TMarkerListArea::RestoreMarkerList(int kind, const std::string& path) {
     const QString p = QString::fromStdString(path);
-    QTreeWidgetItem* node = nullptr;
-    if (kind == lsTypeNode) node = FindNodeByPath(Main_->tvType(), p);
-    if (kind == lsFileNode) node = FindNodeByPath(Main_->tvDirTree(), p, kFilePathRules);
-    if (node) FillListFromNode(static_cast<TListSource>(kind), node);
+    if (kind == lsTypeNode)
+        if (QTreeWidgetItem* node = FindNodeByPath(Main_->tvType(), p)) FillListFromNode(lsTypeNode, node);
+    if (kind == lsFileNode && Main_->FileTree->Shows(path)) FillListFromFile(path);
     Main_->ShowMarkerCount();
 }
 

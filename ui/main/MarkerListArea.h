@@ -23,7 +23,6 @@
 
 class QAction;
 class QMenu;
-class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 
@@ -31,6 +30,7 @@ namespace pinlore {
 
 class TMain;
 class TCodeInfoObj;
+class TFileTreeArea;
 class TMarkerListView;
 
 // Where the list was filled from (LastListPageIndex()).
@@ -46,6 +46,8 @@ public:
 
     // The markers of a type node (with its subtypes) or of a file node.
     void FillListFromNode(TListSource tree, QTreeWidgetItem* node);
+    // The markers of one file (a file tree node).
+    void FillListFromFile(const std::string& fileName);
     void RestoreMarkerList(int kind, const std::string& path);
     void SearchMarkers(const QString& key, const QString& typeText, bool inList);
     void UpdateListActions();
@@ -65,7 +67,7 @@ public:
     void BeginRenameSelected();
     // A list of a file's markers whose file the file tree no longer shows
     // (a filter hid it) empties: no node in the tree stands for it.
-    void DropListOfHiddenFile(QTreeWidget* fileTree);
+    void DropListOfHiddenFile(const TFileTreeArea& fileTree);
 
     // What the list was last filled from (a TListSource) and the node's
     // path (type path or file name); kept in the window state.

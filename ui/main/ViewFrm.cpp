@@ -111,10 +111,13 @@ void TMain::FormCreate() {
         MarkerList->FillListFromNode(static_cast<TListSource>(source), node);
         ShowMarkerCount();
     };
-    connect(FileTree, &TFileTreeArea::listRequested, this, showList);
+    connect(FileTree, &TFileTreeArea::fileListRequested, this, [this](const std::string& fileName) {
+        MarkerList->FillListFromFile(fileName);
+        ShowMarkerCount();
+    });
     connect(TypeTree, &TTypeTreeArea::listRequested, this, showList);
     connect(FileTree, &TFileTreeArea::filterChanged, this, [this] {
-        MarkerList->DropListOfHiddenFile(tvDirTree());
+        MarkerList->DropListOfHiddenFile(*FileTree);
         ShowMarkerCount();
     });
     // --- marker commands area ---
@@ -135,9 +138,10 @@ void TMain::FormCreate() {
     InitWindowState();                     // 4. (5., the highlighter table, came with the actions)
     SetupMarkerListColumns(lvPasFiles());  // 6.
     PrepareTypeTree(tvType());             // 7.
-    SetFileTreeImages(tvDirTree());
     FillTypeTree(tvType());
-    FillFileTree(tvDirTree(), 0);
+    // The file tree reads its top entries now, a folder's when it opens;
+    // the folders' reading progress is counted once the event loop runs.
+    FileTree->Refill();
     FillTypeCombo(FindPage->CbbCodeTypePath);
     FindPage->LayoutControls();           // 8.
     ApplyWindowState(ReadWindowState());  // 9.
@@ -564,7 +568,7 @@ void TMain::CreateToolBars() {
 
 // (None before its area is built.)
 QTreeWidget* TMain::tvType() const { return TypeTree ? TypeTree->Tree() : nullptr; }
-QTreeWidget* TMain::tvDirTree() const { return FileTree ? FileTree->Tree() : nullptr; }
+QTreeView* TMain::tvDirTree() const { return FileTree ? FileTree->Tree() : nullptr; }
 TMarkerListView* TMain::lvPasFiles() const { return MarkerList ? MarkerList->View() : nullptr; }
 QTabWidget* TMain::pgcDoc() const { return EditorPages ? EditorPages->Tabs() : nullptr; }
 

@@ -31,6 +31,7 @@ class QStatusBar;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
+class QTreeView;
 class QTreeWidget;
 
 namespace pinlore {
@@ -152,7 +153,7 @@ public:
 
     // The areas' widgets, as the areas built them into the frame.
     QTreeWidget* tvType() const;
-    QTreeWidget* tvDirTree() const;
+    QTreeView* tvDirTree() const;
     TMarkerListView* lvPasFiles() const;
     QTabWidget* pgcDoc() const;
 

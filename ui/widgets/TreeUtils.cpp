@@ -4,11 +4,9 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QPainter>
-#include <QSet>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 #include <algorithm>
 #include <optional>
 
@@ -16,6 +14,7 @@
 #include "service/LibraryQueries.h"
 #include "service/Progress.h"
 #include "service/uPublicUnit.h"
+#include "ui/widgets/FileTreeModel.h"
 #include "ui/widgets/RecordItem.h"
 #include "ui/widgets/TreeComboBox.h"
 #include "ui/widgets/PublicUi.h"
@@ -23,10 +22,6 @@
 namespace pinlore {
 
 namespace {
-
-// The property that holds the fingerprint of the library's files a file tree
-// was filled from.
-constexpr const char* kFilledFrom = "pinloreFilledFrom";
 
 // The user's collation; the C locale has none, so it gets the common
 // (English) one rather than the order of character codes.
@@ -251,6 +246,24 @@ bool SelectNodeByPath(QTreeWidget* tree, const QString& path, bool fireChange, c
     return true;
 }
 
+QModelIndex FindNodeByPath(QTreeView* fileTree, const QString& path, const TPathRules&) {
+    auto* model = fileTree ? qobject_cast<TFileTreeModel*>(fileTree->model()) : nullptr;
+    return model ? model->IndexOfPath(path) : QModelIndex();
+}
+
+bool SelectNodeByPath(QTreeView* fileTree, const QString& path, bool fireChange, const TPathRules& rules) {
+    const QModelIndex node = FindNodeByPath(fileTree, path, rules);
+    if (!node.isValid()) return false;
+    {
+        std::optional<QSignalBlocker> silent;
+        if (!fireChange) silent.emplace(fileTree->selectionModel());
+        fileTree->setCurrentIndex(node);
+    }
+    if (!fireChange) fileTree->viewport()->update();  // the view missed the change
+    fileTree->scrollTo(node);
+    return true;
+}
+
 bool NodeAtPoint(QTreeWidget* tree, const QPoint& point, QTreeWidgetItem*& node) {
     node = tree->itemAt(point);
     return node != nullptr;
@@ -333,6 +346,14 @@ void SortComboTree(QStandardItemModel* tree) {
     sortBelow(tree->invisibleRootItem());
 }
 
+std::vector<int> NameOrder(const QStringList& names) {
+    QList<int> order;
+    order.reserve(names.size());
+    for (int i = 0; i < names.size(); ++i) order << i;
+    SortByText(order, [&](int i) { return names[i]; });
+    return {order.begin(), order.end()};
+}
+
 void SetTreeImages(QTreeWidget* tree, const TImageList& images, TImageRule rule) {
     QAbstractItemDelegate* old = tree->itemDelegate();
     tree->setItemDelegate(new TTreeImageDelegate(images, std::move(rule), tree));
@@ -345,16 +366,6 @@ void PrepareTypeTree(QTreeWidget* tree) {
     // A group shows image 0, a type 1, and 2 while selected.
     SetTreeImages(tree, UiParts().ImgListTree,
                   [](bool hasChildren, int, bool selected) { return hasChildren ? 0 : (selected ? 2 : 1); });
-}
-
-void SetFileTreeImages(QTreeWidget* tree) {
-    // A folder shows image 0; a file 3 when read, 4 when unread, 2 while
-    // selected.
-    SetTreeImages(tree, UiParts().ImgListFileTree, [](bool hasChildren, int data, bool selected) {
-        if (hasChildren) return 0;
-        if (selected) return 2;
-        return data == fndReadFile ? 3 : 4;
-    });
 }
 
 void FillTypeTree(QTreeWidget* tree) {
@@ -383,103 +394,6 @@ void FillTypeCombo(TTreeComboBox* combo) {
     std::unique_ptr<TDataObjList> types = LoadList(TCodeTypeObj::ClassRef);
     for (int i = 0; i < types->Count(); ++i) AddComboNodePath(tree, FromStd(types->ItemAs<TCodeTypeObj>(i)->TypePath));
     SortComboTree(tree);
-}
-
-bool FillFileTree(QTreeWidget* tree, int filter) {
-    // Nodes coming and going during a fill do not count as the user's choice.
-    const QSignalBlocker silent(tree);
-    const TUpdateSuspension suspended(tree);
-    // The folders expanded before are expanded again, where they are still
-    // shown (another filter, the library changed).
-    QStringList expanded;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it)
-        if ((*it)->childCount() > 0 && (*it)->isExpanded()) expanded << FileNodePath(*it);
-    tree->clear();
-    tree->setProperty(kFilledFrom, QVariant());
-    std::optional<std::uint64_t> fingerprint;
-    try {
-        fingerprint = LibraryFilesFingerprint();
-    } catch (const EDatabaseError&) {}
-    std::string condition;
-    if (filter == 1) condition = std::string(lib::kIsRead) + "=True";
-    if (filter == 2) condition = std::string(lib::kIsRead) + "=False";
-    std::unique_ptr<TDataObjList> files = LoadList(TFileInfoObj::ClassRef, condition);
-    TNodeIndex index(tree, kFilePathRules);
-    for (int i = 0; i < files->Count(); ++i) {
-        const auto* file = files->ItemAs<TFileInfoObj>(i);
-        if (QTreeWidgetItem* node = index.AddPath(FromStd(file->FullPath)))
-            SetNodeData(node, (file->IsRead ? 1 : 0) + 2);
-        ProgressStep(60 + i);
-    }
-    SortTree(tree);
-    for (const QString& path : expanded)
-        if (QTreeWidgetItem* node = FindNodeByPath(tree, path, kFilePathRules)) node->setExpanded(true);
-    if (fingerprint) tree->setProperty(kFilledFrom, QVariant::fromValue<quint64>(*fingerprint));
-    return true;
-}
-
-bool FileTreeShowsLibrary(const QTreeWidget* tree) {
-    // An empty tree may have been emptied since; it costs nothing to fill.
-    const QVariant filled = tree->property(kFilledFrom);
-    if (!filled.isValid() || tree->topLevelItemCount() == 0) return false;
-    try {
-        return filled.value<quint64>() == LibraryFilesFingerprint();
-    } catch (const EDatabaseError&) {
-        return false;
-    }
-}
-
-void PruneFileTree(QTreeWidget* tree, int keepValue) {
-    // Nodes coming and going during a fill do not count as the user's choice.
-    const QSignalBlocker silent(tree);
-    const TUpdateSuspension suspended(tree);
-    // The nodes leave the view for the prune and come back in one insertion:
-    // a node deleted while its expanded parent is in the view costs the view
-    // a layout of every row, so a large expanded tree took minutes.
-    QTreeWidgetItem* current = tree->currentItem();
-    QSet<const QTreeWidgetItem*> expanded;
-    std::function<void(QTreeWidgetItem*)> collect = [&](QTreeWidgetItem* n) {
-        if (n->isExpanded()) expanded.insert(n);
-        for (int i = 0; i < n->childCount(); ++i) collect(n->child(i));
-    };
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) collect(tree->topLevelItem(i));
-    QList<QTreeWidgetItem*> nodes = tree->invisibleRootItem()->takeChildren();
-
-    // Depth first: a node that keeps children stays; a childless node stays
-    // only when it carries the value to keep.
-    bool currentKept = false;
-    std::function<bool(QTreeWidgetItem*)> keep = [&](QTreeWidgetItem* node) {
-        if (node->childCount() > 0) {
-            QList<QTreeWidgetItem*> children = node->takeChildren();
-            QList<QTreeWidgetItem*> kept;
-            kept.reserve(children.size());
-            for (QTreeWidgetItem* child : children) {
-                if (keep(child))
-                    kept << child;
-                else
-                    delete child;
-            }
-            node->addChildren(kept);
-        }
-        const bool stays = node->childCount() > 0 || NodeData(node) == keepValue;
-        if (stays && node == current) currentKept = true;
-        return stays;
-    };
-    QList<QTreeWidgetItem*> kept;
-    for (QTreeWidgetItem* node : nodes) {
-        if (keep(node))
-            kept << node;
-        else
-            delete node;
-    }
-    tree->addTopLevelItems(kept);
-    std::function<void(QTreeWidgetItem*)> restore = [&](QTreeWidgetItem* n) {
-        if (n->childCount() == 0) return;
-        if (expanded.contains(n)) n->setExpanded(true);
-        for (int i = 0; i < n->childCount(); ++i) restore(n->child(i));
-    };
-    for (QTreeWidgetItem* n : kept) restore(n);
-    if (currentKept) tree->setCurrentItem(current);
 }
 
 void FillTreeWithMarkers(QTreeWidget* tree, std::unique_ptr<TDataObjList> markers) {

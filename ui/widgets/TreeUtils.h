@@ -1,22 +1,25 @@
 #pragma once
 // Trees of named nodes addressed by paths: the rules by which a path becomes
 // nodes and a node a path, the fills of the library trees (type tree, type
-// combo, file tree, favourites) and the pruning of the file tree.
+// combo, favourites) and the lookup of a path in the file tree.
 //
-// Two kinds of tree: the plain tree (QTreeWidget: type tree, file tree, type
-// picker, favourites) and the drop-down tree of the type combo
-// (QStandardItemModel of a TTreeComboBox), which matches texts exactly and
-// treats a parent of the wanted name as the match itself.
+// Three kinds of tree: the plain tree (QTreeWidget: type tree, type picker,
+// favourites), the drop-down tree of the type combo (QStandardItemModel of a
+// TTreeComboBox), which matches texts exactly and treats a parent of the
+// wanted name as the match itself, and the file tree (a QTreeView over a
+// TFileTreeModel, ui/widgets/FileTreeModel.h).
 //
 // Type paths use "\" and compare ignoring letter case; the file tree holds
 // absolute POSIX paths, uses "/" and compares as the file system does
 // (letter case counts).
 #include <QChar>
+#include <QModelIndex>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "library/DataFactory.h"
 
@@ -63,6 +66,11 @@ QTreeWidgetItem* FindNodeByPath(QTreeWidget* tree, const QString& path, const TP
 // Without fireChange the tree's change signals stay silent for it.
 bool SelectNodeByPath(QTreeWidget* tree, const QString& path, bool fireChange,
                       const TPathRules& rules = kTypePathRules);
+// The same in the file tree (a view over a TFileTreeModel): the folders on
+// the way are read as needed; the rules are the file tree's.
+QModelIndex FindNodeByPath(QTreeView* fileTree, const QString& path, const TPathRules& rules = kFilePathRules);
+bool SelectNodeByPath(QTreeView* fileTree, const QString& path, bool fireChange,
+                      const TPathRules& rules = kFilePathRules);
 // point: in the tree's viewport coordinates.
 bool NodeAtPoint(QTreeWidget* tree, const QPoint& point, QTreeWidgetItem*& node);
 // Creates what is missing of the path (blanks and control characters at both
@@ -78,6 +86,9 @@ QStandardItem* AddComboNodePath(QStandardItemModel* tree, const QString& path);
 void SortTree(QTreeWidget* tree);
 void SortLevel(QTreeWidget* tree, QTreeWidgetItem* parent);
 void SortComboTree(QStandardItemModel* tree);
+// The order of the names by text in the user's collation (ties by code
+// points), as indexes into names.
+std::vector<int> NameOrder(const QStringList& names);
 
 // Pictures drawn for the nodes: rule(hasChildren, data value, selected) gives
 // the index in the image list.
@@ -87,15 +98,6 @@ void SetTreeImages(QTreeWidget* tree, const TImageList& images, TImageRule rule)
 void PrepareTypeTree(QTreeWidget* tree);
 void FillTypeTree(QTreeWidget* tree);
 void FillTypeCombo(TTreeComboBox* combo);
-// filter: 0 all files, 1 read files, 2 unread files (anything else: all).
-// The tree keeps the fingerprint of the library's files it was filled from.
-bool FillFileTree(QTreeWidget* tree, int filter);
-// Whether the tree was filled from the library's files as they are now (and
-// not emptied since): filled again, it would show what it shows.
-bool FileTreeShowsLibrary(const QTreeWidget* tree);
-void SetFileTreeImages(QTreeWidget* tree);
-// Keeps the files whose data value is keepValue and the folders above them.
-void PruneFileTree(QTreeWidget* tree, int keepValue);
 // Adds each marker under its type's node; the nodes own the records.
 void FillTreeWithMarkers(QTreeWidget* tree, std::unique_ptr<TDataObjList> markers);
 void FillFavouritesTree(QTreeWidget* tree);

@@ -22,6 +22,7 @@
 #include <gmock/gmock.h>
 #include <functional>
 
+#include "FileTreeSupport.h"
 #include "UiLibraryFixture.h"
 #include "service/MarkerCommands.h"
 #include "ui/widgets/MarkerListModel.h"
@@ -40,16 +41,6 @@ namespace {
 QStringList Titles(TMarkerListView* list) {
     QStringList out;
     for (int i = 0; i < list->RowCount(); ++i) out << QString::fromStdString(list->Model()->Marker(i)->Title);
-    return out;
-}
-
-QStringList Nodes(QTreeWidget* tree) {
-    QStringList out;
-    std::function<void(QTreeWidgetItem*, const QString&)> walk = [&](QTreeWidgetItem* n, const QString& prefix) {
-        out << prefix + n->text(0);
-        for (int i = 0; i < n->childCount(); ++i) walk(n->child(i), prefix + n->text(0) + "/");
-    };
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) walk(tree->topLevelItem(i), QString());
     return out;
 }
 
@@ -99,12 +90,12 @@ std::shared_ptr<test::TSeenBox> AnswerBox(QMessageBox::StandardButton button, co
     return seen;
 }
 
-void RightClick(QTreeWidget* tree, const QPoint& at) {
+void RightClick(QTreeView* tree, const QPoint& at) {
     QTest::mousePress(tree->viewport(), Qt::RightButton, {}, at);
     QTest::mouseRelease(tree->viewport(), Qt::RightButton, {}, at);
 }
 
-QPoint EmptySpace(QTreeWidget* tree) { return QPoint(5, tree->viewport()->height() - 3); }
+QPoint EmptySpace(QTreeView* tree) { return QPoint(5, tree->viewport()->height() - 3); }
 
 class BrowseTest : public test::UiLibraryTest {
 protected:
@@ -420,37 +411,70 @@ TEST_F(BrowseTest, ListKeysRunTheRowCommandsAndRowsFollowTheLibrary) {
     CloseMenus();
 }
 
-TEST_F(BrowseTest, FileTreeFiltersPruneOrRefillAndReadStatesStayUntilTheNextFilter) {
+TEST_F(BrowseTest, FileTreeFiltersShowTheLibrarysChoiceKeepExpansionAndFollowReadStates) {
     TMain main;
-    QTreeWidget* tree = main.tvDirTree();
+    QTreeView* tree = main.tvDirTree();
     tree->expandAll();
-    EXPECT_EQ(Nodes(tree), QStringList({"lib", "lib/more.c", "src", "src/lex.c", "src/parse.c"}));
+    EXPECT_EQ(test::FileTreeNodes(tree), QStringList({"/lib", "/lib/more.c", "/src", "/src/lex.c", "/src/parse.c"}));
+    auto expanded = [&](const char* path) {
+        return tree->isExpanded(FindNodeByPath(tree, QString::fromLatin1(path), kFilePathRules));
+    };
+    EXPECT_TRUE(expanded("/src"));
 
-    // All -> unread: a prune, the expansion stays.
     main.Action("ActOnlyShowNotReadedFiles")->trigger();
-    EXPECT_EQ(Nodes(tree), QStringList({"lib", "lib/more.c", "src", "src/parse.c"}));
-    EXPECT_TRUE(FindNodeByPath(tree, QStringLiteral("/src"), kFilePathRules)->isExpanded());
+    EXPECT_EQ(test::FileTreeNodes(tree), QStringList({"/lib", "/lib/more.c", "/src", "/src/parse.c"}));
+    EXPECT_TRUE(expanded("/src"));
     EXPECT_TRUE(main.Action("ActOnlyShowNotReadedFiles")->isChecked());
 
     // A read marker set meanwhile: the file stays, with its new state.
     SetFileReadFlag("/src/parse.c", true);
     main.SetFileNodeReadState("/src/parse.c", true);
-    QTreeWidgetItem* parse = FindNodeByPath(tree, QStringLiteral("/src/parse.c"), kFilePathRules);
-    ASSERT_NE(parse, nullptr);
-    EXPECT_EQ(NodeData(parse), fndReadFile);
+    const QModelIndex parse = FindNodeByPath(tree, QStringLiteral("/src/parse.c"), kFilePathRules);
+    ASSERT_TRUE(parse.isValid());
+    EXPECT_EQ(parse.data(Qt::UserRole).toInt(), fndReadFile);
 
-    // Unread -> read: the library is read again; the folders stay expanded.
+    // Unread -> read: the folders stay expanded.
     main.Action("ActOnlyShowReadedFiles")->trigger();
-    EXPECT_EQ(Nodes(tree), QStringList({"src", "src/lex.c", "src/parse.c"}));
-    EXPECT_TRUE(FindNodeByPath(tree, QStringLiteral("/src"), kFilePathRules)->isExpanded());
-    // Read -> all: refilled; all -> read again: pruned by the states shown.
+    EXPECT_EQ(test::FileTreeNodes(tree), QStringList({"/src", "/src/lex.c", "/src/parse.c"}));
+    EXPECT_TRUE(expanded("/src"));
     main.Action("ActShowAllFiles")->trigger();
-    EXPECT_EQ(Nodes(tree).size(), 5);
-    EXPECT_TRUE(FindNodeByPath(tree, QStringLiteral("/src"), kFilePathRules)->isExpanded());
+    EXPECT_EQ(test::FileTreeNodes(tree).size(), 5);
+    EXPECT_TRUE(expanded("/src"));
+    EXPECT_TRUE(expanded("/lib"));
+    SetFileReadFlag("/lib/more.c", true);
     main.SetFileNodeReadState("/lib/more.c", true);
     main.Action("ActOnlyShowReadedFiles")->trigger();
-    EXPECT_EQ(Nodes(tree), QStringList({"lib", "lib/more.c", "src", "src/lex.c", "src/parse.c"}));
+    EXPECT_EQ(test::FileTreeNodes(tree), QStringList({"/lib", "/lib/more.c", "/src", "/src/lex.c", "/src/parse.c"}));
     main.SetFileNodeReadState("/no/such.c", true);  // nothing to change
+}
+
+// The folders' and the library's reading progress follow the read marker
+// command at once: in the tree and in the status bar.
+TEST_F(BrowseTest, ReadingProgressFollowsTheReadMarkerInTheTreeAndTheStatusBar) {
+    const std::string file = Home.File("a.c");
+    test::WriteBytes(file, "int a;\n");
+    AddFileRecord(file, false);
+    AddFileRecord(Home.File("b.c"), true);
+    TMain main;
+    main.FileTree->Model()->FinishCounting();
+    auto* status = main.findChild<QLabel*>(QStringLiteral("statProgress"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text(), QStringLiteral("Read 2 of 5 files (40%)"));
+    const QString folder = QString::fromStdString(Home.Dir.Path().string());
+    auto progress = [&] {
+        const QModelIndex node = FindNodeByPath(main.tvDirTree(), folder, kFilePathRules);
+        return node.data(TFileTreeModel::ReadFilesRole).toString() + "/" +
+               node.data(TFileTreeModel::FilesRole).toString();
+    };
+    main.FileTree->Model()->FinishCounting();
+    EXPECT_EQ(progress(), QStringLiteral("1/2"));
+    ASSERT_TRUE(main.OpenFileInPage(file));
+    main.Action("actInsertReadHead")->trigger();
+    EXPECT_EQ(progress(), QStringLiteral("2/2"));
+    EXPECT_EQ(status->text(), QStringLiteral("Read 3 of 5 files (60%)"));
+    main.Action("actInsertReadHead")->trigger();
+    EXPECT_EQ(progress(), QStringLiteral("1/2"));
+    EXPECT_EQ(status->text(), QStringLiteral("Read 2 of 5 files (40%)"));
 }
 
 TEST_F(BrowseTest, FileTreeNodeCommandsActOnTheRightClickedNode) {
@@ -465,13 +489,13 @@ TEST_F(BrowseTest, FileTreeNodeCommandsActOnTheRightClickedNode) {
         main.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
         test::Named<QTabWidget>(main, "pgc")->setCurrentIndex(1);
-        QTreeWidget* tree = main.tvDirTree();
+        QTreeView* tree = main.tvDirTree();
         tree->expandAll();
         QApplication::processEvents();
 
-        QTreeWidgetItem* lex = FindNodeByPath(tree, QStringLiteral("/src/lex.c"), kFilePathRules);
-        RightClick(tree, tree->visualItemRect(lex).center());
-        EXPECT_EQ(tree->currentItem(), lex);
+        const QModelIndex lex = FindNodeByPath(tree, QStringLiteral("/src/lex.c"), kFilePathRules);
+        RightClick(tree, tree->visualRect(lex).center());
+        EXPECT_EQ(tree->currentIndex(), lex);
         EXPECT_EQ(Titles(main.lvPasFiles()), QStringList({"Lex numbers", "Lex words"}));
         EXPECT_TRUE(main.FileTree->PMFileTree->isVisible());
         test::Shot(main.FileTree->PMFileTree, QStringLiteral("browse_popup_file_tree"));
@@ -481,8 +505,8 @@ TEST_F(BrowseTest, FileTreeNodeCommandsActOnTheRightClickedNode) {
         main.Action("ActBrowseDir")->trigger();
         main.Action("ActExcuteFile")->trigger();
 
-        QTreeWidgetItem* lib = FindNodeByPath(tree, QStringLiteral("/lib"), kFilePathRules);
-        RightClick(tree, tree->visualItemRect(lib).center());
+        const QModelIndex lib = FindNodeByPath(tree, QStringLiteral("/lib"), kFilePathRules);
+        RightClick(tree, tree->visualRect(lib).center());
         CloseMenus();
         main.Action("ActBrowseDir")->trigger();
         ASSERT_EQ(opened.size(), 3u);
@@ -493,8 +517,8 @@ TEST_F(BrowseTest, FileTreeNodeCommandsActOnTheRightClickedNode) {
         // Empty space: no node, the three commands off.
         RightClick(tree, EmptySpace(tree));
         CloseMenus();
-        EXPECT_EQ(tree->currentItem(), nullptr);
-        EXPECT_TRUE(tree->selectedItems().isEmpty());
+        EXPECT_FALSE(tree->currentIndex().isValid());
+        EXPECT_TRUE(tree->selectionModel()->selectedIndexes().isEmpty());
         for (QAction* a : {main.Action("ActCopyPathToClip"), main.Action("ActBrowseDir"), main.Action("ActExcuteFile")})
             EXPECT_FALSE(a->isEnabled());
         QStringList items;
@@ -750,8 +774,8 @@ TEST_F(BrowseTest, RebuildTreesAddsNewTypesKeepsOldNodesAndHonoursTheFilter) {
     EXPECT_NE(FindNodeByPath(main.tvType(), QStringLiteral("Other\\Misc")), nullptr);  // stays until a restart
     EXPECT_NE(FindComboChildNode(main.FindPage->CbbCodeTypePath->Model(), nullptr, QStringLiteral("Late")), nullptr);
     EXPECT_EQ(FindComboChildNode(main.FindPage->CbbCodeTypePath->Model(), nullptr, QStringLiteral("Other")), nullptr);
-    EXPECT_NE(FindNodeByPath(main.tvDirTree(), QStringLiteral("/late/x.c"), kFilePathRules), nullptr);
-    EXPECT_EQ(FindNodeByPath(main.tvDirTree(), QStringLiteral("/late/read.c"), kFilePathRules), nullptr);
+    EXPECT_TRUE(FindNodeByPath(main.tvDirTree(), QStringLiteral("/late/x.c"), kFilePathRules).isValid());
+    EXPECT_FALSE(FindNodeByPath(main.tvDirTree(), QStringLiteral("/late/read.c"), kFilePathRules).isValid());
 }
 
 TEST_F(BrowseTest, ValuesWithLineBreaksReadBackAndTheExitGoesOn) {
@@ -802,6 +826,7 @@ TEST_F(BrowseTest, LongNamesShowWholeAndEveryPageLooksRight) {
 
     test::Named<QTabWidget>(main, "pgc")->setCurrentIndex(1);
     SelectNodeByPath(main.tvDirTree(), QString::fromStdString(longFile), true, kFilePathRules);
+    main.FileTree->Model()->FinishCounting();
     QApplication::processEvents();
     test::Shot(&main, QStringLiteral("browse_dir_page_long"));
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "FileTreeSupport.h"
 #include "ImportFixture.h"
 #include "service/SearchPaths.h"
 #include "ui/dialogs/LoadFrm.h"
@@ -24,6 +25,7 @@
 #include "ui/dialogs/OpenFileFrm.h"
 #include "ui/dialogs/SystemSetupFrm.h"
 #include "ui/widgets/MarkerListModel.h"
+#include "ui/main/FileTreeArea.h"
 #include "ui/main/ViewFrm.h"
 #include "ui/widgets/TreeUtils.h"
 #include "ui/dialogs/HelpWindow.h"
@@ -92,7 +94,7 @@ TEST_F(FileCommandsTest, EmptyMarkerLibraryKeepsTheSearchPathsAndTheFiles) {
     EXPECT_TRUE(LibraryFiles().empty());
     EXPECT_EQ(SearchPathNames(), std::vector<std::string>{Dir()});
     EXPECT_EQ(main.tvType()->topLevelItemCount(), 0);
-    EXPECT_EQ(main.tvDirTree()->topLevelItemCount(), 0);
+    EXPECT_EQ(main.tvDirTree()->model()->rowCount(), 0);
     EXPECT_EQ(main.lvPasFiles()->RowCount(), 0);
     EXPECT_EQ(PublicModule()->LastFileName, "");
     EXPECT_EQ(main.StatusPanelText(0), QStringLiteral("[Count]0"));
@@ -131,16 +133,19 @@ TEST_F(FileCommandsTest, ReloadAllRefillsTheFileTreeOnlyWhenTheLibrarysFilesChan
         main.Action("actReLoadAllDir")->trigger();
     };
     // The files the tree shows, and whether all its folders are expanded.
+    TFileTreeModel* model = main.FileTree->Model();
     auto files = [&] {
         QStringList paths;
-        for (QTreeWidgetItemIterator it(main.tvDirTree()); *it; ++it)
-            if ((*it)->childCount() == 0) paths << FileNodePath(*it);
+        for (const QString& path : test::FileTreeNodes(main.tvDirTree()))
+            if (model->IsFile(model->IndexOfPath(path))) paths << path;
         paths.sort();
         return paths;
     };
     auto allExpanded = [&] {
-        for (QTreeWidgetItemIterator it(main.tvDirTree()); *it; ++it)
-            if ((*it)->childCount() > 0 && !(*it)->isExpanded()) return false;
+        for (const QString& path : test::FileTreeNodes(main.tvDirTree())) {
+            const QModelIndex node = model->IndexOfPath(path);
+            if (!model->IsFile(node) && !main.tvDirTree()->isExpanded(node)) return false;
+        }
         return true;
     };
     auto q = [this](const std::string& name) { return QString::fromStdString(Dir(name)); };
@@ -266,12 +271,12 @@ TEST_F(FileCommandsTest, AddFilesOpensInTheLastFolderAndImportsTheChosenFile) {
 TEST_F(FileCommandsTest, OptionsConfirmedRefillTheFileTree) {
     TMain main;
     AddFileRecord(Dir() + "/late.c", false);
-    EXPECT_EQ(main.tvDirTree()->topLevelItemCount(), 0);
+    EXPECT_EQ(main.tvDirTree()->model()->rowCount(), 0);
     test::OnNextModal([](QWidget* w) {
         if (auto* form = qobject_cast<TFrmSystemSetup*>(w)) form->BtnOk->click();
     });
     main.Action("actSystemSetup")->trigger();
-    EXPECT_GT(main.tvDirTree()->topLevelItemCount(), 0);
+    EXPECT_GT(main.tvDirTree()->model()->rowCount(), 0);
 }
 
 }  // namespace

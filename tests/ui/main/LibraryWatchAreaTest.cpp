@@ -81,7 +81,7 @@ TEST_F(LibraryWatchAreaTest, ListTreesAndPagesFollowOutsideChangesKeepingSelecti
     EXPECT_EQ(list->SelectedMarker()->Title, "Beta");
     EXPECT_EQ(list->verticalScrollBar()->value(), scroll);
     EXPECT_NE(FindNodeByPath(main.tvType(), QStringLiteral("New\\Kind\\")), nullptr);
-    EXPECT_NE(FindNodeByPath(main.tvDirTree(), QString::fromStdString(Dir("fresh/c.c")), kFilePathRules), nullptr);
+    EXPECT_TRUE(FindNodeByPath(main.tvDirTree(), QString::fromStdString(Dir("fresh/c.c")), kFilePathRules).isValid());
     // The unmodified page of a.c shows the file as it is now.
     EXPECT_TRUE(main.EditorPages->ActiveEditor()->text().contains(QStringLiteral("Gamma")));
     test::Shot(&main, QStringLiteral("library-watch"));

@@ -71,10 +71,10 @@ TEST(Program, FirstStartShowsTheExampleFolderAndExitSavesTheState) {
         for (const char* path : {"Algorithms\\Sorting", "Parsing\\Lexer", "Parsing\\Parser", "Caching", "Web\\Layout"})
             if (FindNodeByPath(main->tvType(), QString::fromLatin1(path))) seen.types << QString::fromLatin1(path);
         const QString example = QString::fromStdString(ExampleDir());
-        QTreeWidgetItem* sorting = FindNodeByPath(main->tvDirTree(), example + "/Sorting.pas", kFilePathRules);
-        QTreeWidgetItem* lexer = FindNodeByPath(main->tvDirTree(), example + "/lexer.cpp", kFilePathRules);
-        seen.readFile = sorting && NodeData(sorting) == fndReadFile ? QStringLiteral("read") : QString();
-        seen.unreadFile = lexer && NodeData(lexer) == fndUnreadFile ? QStringLiteral("unread") : QString();
+        const QModelIndex sorting = FindNodeByPath(main->tvDirTree(), example + "/Sorting.pas", kFilePathRules);
+        const QModelIndex lexer = FindNodeByPath(main->tvDirTree(), example + "/lexer.cpp", kFilePathRules);
+        seen.readFile = sorting.data(Qt::UserRole).toInt() == fndReadFile ? QStringLiteral("read") : QString();
+        seen.unreadFile = lexer.data(Qt::UserRole).toInt() == fndUnreadFile ? QStringLiteral("unread") : QString();
         seen.favourites = LoadFavourites()->Count();
         FillMarkerList(LoadList(TCodeInfoObj::ClassRef), main->lvPasFiles());
         main->ShowMarkerCount();

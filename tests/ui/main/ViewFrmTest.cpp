@@ -1,5 +1,6 @@
 #include "ui/main/MarkerListArea.h"
 #include "ui/main/FindPage.h"
+#include "ui/main/FileTreeArea.h"
 #include "ui/main/ViewFrm.h"
 
 #include <QDir>
@@ -249,7 +250,7 @@ TEST_F(MainWindowTest, StateRoundTripsThroughTheTenKeys) {
     QSignalSpy typeChanges(again.tvType(), &QTreeWidget::currentItemChanged);
     EXPECT_EQ(test::Named<QTabWidget>(again, "pgc")->currentIndex(), 2);
     EXPECT_EQ(NodePath(again.tvType()->currentItem()), QStringLiteral("Parsing\\Lexer\\"));
-    EXPECT_EQ(FileNodePath(again.tvDirTree()->currentItem()), QStringLiteral("/src/lex.c"));
+    EXPECT_EQ(again.FileTree->PathOf(again.tvDirTree()->currentIndex()), QStringLiteral("/src/lex.c"));
     EXPECT_EQ(again.FindPage->CbbCodeTypePath->Text(), QStringLiteral("Parsing\\Lexer"));
     EXPECT_EQ(again.FindPage->edtSearchKey->text(), QStringLiteral("lex"));
     EXPECT_TRUE(again.Action("actDelphiHighter")->isChecked());
@@ -545,8 +546,8 @@ TEST_F(MainWindowTest, FirstRunImportsTheExampleFolderOnce) {
         ASSERT_NE(samples, nullptr);
         EXPECT_TRUE(samples->isExpanded());
         EXPECT_NE(FindNodeByPath(main.tvType(), QStringLiteral("Samples\\Pascal")), nullptr);
-        EXPECT_NE(FindNodeByPath(main.tvDirTree(), QString::fromStdString(ExampleDir() + "/a.pas"), kFilePathRules),
-                  nullptr);
+        EXPECT_TRUE(FindNodeByPath(main.tvDirTree(), QString::fromStdString(ExampleDir() + "/a.pas"), kFilePathRules)
+                        .isValid());
         EXPECT_FALSE(SearchPathExists(ExampleDir()));
     }
     EXPECT_FALSE(IsFirstRun());

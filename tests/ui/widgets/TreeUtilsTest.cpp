@@ -6,6 +6,8 @@
 #include <functional>
 
 #include "UiLibraryFixture.h"
+#include "ui/widgets/FileTreeDelegate.h"
+#include "ui/widgets/FileTreeModel.h"
 #include "ui/widgets/RecordItem.h"
 #include "ui/widgets/TreeComboBox.h"
 
@@ -183,62 +185,6 @@ TEST_F(TreeFillTest, TypeTreeMergesCustomTypesAndLibraryTypes) {
               QStringLiteral("<All>\nAlgorithms\nCustom\n  Only\nOLD\n  Sub\nparsing\n  lexer\nParsing\n  Lexer\n"));
 }
 
-TEST_F(TreeFillTest, FileTreeFiltersAndPruningAgree) {
-    AddFileRecord("/work/app/main.c", true);
-    AddFileRecord("/work/app/util.c", false);
-    AddFileRecord("/work/lib/x.pas", false);
-    AddFileRecord("/work/docs/read.py", true);
-    AddFileRecord("/work/App/Main.c", false);  // letter case counts in file paths
-
-    QTreeWidget all, read, unread;
-    SetFileTreeImages(&all);
-    ASSERT_TRUE(FillFileTree(&all, 0));
-    EXPECT_EQ(Dump(&all), QStringLiteral("work\n  app\n    main.c:3\n    util.c:2\n  App\n    Main.c:2\n  docs\n    "
-                                         "read.py:3\n  lib\n    x.pas:2\n"));
-    FillFileTree(&read, 1);
-    EXPECT_EQ(Dump(&read), QStringLiteral("work\n  app\n    main.c:3\n  docs\n    read.py:3\n"));
-    FillFileTree(&unread, 2);
-    EXPECT_EQ(Dump(&unread), QStringLiteral("work\n  app\n    util.c:2\n  App\n    Main.c:2\n  lib\n    x.pas:2\n"));
-
-    PruneFileTree(&all, fndUnreadFile);
-    EXPECT_EQ(Dump(&all), Dump(&unread));
-    FillFileTree(&all, 0);
-    PruneFileTree(&all, fndReadFile);
-    EXPECT_EQ(Dump(&all), Dump(&read));
-    EXPECT_TRUE(all.updatesEnabled());
-    EXPECT_TRUE(SelectNodeByPath(&all, QStringLiteral("/work/docs/read.py"), false, kFilePathRules));
-}
-
-// A prune keeps what the user sees of the nodes that stay: the expanded
-// folders stay expanded, the collapsed ones collapsed, the current node stays
-// current.
-TEST_F(TreeFillTest, PruningKeepsExpansionAndTheCurrentNode) {
-    AddFileRecord("/work/app/main.c", true);
-    AddFileRecord("/work/app/util.c", false);
-    AddFileRecord("/work/lib/x.pas", true);
-    AddFileRecord("/work/docs/read.py", true);
-    QTreeWidget tree;
-    SetFileTreeImages(&tree);
-    tree.show();
-    ASSERT_TRUE(FillFileTree(&tree, 0));
-    tree.expandAll();
-    ASSERT_TRUE(SelectNodeByPath(&tree, QStringLiteral("/work/docs/read.py"), false, kFilePathRules));
-    FindNodeByPath(&tree, QStringLiteral("/work/lib"), kFilePathRules)->setExpanded(false);
-
-    PruneFileTree(&tree, fndReadFile);
-    EXPECT_EQ(Dump(&tree), QStringLiteral("work\n  app\n    main.c:3\n  docs\n    read.py:3\n  lib\n    x.pas:3\n"));
-    for (const char* folder : {"/work", "/work/app", "/work/docs"})
-        EXPECT_TRUE(FindNodeByPath(&tree, QString::fromLatin1(folder), kFilePathRules)->isExpanded()) << folder;
-    EXPECT_FALSE(FindNodeByPath(&tree, QStringLiteral("/work/lib"), kFilePathRules)->isExpanded());
-    ASSERT_NE(tree.currentItem(), nullptr);
-    EXPECT_EQ(FileNodePath(tree.currentItem()), QStringLiteral("/work/docs/read.py"));
-
-    // The current node pruned away: none is current.
-    PruneFileTree(&tree, fndUnreadFile);
-    EXPECT_EQ(Dump(&tree), QString());
-    EXPECT_EQ(tree.currentItem(), nullptr);
-}
-
 TEST_F(TreeFillTest, FavouritesTreeOwnsItsMarkersUnderTheirTypes) {
     test::SavedMarker("-Parse header", "Parsing\\", "/src/p.c");
     test::SavedMarker("Plain", "Parsing\\", "/src/p.c");
@@ -258,18 +204,20 @@ TEST_F(TreeFillTest, TreesShowTheirImagesByNodeKind) {
     AddFileRecord("/src/new.c", false);
     QWidget window;
     auto* types = new QTreeWidget(&window);
-    auto* files = new QTreeWidget(&window);
+    auto* files = new QTreeView(&window);
+    TFileTreeModel model;
     types->setGeometry(0, 0, 180, 120);
     files->setGeometry(180, 0, 180, 120);
     types->setHeaderHidden(true);
     files->setHeaderHidden(true);
     PrepareTypeTree(types);
     FillTypeTree(types);
-    SetFileTreeImages(files);
-    FillFileTree(files, 0);
+    files->setModel(&model);
+    files->setItemDelegate(new TFileTreeDelegate(files));
+    model.Fill(0);
     types->expandAll();
     files->expandAll();
-    SelectNodeByPath(files, QStringLiteral("/src/new.c"), false, kFilePathRules);
+    EXPECT_TRUE(SelectNodeByPath(files, QStringLiteral("/src/new.c"), false, kFilePathRules));
     window.resize(360, 120);
     window.show();
     EXPECT_EQ(types->iconSize(), QSize(16, 16));
