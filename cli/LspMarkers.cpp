@@ -103,7 +103,12 @@ std::string DocumentSymbolsText(const TLspFile& file) {
         std::size_t LastEnd = 0;    // characters of the last line
         std::size_t FirstChild = kNone, LastChild = kNone, Next = kNone;
     };
-    std::vector<TNode> nodes(1);
+    const TTextLines lines(file.Text);
+    // A node a marker line and a few for the segments: room for a node a
+    // line costs only address space where lines hold no marker.
+    std::vector<TNode> nodes;
+    nodes.reserve(static_cast<std::size_t>(lines.Count()) + 16);
+    nodes.emplace_back();
     auto adopt = [&nodes](std::size_t parent, std::size_t child) {
         TNode& node = nodes[parent];
         if (node.LastChild == kNone)
@@ -114,7 +119,6 @@ std::string DocumentSymbolsText(const TLspFile& file) {
     };
     // The segment nodes by their type path up to and including the segment.
     std::unordered_map<std::string, std::size_t> segmentNodes;
-    const TTextLines lines(file.Text);
     std::vector<std::size_t> path;
     std::string key;
     for (int i = 0; i < lines.Count(); ++i) {
