@@ -1,6 +1,7 @@
 #include "cli/LspMarkers.h"
 
 #include <algorithm>
+#include <charconv>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -90,19 +91,36 @@ TJson WorkspaceSymbols(const std::vector<TSymbolHit>& hits) {
 
 std::string DocumentSymbolsText(const TLspFile& file) {
     if (!file.InLibrary) return "[]";
-    // The tree of type path segments and markers, kept in one vector; a
-    // segment spans its children, from the first line to the last.
+    // The tree of type path segments and markers, kept in one vector with
+    // each node's children as a chain; a segment spans its children, from
+    // the first line to the last. Nodes hold no containers of their own, so
+    // the vector grows by moving two strings a node.
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     struct TNode {
         std::string Name, Detail;
         int Kind = 0;
         int First = -1, Last = -1;  // lines
         std::size_t LastEnd = 0;    // characters of the last line
-        std::vector<std::size_t> Children;
-        std::unordered_map<std::string, std::size_t> Segments;
+        std::size_t FirstChild = kNone, LastChild = kNone, Next = kNone;
     };
-    std::vector<TNode> nodes(1);
     const TTextLines lines(file.Text);
+    // A node a marker line and a few for the segments: room for a node a
+    // line costs only address space where lines hold no marker.
+    std::vector<TNode> nodes;
+    nodes.reserve(static_cast<std::size_t>(lines.Count()) + 16);
+    nodes.emplace_back();
+    auto adopt = [&nodes](std::size_t parent, std::size_t child) {
+        TNode& node = nodes[parent];
+        if (node.LastChild == kNone)
+            node.FirstChild = child;
+        else
+            nodes[node.LastChild].Next = child;
+        node.LastChild = child;
+    };
+    // The segment nodes by their type path up to and including the segment.
+    std::unordered_map<std::string, std::size_t> segmentNodes;
     std::vector<std::size_t> path;
+    std::string key;
     for (int i = 0; i < lines.Count(); ++i) {
         const std::string_view line = lines.Line(i);
         if (!TTextSourceFileOperation::IsMarkerLine(line)) continue;
@@ -110,18 +128,19 @@ std::string DocumentSymbolsText(const TLspFile& file) {
         TTextSourceFileOperation::ReadMarkerLine(line, values);
         const std::size_t end = PositionLength(line);
         path.assign(1, 0);
-        int depth = 0;
+        key.clear();
         for (std::string& segment : TypeSegments(values.TypePath)) {
-            const auto [it, added] = nodes[path.back()].Segments.try_emplace(segment, nodes.size());
-            const std::size_t id = it->second;
+            key += segment;
+            key += '\\';
+            const auto [it, added] = segmentNodes.try_emplace(key, nodes.size());
             if (added) {
-                nodes[path.back()].Children.push_back(nodes.size());
+                const int depth = static_cast<int>(path.size()) - 1;
                 TNode& node = nodes.emplace_back();
                 node.Name = std::move(segment);
                 node.Kind = depth == 0 ? kNamespace : kModule;
+                adopt(path.back(), it->second);
             }
-            path.push_back(id);
-            ++depth;
+            path.push_back(it->second);
         }
         for (std::size_t at : path) {
             TNode& node = nodes[at];
@@ -129,7 +148,7 @@ std::string DocumentSymbolsText(const TLspFile& file) {
             node.Last = i;
             node.LastEnd = end;
         }
-        nodes[path.back()].Children.push_back(nodes.size());
+        const std::size_t id = nodes.size();
         TNode& marker = nodes.emplace_back();
         marker.Kind = MarkerKind(values.IsFavourite());
         marker.Name = std::move(values.Title);
@@ -137,43 +156,70 @@ std::string DocumentSymbolsText(const TLspFile& file) {
         if (!hint.empty()) marker.Detail = hint.front();
         marker.First = marker.Last = i;
         marker.LastEnd = end;
+        adopt(path.back(), id);
     }
     // Written out as it goes, without a JSON value in between: a file of
     // many markers costs its answer's text and the tree, nothing more.
+    // Room for the whole answer at once: a node takes under 256 bytes
+    // besides its name and detail (more only where they need escapes).
+    std::size_t room = 2;
+    for (const TNode& node : nodes) room += 256 + node.Name.size() + node.Detail.size();
     std::string out;
-    out.reserve(file.Text.size() * 2);
-    auto text = [&out](const std::string& value) { out += JsonText(value); };
+    out.reserve(room);
+    auto number = [&out](std::size_t value) {
+        char digits[24];
+        const auto done = std::to_chars(digits, digits + sizeof digits, value);
+        out.append(digits, done.ptr);
+    };
+    auto range = [&](const TNode& node) {
+        out += "{\"start\":{\"line\":";
+        number(static_cast<std::size_t>(node.First));
+        out += ",\"character\":0},\"end\":{\"line\":";
+        number(static_cast<std::size_t>(node.Last));
+        out += ",\"character\":";
+        number(node.LastEnd);
+        out += "}}";
+    };
     auto open = [&](const TNode& node) {
-        const std::string range = "{\"start\":{\"line\":" + std::to_string(node.First) +
-                                  ",\"character\":0},\"end\":{\"line\":" + std::to_string(node.Last) +
-                                  ",\"character\":" + std::to_string(node.LastEnd) + "}}";
         out += "{\"name\":";
-        text(node.Name);
-        out += ",\"kind\":" + std::to_string(node.Kind) + ",\"range\":" + range + ",\"selectionRange\":" + range;
+        AppendJsonString(out, node.Name);
+        out += ",\"kind\":";
+        number(static_cast<std::size_t>(node.Kind));
+        out += ",\"range\":";
+        range(node);
+        out += ",\"selectionRange\":";
+        range(node);
         if (!node.Detail.empty()) {
             out += ",\"detail\":";
-            text(node.Detail);
+            AppendJsonString(out, node.Detail);
         }
     };
-    // Depth first without recursion: a type path may have any number of segments.
+    // Depth first without recursion: a type path may have any number of
+    // segments. The stack holds the next child to write at each level.
     struct TFrame {
-        std::size_t Node, Next;
+        std::size_t Next;
+        bool First;
     };
-    std::vector<TFrame> stack{{0, 0}};
+    std::vector<TFrame> stack{{nodes[0].FirstChild, true}};
     out += '[';
     while (!stack.empty()) {
         TFrame& frame = stack.back();
-        const TNode& node = nodes[frame.Node];
-        if (frame.Next == node.Children.size()) {
+        if (frame.Next == kNone) {
             stack.pop_back();
-            if (!stack.empty()) out += node.Children.empty() ? "}" : "]}";
+            if (!stack.empty()) out += "]}";
             continue;
         }
-        if (frame.Next > 0) out += ',';
-        const std::size_t child = node.Children[frame.Next++];
-        open(nodes[child]);
-        if (!nodes[child].Children.empty()) out += ",\"children\":[";
-        stack.push_back({child, 0});
+        if (!frame.First) out += ',';
+        frame.First = false;
+        const TNode& node = nodes[frame.Next];
+        frame.Next = node.Next;
+        open(node);
+        if (node.FirstChild == kNone) {
+            out += '}';
+        } else {
+            out += ",\"children\":[";
+            stack.push_back({node.FirstChild, true});
+        }
     }
     out += ']';
     return out;

@@ -139,7 +139,7 @@ private:
     }
     // The result given as JSON text.
     void RespondText(const TJson& id, const std::string& result) {
-        Writer_.Write("{\"jsonrpc\":\"2.0\",\"id\":" + JsonText(id) + ",\"result\":" + result + "}");
+        Writer_.Write({"{\"jsonrpc\":\"2.0\",\"id\":" + JsonText(id) + ",\"result\":", result, "}"});
     }
     // A request to the client; waits a little for its answer (not at all once
     // the input has ended).

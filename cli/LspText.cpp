@@ -245,4 +245,18 @@ TJson TextEditBetween(std::string_view before, std::string_view after) {
 
 std::string JsonText(const TJson& value) { return value.dump(-1, ' ', false, TJson::error_handler_t::replace); }
 
+void AppendJsonString(std::string& out, std::string_view text) {
+    // Printable ASCII without quote or backslash is written as it is; the
+    // rest (escapes, UTF-8, broken UTF-8 replaced) by the JSON library.
+    const bool plain =
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; });
+    if (!plain) {
+        out += JsonText(TJson(std::string(text)));
+        return;
+    }
+    out += '"';
+    out += text;
+    out += '"';
+}
+
 }  // namespace pinlore::cli

@@ -90,5 +90,7 @@ TJson TextEditBetween(std::string_view before, std::string_view after);
 
 // A JSON text of the value; bytes that are no UTF-8 become U+FFFD.
 std::string JsonText(const TJson& value);
+// Appends text as a JSON string, as JsonText writes it.
+void AppendJsonString(std::string& out, std::string_view text);
 
 }  // namespace pinlore::cli

@@ -130,9 +130,14 @@ TLspFrame ReadLspFrame(std::istream& in, std::size_t limit, bool lengthNamed) {
     return frame;
 }
 
-bool TLspWriter::Write(std::string_view body) {
+bool TLspWriter::Write(std::string_view body) { return Write({body}); }
+
+bool TLspWriter::Write(std::initializer_list<std::string_view> parts) {
+    std::size_t length = 0;
+    for (std::string_view part : parts) length += part.size();
     std::lock_guard<std::mutex> hold(Lock_);
-    Out_ << "Content-Length: " << body.size() << "\r\n\r\n" << body;
+    Out_ << "Content-Length: " << length << "\r\n\r\n";
+    for (std::string_view part : parts) Out_.write(part.data(), static_cast<std::streamsize>(part.size()));
     Out_.flush();
     return static_cast<bool>(Out_);
 }

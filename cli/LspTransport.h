@@ -4,6 +4,7 @@
 // empty line, then N bytes of JSON.
 #include <cstddef>
 #include <iosfwd>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -42,6 +43,9 @@ public:
     explicit TLspWriter(std::ostream& out) : Out_(out) {}
     // false once the output cannot be written.
     bool Write(std::string_view body);
+    // One message whose body is the parts one after the other: a large
+    // answer is written without being joined first.
+    bool Write(std::initializer_list<std::string_view> parts);
 
 private:
     std::ostream& Out_;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cli/LspMarkers.h"
 #include "cli/LspServer.h"
 #include "cli/LspText.h"
 #include "cli/LspTransport.h"
@@ -664,6 +665,35 @@ TEST(LspDocumentText, ChangesKeepTheLineStartsOfAFreshCut) {
                 for (int c = 0; c < 4; ++c)
                     ASSERT_EQ(document.Offset(l, c), after.Offset(l, c)) << round << ' ' << change;
         }
+    }
+}
+
+// The outline is written as text: names and hints that need escapes (or hold
+// bytes that are no UTF-8) come out as the JSON library writes them.
+TEST(LspDocumentSymbols, NamesAreWrittenAsJsonWritesThem) {
+    TProgramHome home;
+    const std::vector<std::string> titles = {"Plain title", "Quote \" and \\ back", "Tab\there",
+                                             "Ünï ß €",     "broken \xff\xfe byte", "ctrl \x01"};
+    cli::TLspFile file;
+    file.InLibrary = true;
+    for (std::size_t i = 0; i < titles.size(); ++i)
+        file.Text += "//<-M-><-C->" + titles[i] + "</-C-><-T->Ä\\T" + std::to_string(i) + "\\</-T-><-H->" + titles[i] +
+                     "</-H-></-M->\nint x;\n";
+    const std::string text = cli::DocumentSymbolsText(file);
+    const TJson tree = TJson::parse(text);
+    ASSERT_EQ(tree.size(), 1u);
+    EXPECT_EQ(tree[0]["name"], "Ä");
+    const TJson& types = tree[0]["children"];
+    ASSERT_EQ(types.size(), titles.size());
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        const std::string written = cli::JsonText(titles[i]);
+        EXPECT_THAT(text, HasSubstr("\"name\":" + written + ",")) << i;
+        const std::string expected = TJson::parse(written).get<std::string>();
+        EXPECT_EQ(types[i]["name"], "T" + std::to_string(i)) << i;
+        ASSERT_EQ(types[i]["children"].size(), 1u) << i;
+        EXPECT_EQ(types[i]["children"][0]["name"], expected) << i;
+        EXPECT_EQ(types[i]["children"][0]["detail"], expected) << i;
+        EXPECT_EQ(types[i]["children"][0]["range"]["start"]["line"], 2 * i) << i;
     }
 }
 
