@@ -23,6 +23,17 @@ std::string MarkerKey(const TCodeInfoObj& marker) {
 
 }  // namespace
 
+void AssignMarkerLines(const TDataObjList& markers) {
+    std::map<std::string, std::vector<TCodeInfoObj*>> byFile;
+    for (int i = 0; i < markers.Count(); ++i)
+        if (auto* marker = dynamic_cast<TCodeInfoObj*>(markers.Item(i))) byFile[marker->OwnerFile].push_back(marker);
+    for (auto& [file, group] : byFile) {
+        const std::vector<const TCodeInfoObj*> wanted(group.begin(), group.end());
+        const std::vector<int> lines = MarkerLinesInFile(file, wanted);
+        for (std::size_t k = 0; k < group.size(); ++k) group[k]->LineHint = lines[k];
+    }
+}
+
 bool LineHoldsMarker(std::string_view line, const TCodeInfoObj& marker) {
     if (!TTextSourceFileOperation::IsMarkerLine(line)) return false;
     TCodeInfoObj read;

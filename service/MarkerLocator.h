@@ -18,6 +18,10 @@ namespace pinlore {
 // their copies in file order. The file is read once.
 std::vector<int> MarkerLinesInFile(const std::string& file, const std::vector<const TCodeInfoObj*>& markers);
 
+// Gives each marker of the list its line on disk as its LineHint (0 where
+// MarkerLinesInFile finds none), reading each of their files once.
+void AssignMarkerLines(const TDataObjList& markers);
+
 // Whether the line is a marker line that reads back to the marker's title,
 // favourite mark, type and hint, whatever its comment delimiters.
 bool LineHoldsMarker(std::string_view line, const TCodeInfoObj& marker);

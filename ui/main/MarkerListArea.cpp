@@ -23,6 +23,7 @@
 
 #include "service/BrowseQueries.h"
 #include "service/LibraryQueries.h"
+#include "service/MarkerLocator.h"
 #include "ui/widgets/ListUtils.h"
 #include "ui/widgets/MarkerListModel.h"
 #include "ui/widgets/TreeComboBox.h"
@@ -141,7 +142,11 @@ void TMarkerListArea::DropListOfHiddenFile(const TFileTreeArea& fileTree) {
 
 void TMarkerListArea::FillList(const std::string& condition) {
     ListCondition_ = condition;
-    FillMarkerList(LoadList(TCodeInfoObj::ClassRef, condition), List_);
+    auto markers = LoadList(TCodeInfoObj::ClassRef, condition);
+    // A file's list shows where each marker stands in it (one read of the
+    // file); lists over many files leave the lines to the commands.
+    if (ListSource_ == lsFileNode) AssignMarkerLines(*markers);
+    FillMarkerList(std::move(markers), List_);
     UpdateListActions();
 }
 

@@ -624,6 +624,28 @@ TEST_F(BrowseTest, TheListShowsLinesAndSortsByACaptionClick) {
     EXPECT_EQ(Titles(list), QStringList({"Zeta", "alpha", "Mid"}));
 }
 
+// A file's list shows where each marker stands in the file on disk and
+// comes in the order of the lines, whatever order the library stored them in.
+TEST_F(BrowseTest, AFilesListShowsItsLinesInTheirOrder) {
+    test::SetFileTypes(Settings(), {{"C", "*.c|/*|*/|True"}});
+    const std::string file = Home.File("order.c");
+    test::WriteBytes(file,
+                     "int a;\n"
+                     "/*<-M-><-C->First</-C-><-T->T\\</-T-><-H-></-H-></-M->*/\n"
+                     "int b;\n"
+                     "int c;\n"
+                     "/*<-M-><-C->Second</-C-><-T->T\\</-T-><-H-></-H-></-M->*/\n");
+    test::SavedMarker("Second", "T\\", file);
+    test::SavedMarker("First", "T\\", file);
+    AddFileRecord(file, false);
+    TMain main;
+    SelectNodeByPath(main.tvDirTree(), QString::fromStdString(file), true, kFilePathRules);
+    TMarkerListView* list = main.lvPasFiles();
+    ASSERT_EQ(Titles(list), QStringList({"First", "Second"}));
+    EXPECT_EQ(list->Model()->data(list->Model()->index(0, 2), Qt::DisplayRole).toString(), QStringLiteral("2"));
+    EXPECT_EQ(list->Model()->data(list->Model()->index(1, 2), Qt::DisplayRole).toString(), QStringLiteral("5"));
+}
+
 // A renamed type leaves no stale name behind: the Find page offers the new
 // one, its filter and a list found by the type follow it, the count says
 // which type it counts, and a new marker is offered the new path.
