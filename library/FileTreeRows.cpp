@@ -7,50 +7,16 @@
 #include "library/CodeLibDataUnit.h"
 #include "library/DataObjSource.h"
 #include "library/SqlText.h"
+#include "library/Statement.h"
 
 namespace pinlore {
 
 namespace {
 
-// One prepared statement with bound values; stepped, reset and bound again.
-class TStatement {
-public:
-    TStatement(sqlite3* db, const std::string& sql) : Db_(db) {
-        if (!db || sqlite3_prepare_v2(db, sql.c_str(), -1, &Stmt_, nullptr) != SQLITE_OK) Fail();
-    }
-    ~TStatement() { sqlite3_finalize(Stmt_); }
-    TStatement(const TStatement&) = delete;
-    TStatement& operator=(const TStatement&) = delete;
-
-    // The values bound anew; the statement starts over.
-    void Bind(int index, std::string_view text) {
-        if (index == 1) sqlite3_reset(Stmt_);
-        sqlite3_bind_text(Stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-    }
-    void Bind(int index, int value) {
-        if (index == 1) sqlite3_reset(Stmt_);
-        sqlite3_bind_int(Stmt_, index, value);
-    }
-    bool Next() {
-        const int rc = sqlite3_step(Stmt_);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) Fail();
-        return rc == SQLITE_ROW;
-    }
-    std::string_view Text(int column) const {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(Stmt_, column));
-        return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(Stmt_, column)))
-                    : std::string_view();
-    }
-    bool Boolean(int column) const { return sqlite3_column_int64(Stmt_, column) != 0; }
-
-private:
-    [[noreturn]] void Fail() {
-        throw EDatabaseError(std::string("Cannot read the library's files: ") +
-                             (Db_ ? sqlite3_errmsg(Db_) : "the library is not open"));
-    }
-    sqlite3* Db_;
-    sqlite3_stmt* Stmt_ = nullptr;
-};
+// A statement of the tree's reads.
+TStatement FileRows(sqlite3* db, const std::string& sql) {
+    return TStatement(db, sql, "Cannot read the library's files: ");
+}
 
 // The file rows from ?1 on (below ?2 where bounded), the filter's as ?3, by
 // path and then by row.
@@ -68,7 +34,7 @@ std::string FileRowsFrom(const char* from, bool bounded, TReadFilter filter, con
 }
 
 void BindFilter(TStatement& stmt, TReadFilter filter) {
-    if (filter != TReadFilter::All) stmt.Bind(3, filter == TReadFilter::Read ? 1 : 0);
+    if (filter != TReadFilter::All) stmt.BindInt(3, filter == TReadFilter::Read ? 1 : 0);
 }
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
@@ -97,12 +63,13 @@ std::vector<TFolderEntry> TFileTreeRows::FolderEntries(std::string_view folder, 
     // goes on after its whole contents: a folder costs one seek, whatever it
     // holds.
     const std::string prefix = Prefix(folder), upper = Upper(prefix);
-    TStatement rows(Db_, FileRowsFrom(">=", true, filter));
+    TStatement rows = FileRows(Db_, FileRowsFrom(">=", true, filter));
     std::vector<TFolderEntry> entries;
     std::string from = prefix;
     bool more = true;
     while (more) {
         more = false;
+        rows.Reset();
         rows.Bind(1, from);
         rows.Bind(2, upper);
         BindFilter(rows, filter);
@@ -133,10 +100,11 @@ std::vector<TFolderEntry> TFileTreeRows::TopEntries(const std::vector<std::strin
         if (!folder.empty()) prefixes.push_back(Prefix(folder));
     // One seek per entry: the first shown file at or after the cursor names
     // its entry, and the cursor moves past the entry's contents.
-    TStatement first(Db_, FileRowsFrom(">=", false, filter, " LIMIT 1"));
+    TStatement first = FileRows(Db_, FileRowsFrom(">=", false, filter, " LIMIT 1"));
     std::vector<TFolderEntry> entries;
     std::string from;
     while (true) {
+        first.Reset();
         first.Bind(1, from);
         BindFilter(first, filter);
         if (!first.Next()) break;
@@ -177,7 +145,7 @@ std::vector<TFolderEntry> TFileTreeRows::TopEntries(const std::vector<std::strin
 void TFileTreeRows::CountFrom(std::string_view folder, TReadCount& count, int limit) {
     const bool whole = folder.empty();
     const std::string prefix = whole ? std::string() : Prefix(folder);
-    TStatement rows(Db_, FileRowsFrom(">", !whole, TReadFilter::All));
+    TStatement rows = FileRows(Db_, FileRowsFrom(">", !whole, TReadFilter::All));
     rows.Bind(1, count.Last.empty() ? prefix : count.Last);
     if (!whole) rows.Bind(2, Upper(prefix));
     // The rows of one path are one file, counted with its last row's flag.
@@ -205,8 +173,8 @@ void TFileTreeRows::CountFrom(std::string_view folder, TReadCount& count, int li
 }
 
 bool TFileTreeRows::HasFile(std::string_view path) {
-    TStatement row(Db_, FormatSql("SELECT %s, %s FROM %s WHERE %s = ?1 LIMIT 1",
-                                  {lib::kFullPath, lib::kIsRead, lib::kFileTable, lib::kFullPath}));
+    TStatement row = FileRows(Db_, FormatSql("SELECT %s, %s FROM %s WHERE %s = ?1 LIMIT 1",
+                                             {lib::kFullPath, lib::kIsRead, lib::kFileTable, lib::kFullPath}));
     row.Bind(1, path);
     return row.Next();
 }

@@ -2,10 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <string_view>
 
 #include "library/AbsDataObjSource.h"
 #include "library/CodeLibDataUnit.h"
+#include "library/FileStatTable.h"
+#include "library/Statement.h"
 #include "service/uPublicUnit.h"
 
 namespace pinlore {
@@ -41,25 +44,9 @@ void MarkerDigest(sqlite3_context* context, int count, sqlite3_value** values) {
     sqlite3_result_int64(context, digest.Value());
 }
 
-class TStatement {
-public:
-    TStatement(sqlite3* db, const std::string& sql) : Db_(db) {
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &Stmt_, nullptr) != SQLITE_OK) Fail(db);
-    }
-    ~TStatement() { sqlite3_finalize(Stmt_); }
-    TStatement(const TStatement&) = delete;
-    TStatement& operator=(const TStatement&) = delete;
-    bool Next() {
-        const int rc = sqlite3_step(Stmt_);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) Fail(Db_);
-        return rc == SQLITE_ROW;
-    }
-    sqlite3_stmt* operator*() const { return Stmt_; }
-
-private:
-    sqlite3* Db_;
-    sqlite3_stmt* Stmt_ = nullptr;
-};
+TStatement LibraryRows(sqlite3* db, const std::string& sql) {
+    return TStatement(db, sql, "Cannot read the library \"" + LibrarySource().DatabaseName() + "\": ");
+}
 
 }  // namespace
 
@@ -73,8 +60,8 @@ std::uint32_t MarkerRowDigest(std::string_view title, std::string_view typePath,
 
 std::int64_t LibraryDataVersion() {
     sqlite3* const db = LibrarySource().Handle();
-    TStatement version(db, "PRAGMA data_version");
-    return version.Next() ? sqlite3_column_int64(*version, 0) : 0;
+    TStatement version = LibraryRows(db, "PRAGMA data_version");
+    return version.Next() ? version.Int64(0) : 0;
 }
 
 std::unordered_map<std::string, TMarkerFileDigest> MarkerFileDigests() {
@@ -82,15 +69,12 @@ std::unordered_map<std::string, TMarkerFileDigest> MarkerFileDigests() {
     if (sqlite3_create_function(db, kDigestFunction, 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr,
                                 MarkerDigest, nullptr, nullptr) != SQLITE_OK)
         Fail(db);
-    TStatement rows(db, std::string("select ") + lib::kOwnerFile + ", count(*), sum(" + kDigestFunction + "(" +
-                            lib::kMarkerTitle + ", " + lib::kTypePath + ", " + lib::kMarkerHint + ")) from " +
-                            lib::kMarkerTable + " group by " + lib::kOwnerFile);
+    TStatement rows = LibraryRows(db, std::string("select ") + lib::kOwnerFile + ", count(*), sum(" + kDigestFunction +
+                                          "(" + lib::kMarkerTitle + ", " + lib::kTypePath + ", " + lib::kMarkerHint +
+                                          ")) from " + lib::kMarkerTable + " group by " + lib::kOwnerFile);
     std::unordered_map<std::string, TMarkerFileDigest> digests;
     while (rows.Next()) {
-        const auto* path = reinterpret_cast<const char*>(sqlite3_column_text(*rows, 0));
-        const std::string_view file(path ? path : "", static_cast<std::size_t>(sqlite3_column_bytes(*rows, 0)));
-        digests.emplace(std::string(file),
-                        TMarkerFileDigest{sqlite3_column_int64(*rows, 1), sqlite3_column_int64(*rows, 2)});
+        digests.emplace(std::string(rows.Text(0)), TMarkerFileDigest{rows.Int64(1), rows.Int64(2)});
     }
     return digests;
 }
@@ -98,40 +82,33 @@ std::unordered_map<std::string, TMarkerFileDigest> MarkerFileDigests() {
 TLibraryMarks ReadLibraryMarks() {
     sqlite3* const db = LibrarySource().Handle();
     TLibraryMarks marks;
-    TStatement counts(db, std::string("select max(") + lib::kMarkerId + "), count(*) from " + lib::kMarkerTable);
+    TStatement counts =
+        LibraryRows(db, std::string("select max(") + lib::kMarkerId + "), count(*) from " + lib::kMarkerTable);
     if (counts.Next()) {
-        marks.MaxMarkerId = sqlite3_column_int64(*counts, 0);
-        marks.Markers = sqlite3_column_int64(*counts, 1);
+        marks.MaxMarkerId = counts.Int64(0);
+        marks.Markers = counts.Int64(1);
     }
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db, "select Path, Size, Mtime, Inode, Ctime, Markers from FileStat", -1, &raw, nullptr) !=
-        SQLITE_OK) {
-        sqlite3_finalize(raw);
+    const std::vector<std::string> stampTables = StampTablesIn(db);
+    if (std::find(stampTables.begin(), stampTables.end(), "FileStat") == stampTables.end())
         return marks;  // no stamps kept in this library
-    }
-    sqlite3_finalize(raw);
-    TStatement stamps(db, "select Path, Size, Mtime, Inode, Ctime, Markers from FileStat");
+    TStatement stamps = LibraryRows(db, "select Path, Size, Mtime, Inode, Ctime, Markers from FileStat");
     marks.HasStamps = true;
     while (stamps.Next()) {
         std::string stamp;
-        for (int column = 1; column <= 5; ++column)
-            stamp += std::to_string(sqlite3_column_int64(*stamps, column)) + ' ';
-        const auto* path = reinterpret_cast<const char*>(sqlite3_column_text(*stamps, 0));
-        marks.Stamps.emplace(std::string(path ? path : "", static_cast<std::size_t>(sqlite3_column_bytes(*stamps, 0))),
-                             std::move(stamp));
+        for (int column = 1; column <= 5; ++column) stamp += std::to_string(stamps.Int64(column)) + ' ';
+        marks.Stamps.emplace(std::string(stamps.Text(0)), std::move(stamp));
     }
     return marks;
 }
 
 std::vector<std::string> FilesOfMarkersAfter(std::int64_t id) {
     sqlite3* const db = LibrarySource().Handle();
-    TStatement rows(db, std::string("select distinct ") + lib::kOwnerFile + " from " + lib::kMarkerTable + " where " +
-                            lib::kMarkerId + " > ?1");
-    sqlite3_bind_int64(*rows, 1, id);
+    TStatement rows = LibraryRows(db, std::string("select distinct ") + lib::kOwnerFile + " from " + lib::kMarkerTable +
+                                          " where " + lib::kMarkerId + " > ?1");
+    rows.BindInt(1, id);
     std::vector<std::string> files;
     while (rows.Next()) {
-        const auto* path = reinterpret_cast<const char*>(sqlite3_column_text(*rows, 0));
-        files.emplace_back(path ? path : "", static_cast<std::size_t>(sqlite3_column_bytes(*rows, 0)));
+        files.emplace_back(rows.Text(0));
     }
     return files;
 }

@@ -6,6 +6,7 @@
 
 #include "library/AbsDataObjSource.h"
 #include "library/SqlText.h"
+#include "library/Statement.h"
 #include "library/UserReport.h"
 #include "base/FileIO.h"
 #include "library/CodeLibDataUnit.h"
@@ -29,72 +30,39 @@ std::string LikeLiteral(const char* column, const std::string& text, const char*
     return std::string(column) + " Like " + QuotedStr(EscapeLike(text) + tail) + LikeEscapeClause;
 }
 
+// Words for a failed read of the library, SQLite's reason to follow.
+std::string LibraryReadFailure() { return "Cannot read the library \"" + LibrarySource().DatabaseName() + "\": "; }
+
 // A statement's rows, one after another.
-class TRows {
-public:
-    explicit TRows(const std::string& sql) {
-        if (sqlite3_prepare_v2(LibrarySource().Handle(), sql.c_str(), -1, &Stmt_, nullptr) != SQLITE_OK) Fail();
-    }
-    ~TRows() { sqlite3_finalize(Stmt_); }
-    TRows(const TRows&) = delete;
-    TRows& operator=(const TRows&) = delete;
-
-    bool Next() {
-        const int rc = sqlite3_step(Stmt_);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) Fail();
-        return rc == SQLITE_ROW;
-    }
-    std::string_view Text(int column) const {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(Stmt_, column));
-        return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(Stmt_, column)))
-                    : std::string_view();
-    }
-    bool Boolean(int column) const { return sqlite3_column_int64(Stmt_, column) != 0; }
-
-private:
-    [[noreturn]] void Fail() {
-        throw EDatabaseError(std::string("Cannot read the library \"") + LibrarySource().DatabaseName() +
-                             "\": " + sqlite3_errmsg(LibrarySource().Handle()));
-    }
-    sqlite3_stmt* Stmt_ = nullptr;
-};
+TStatement LibraryRows(const std::string& sql) {
+    return TStatement(LibrarySource().Handle(), sql, LibraryReadFailure());
+}
 
 }  // namespace
 
 std::unordered_map<std::string, bool> FileReadFlags() {
     std::unordered_map<std::string, bool> readFlags;
-    TRows files(std::string("select ") + lib::kFullPath + ", " + lib::kIsRead + " from " + lib::kFileTable +
-                " order by " + lib::kPathId);
+    TStatement files = LibraryRows(std::string("select ") + lib::kFullPath + ", " + lib::kIsRead + " from " +
+                                   lib::kFileTable + " order by " + lib::kPathId);
     while (files.Next()) readFlags[std::string(files.Text(0))] = files.Boolean(1);
     return readFlags;
 }
 
-struct TFileReadFlagLookup::TStatement {
-    sqlite3_stmt* Stmt = nullptr;
-    ~TStatement() { sqlite3_finalize(Stmt); }
-};
-
-TFileReadFlagLookup::TFileReadFlagLookup() : Statement_(std::make_unique<TStatement>()) {
-    const std::string sql = std::string("select ") + lib::kIsRead + " from " + lib::kFileTable + " where " +
-                            lib::kFullPath + " = ?1 order by " + lib::kPathId + " desc limit 1";
-    if (sqlite3_prepare_v2(LibrarySource().Handle(), sql.c_str(), -1, &Statement_->Stmt, nullptr) != SQLITE_OK)
-        throw EDatabaseError(std::string("Cannot read the library \"") + LibrarySource().DatabaseName() +
-                             "\": " + sqlite3_errmsg(LibrarySource().Handle()));
-}
+TFileReadFlagLookup::TFileReadFlagLookup()
+    : Statement_(std::make_unique<TStatement>(LibrarySource().Handle(),
+                                              std::string("select ") + lib::kIsRead + " from " + lib::kFileTable +
+                                                  " where " + lib::kFullPath + " = ?1 order by " + lib::kPathId +
+                                                  " desc limit 1",
+                                              LibraryReadFailure())) {}
 
 TFileReadFlagLookup::~TFileReadFlagLookup() = default;
 
 bool TFileReadFlagLookup::operator()(std::string_view path) {
-    sqlite3_stmt* stmt = Statement_->Stmt;
-    sqlite3_reset(stmt);
-    sqlite3_bind_text(stmt, 1, path.data(), static_cast<int>(path.size()), SQLITE_STATIC);
-    const int rc = sqlite3_step(stmt);
-    const bool isRead = rc == SQLITE_ROW && sqlite3_column_int64(stmt, 0) != 0;
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        throw EDatabaseError(std::string("Cannot read the library \"") + LibrarySource().DatabaseName() +
-                             "\": " + sqlite3_errmsg(LibrarySource().Handle()));
+    TStatement& stmt = *Statement_;
+    stmt.Reset();
+    stmt.Bind(1, path);
+    const bool isRead = stmt.Next() && stmt.Boolean(0);
+    stmt.Reset();  // holds no read of the library between files
     return isRead;
 }
 
@@ -143,8 +111,8 @@ std::uint64_t LibraryFilesFingerprint() {
         for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
         hash = (hash ^ 0xffu) * 1099511628211ull;
     };
-    TRows files(std::string("select ") + lib::kPathId + ", " + lib::kFullPath + ", " + lib::kIsRead + " from " +
-                lib::kFileTable + " order by " + lib::kPathId);
+    TStatement files = LibraryRows(std::string("select ") + lib::kPathId + ", " + lib::kFullPath + ", " + lib::kIsRead +
+                                   " from " + lib::kFileTable + " order by " + lib::kPathId);
     while (files.Next()) {
         mix(files.Text(0));
         mix(files.Text(1));
@@ -154,9 +122,10 @@ std::uint64_t LibraryFilesFingerprint() {
 }
 
 std::vector<std::string> LibraryFilesUnder(const std::string& dir) {
-    TRows rows(std::string("select ") + lib::kFullPath + " from " + lib::kFileTable + " where " +
-               PathUnderCondition(lib::kFullPath, dir) + " union select " + lib::kOwnerFile + " from " +
-               lib::kMarkerTable + " where " + PathUnderCondition(lib::kOwnerFile, dir) + " order by 1");
+    TStatement rows =
+        LibraryRows(std::string("select ") + lib::kFullPath + " from " + lib::kFileTable + " where " +
+                    PathUnderCondition(lib::kFullPath, dir) + " union select " + lib::kOwnerFile + " from " +
+                    lib::kMarkerTable + " where " + PathUnderCondition(lib::kOwnerFile, dir) + " order by 1");
     std::vector<std::string> paths;
     while (rows.Next()) paths.emplace_back(rows.Text(0));
     return paths;
@@ -165,16 +134,17 @@ std::vector<std::string> LibraryFilesUnder(const std::string& dir) {
 void ForEachMarkerRow(const std::string& condition,
                       const std::function<void(std::string_view file, std::string_view title, std::string_view typePath,
                                                std::string_view hint)>& each) {
-    TRows rows(std::string("select ") + lib::kOwnerFile + ", " + lib::kMarkerTitle + ", " + lib::kTypePath + ", " +
-               lib::kMarkerHint + " from " + lib::kMarkerTable + (condition.empty() ? "" : " where " + condition) +
-               " order by " + lib::kOwnerFile + ", " + lib::kMarkerId);
+    TStatement rows =
+        LibraryRows(std::string("select ") + lib::kOwnerFile + ", " + lib::kMarkerTitle + ", " + lib::kTypePath + ", " +
+                    lib::kMarkerHint + " from " + lib::kMarkerTable + (condition.empty() ? "" : " where " + condition) +
+                    " order by " + lib::kOwnerFile + ", " + lib::kMarkerId);
     while (rows.Next()) each(rows.Text(0), rows.Text(1), rows.Text(2), rows.Text(3));
 }
 
 void ForEachFileRow(const std::string& condition, const std::function<void(std::string_view path, bool isRead)>& each) {
-    TRows rows(std::string("select ") + lib::kFullPath + ", " + lib::kIsRead + " from " + lib::kFileTable +
-               (condition.empty() ? "" : " where " + condition) + " order by " + lib::kFullPath + ", " + lib::kIsRead +
-               " <> 0");
+    TStatement rows = LibraryRows(std::string("select ") + lib::kFullPath + ", " + lib::kIsRead + " from " +
+                                  lib::kFileTable + (condition.empty() ? "" : " where " + condition) + " order by " +
+                                  lib::kFullPath + ", " + lib::kIsRead + " <> 0");
     while (rows.Next()) each(rows.Text(0), rows.Boolean(1));
 }
 
@@ -224,7 +194,8 @@ bool DeleteUnder(const TDataObjClass& cls, const char* table, const char* column
     int triggers = 1;
     sqlite3* db = LibrarySource().Handle();
     if (db && sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &triggers) == SQLITE_OK && !triggers) {
-        TRows elsewhere(std::string("select 1 from ") + table + " where not " + condition + " limit 1");
+        TStatement elsewhere =
+            LibraryRows(std::string("select 1 from ") + table + " where not " + condition + " limit 1");
         if (!elsewhere.Next()) return DeleteWhere(cls, "");
     }
     return DeleteWhere(cls, condition);

@@ -41,6 +41,8 @@ std::unordered_map<std::string, bool> FileReadFlags();
 // when it has none), asked one path at a time through one prepared
 // statement, so that nothing is held for the library's other files.
 // Reading fails with EDatabaseError.
+class TStatement;
+
 class TFileReadFlagLookup {
 public:
     TFileReadFlagLookup();
@@ -50,7 +52,6 @@ public:
     bool operator()(std::string_view path);
 
 private:
-    struct TStatement;
     std::unique_ptr<TStatement> Statement_;
 };
 // While it lives, the library is read with little memory: pages come through
