@@ -279,8 +279,15 @@ TEST(WriteJournal, KilledInPlaceWritesNeverCostLaterWrites) {
 
     std::mt19937 rng(32);
     std::map<std::string, int> killedAt, outcomes;
-    const int kRuns = 60;
-    for (int run = 0; run < kRuns; ++run) {
+    // In a loaded machine's timing a kill aimed at the file's own write can
+    // miss it: the runs go on (up to a bound) until one has come there.
+    auto inTheWrite = [&] {
+        return killedAt["noted, backup made, old text"] + killedAt["noted, backup made, part written"] +
+               killedAt["noted, backup made, new text"];
+    };
+    const int kRuns = 60, kMostRuns = 600;
+    int run = 0;
+    for (; run < kRuns || (inTheWrite() == 0 && run < kMostRuns); ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         reset();
         // Every other kill comes at random over the whole write, the others
@@ -350,11 +357,8 @@ TEST(WriteJournal, KilledInPlaceWritesNeverCostLaterWrites) {
     for (const auto& [where, n] : killedAt) counts += " " + where + ": " + std::to_string(n) + ";";
     counts += " outcomes:";
     for (const auto& [what, n] : outcomes) counts += " " + what + ": " + std::to_string(n) + ";";
-    std::printf("%d kills over writes of %d slices:%s\n", kRuns, slices, counts.c_str());
-    EXPECT_GT(killedAt["noted, backup made, old text"] + killedAt["noted, backup made, part written"] +
-                  killedAt["noted, backup made, new text"],
-              0)
-        << "no kill came while the file itself was written:" << counts;
+    std::printf("%d kills over writes of %d slices:%s\n", run, slices, counts.c_str());
+    EXPECT_GT(inTheWrite(), 0) << "no kill came while the file itself was written:" << counts;
 }
 
 }  // namespace
